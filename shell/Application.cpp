@@ -1,0 +1,5 @@
+#include "shell/Application.h"
+
+namespace vt {
+int RunApplication(int, char**) { return 0; }
+}

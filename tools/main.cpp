@@ -1,0 +1,12 @@
+// velturna-tool: render, bench, inspect and generate, for people who make and capture the show.
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: velturna-tool <render|bench|inspect|generate> ...\n");
+    return 2;
+  }
+  std::fprintf(stderr, "velturna-tool: unknown command '%s'\n", argv[1]);
+  return 2;
+}
