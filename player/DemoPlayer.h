@@ -1,0 +1,65 @@
+// The single object that holds a run: the script, the registries of scenes and pictures, the
+// loaded texts and key maps, one list per kind of timeline event, the device handed over by the
+// shell, the music and the timeline's clock fields.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "player/NamedList.h"
+#include "shell/GraphicsDevice.h"
+
+namespace vt {
+
+class VertexBatch;
+class Music;
+class AtlasFont;
+
+class DemoPlayer {
+ public:
+  DemoPlayer();
+  ~DemoPlayer();
+
+  // Start-up: timeline, crossfade target, loading font, load phase, pre-draw pass.
+  bool StartUp(const char* scriptName);
+  // Reads the whole script's timeline commands into the event lists.
+  void ParseTimeline();
+  // The load commands, in script order, with the progress display.
+  bool RunLoadPhase();
+  // One frame at demo time `now` (ticks).
+  void Frame(double now);
+
+  const char* script = nullptr;  // zero-terminated script text
+  SceneList scenes;
+  PictureList pictures;
+  EventList texts;
+  EventList keyMaps;
+  EventList playSceneEvents;
+  EventList crossfadeEvents;
+  EventList switchKeysEvents;
+  EventList pictureLayerEvents;
+  EventList fadeEvents;
+  EventList sceneSettingEvents;
+  EventList rotateTextureEvents;
+  EventList renderToPictureEvents;
+  EventList rotatePictureEvents;
+  EventList showTextEvents;
+  EventList switchMusicEvents;
+  GraphicsDevice* device = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  VertexBatch* batchA = nullptr;
+  VertexBatch* batchB = nullptr;
+  Music* music = nullptr;
+  int32_t musicStart = -1;
+  void* window = nullptr;
+  AtlasFont* loadingFont = nullptr;
+  Surface* flareSurface = nullptr;
+  Format depthFormat = Format::D24S8;
+  Surface* pictureDepth = nullptr;
+  int32_t pictureFallback = 0;
+  int32_t exitTime = -1;
+  double timeShift = 0.0;
+};
+
+}  // namespace vt
