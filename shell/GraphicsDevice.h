@@ -130,7 +130,7 @@ enum class Blend : uint32_t {
 enum class Compare : uint32_t { Never = 1, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
 enum class Cull : uint32_t { None = 1, Clockwise, CounterClockwise };
 enum class Fill : uint32_t { Point = 1, Wireframe, Solid };
-enum class Shade : uint32_t { Flat = 1, Gouraud };
+enum class ShadeMode : uint32_t { Flat = 1, Gouraud };  // values of RenderState::ShadeMode
 enum class FogMode : uint32_t { None = 0, Exp, Exp2, Linear };
 enum class TextureOp : uint32_t { Disable = 1, SelectArg1, SelectArg2, Modulate };
 enum class TextureArg : uint32_t { Diffuse = 0, Current = 1, Texture = 2 };

@@ -143,7 +143,7 @@ RecordingDevice::RecordingDevice(uint32_t width, uint32_t height, Format backBuf
   // The creation defaults the drawing code relies on.
   renderStates_[size_t(RenderState::ZEnable)] = 1;
   renderStates_[size_t(RenderState::FillMode)] = uint32_t(Fill::Solid);
-  renderStates_[size_t(RenderState::ShadeMode)] = uint32_t(Shade::Gouraud);
+  renderStates_[size_t(RenderState::ShadeMode)] = uint32_t(ShadeMode::Gouraud);
   renderStates_[size_t(RenderState::ZWriteEnable)] = 1;
   renderStates_[size_t(RenderState::LastPixel)] = 1;
   renderStates_[size_t(RenderState::SrcBlend)] = uint32_t(Blend::One);
