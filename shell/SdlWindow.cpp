@@ -1,0 +1,114 @@
+#include "shell/SdlWindow.h"
+
+#include <SDL.h>
+
+namespace vt {
+
+std::string SpacedTitle(const char* className) {
+  std::string title;
+  for (const char* c = className; *c; ++c) {
+    title += ' ';
+    title += *c;
+  }
+  return title;
+}
+
+SdlWindow::~SdlWindow() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (window_ || renderer_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlWindow::Open(int32_t width, int32_t height, bool fullScreen, std::string& error) {
+  if (width <= 0 || height <= 0) {
+    error = "the output size must be positive";
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot start the video system: ") + SDL_GetError();
+    return false;
+  }
+  fullScreen_ = fullScreen;
+  width_ = width;
+  height_ = height;
+  uint32_t flags = SDL_WINDOW_HIDDEN | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  window_ = SDL_CreateWindow(SpacedTitle("velturna").c_str(), 100, 100, width, height, flags);
+  if (!window_) {
+    error = std::string("cannot open the window: ") + SDL_GetError();
+    return false;
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    error = std::string("cannot draw into the window: ") + SDL_GetError();
+    return false;
+  }
+  // Scales the back buffer to the window and letterboxes to keep its aspect.
+  SDL_RenderSetLogicalSize(renderer_, width, height);
+  SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);
+  return true;
+}
+
+void SdlWindow::Show() {
+  if (window_) SDL_ShowWindow(window_);
+}
+
+bool SdlWindow::PollEvent(WindowEvent& event) {
+  SDL_Event e;
+  if (!SDL_PollEvent(&e)) return false;
+  event = WindowEvent::None;
+  if (e.type == SDL_QUIT) event = WindowEvent::Quit;
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) event = WindowEvent::Quit;
+  if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) event = WindowEvent::Quit;
+  return true;
+}
+
+void SdlWindow::GetClientSize(uint32_t& width, uint32_t& height) {
+  // The back buffer of a window has the requested client size; the renderer scales it if the
+  // window manager gave the window another size.
+  width = uint32_t(width_);
+  height = uint32_t(height_);
+}
+
+DisplayMode SdlWindow::GetDesktopMode() {
+  DisplayMode mode;
+  SDL_DisplayMode desktop;
+  int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+  if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) == 0) {
+    mode.width = uint32_t(desktop.w);
+    mode.height = uint32_t(desktop.h);
+    mode.refreshRate = uint32_t(desktop.refresh_rate);
+    mode.format = SDL_BITSPERPIXEL(desktop.format) == 16 ? Format::R5G6B5 : Format::X8R8G8B8;
+  } else {
+    mode.width = uint32_t(width_);
+    mode.height = uint32_t(height_);
+    mode.format = Format::X8R8G8B8;
+  }
+  return mode;
+}
+
+void SdlWindow::Present(const void* pixels, int32_t pitch, uint32_t width, uint32_t height, Format format) {
+  if (!renderer_) return;
+  if (!texture_ || textureWidth_ != width || textureHeight_ != height || textureFormat_ != format) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    uint32_t sdlFormat = format == Format::R5G6B5     ? SDL_PIXELFORMAT_RGB565
+                         : format == Format::A1R5G5B5 ? SDL_PIXELFORMAT_ARGB1555
+                         : format == Format::X1R5G5B5 ? SDL_PIXELFORMAT_RGB555
+                         : format == Format::A4R4G4B4 ? SDL_PIXELFORMAT_ARGB4444
+                                                      : SDL_PIXELFORMAT_RGB888;  // X byte ignored
+    texture_ = SDL_CreateTexture(renderer_, sdlFormat, SDL_TEXTUREACCESS_STREAMING, int(width), int(height));
+    textureWidth_ = width;
+    textureHeight_ = height;
+    textureFormat_ = format;
+    if (!texture_) return;
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  }
+  SDL_UpdateTexture(texture_, nullptr, pixels, pitch);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace vt

@@ -1,0 +1,51 @@
+// The player's window on SDL2, and the presenter that shows each finished back buffer in it.
+// Windowed: a client area of the requested size. Full screen: the desktop's mode, the back
+// buffer scaled to fit with its aspect kept, no cursor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/GraphicsDevice.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace vt {
+
+// The window title: the class name with one blank before each letter.
+std::string SpacedTitle(const char* className);
+
+enum class WindowEvent { None, Quit };
+
+class SdlWindow : public Presenter {
+ public:
+  SdlWindow() = default;
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Opens SDL video and the window (hidden until Show). False with a reason on failure.
+  bool Open(int32_t width, int32_t height, bool fullScreen, std::string& error);
+  void Show();
+  // Takes one waiting event, if any: returns false when none waits.
+  bool PollEvent(WindowEvent& event);
+
+  void GetClientSize(uint32_t& width, uint32_t& height) override;
+  DisplayMode GetDesktopMode() override;
+  void Present(const void* pixels, int32_t pitch, uint32_t width, uint32_t height, Format format) override;
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  uint32_t textureWidth_ = 0;
+  uint32_t textureHeight_ = 0;
+  Format textureFormat_ = Format::Unknown;
+  bool fullScreen_ = false;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+};
+
+}  // namespace vt
