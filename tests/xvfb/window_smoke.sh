@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Opens the player in a window under Xvfb: checks the title and client size, then that Escape
+# ends it with exit code 0. Usage: window_smoke.sh PATH/TO/velturna
+set -u
+player=$1
+for tool in Xvfb xwininfo xdotool; do
+  command -v "$tool" >/dev/null || { echo "skipping: $tool is not installed"; exit 77; }
+done
+display=:$((90 + RANDOM % 500))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+workdir=$(mktemp -d)
+cd "$workdir"
+"$player" x 640 480 32 window 0 >/dev/null 2>"$workdir/stderr" &
+pid=$!
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^ v e l t u r n a$' 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "no window titled ' v e l t u r n a' appeared"; cat "$workdir/stderr"; exit 1; }
+geometry=$(xwininfo -id "$window" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+[ "$geometry" = "640x480" ] || { echo "client area is $geometry, expected 640x480"; exit 1; }
+sleep 0.5
+xdotool key --window "$window" Escape 2>/dev/null
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then kill $pid; echo "Escape did not end the player"; exit 1; fi
+wait $pid
+code=$?
+[ $code -eq 0 ] || { echo "exit code $code after Escape, expected 0"; cat "$workdir/stderr"; exit 1; }
+echo "window ' v e l t u r n a' 640x480, Escape ended it with 0"
