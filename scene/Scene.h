@@ -1,0 +1,90 @@
+// A loaded 3-D scene: five render lists of objects, lights, a camera with zoom, ambient light
+// and fog, and the drawing settings the timeline changes. The scene owns everything its readers
+// allocate (objects, lights, key arrays, polygon indexes); texture entries belong to the cache.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/MotionKey.h"
+#include "scene/RenderList.h"
+#include "scene/SceneObject.h"
+
+namespace vt {
+
+class GraphicsDevice;
+class PictureList;
+class Surface;
+class VertexBatch;
+
+class Scene {
+ public:
+  Scene() = default;
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // Readers: false, with one line on stderr naming the file and the problem, on failure.
+  // LoadScene needs device, batches, width, height, textureCache and flareSurface set first;
+  // LoadKeyScene only the device.
+  bool LoadScene(const char* path);
+  bool LoadKeyScene(const char* path);
+
+  // Takes over the source's motion paths position by position (objects per list, camera,
+  // lights), appending empty objects and lights where the source has more. No key data is
+  // copied: both scenes then share the arrays.
+  void CopyKeysFrom(const Scene& source);
+
+  // Draws the scene at scene time t (set `nowMs` first when the scene has lens flares).
+  void RenderFrame(double t);
+  void AnimateLights(double t);
+
+  // Allocates a key array owned by this scene.
+  MotionKey* NewKeys(int32_t count);
+
+  SceneObject* currentObject = nullptr;  // last object and light created while reading
+  Light* currentLight = nullptr;
+  RenderList flatList;
+  RenderList smoothList;
+  RenderList wireList;
+  RenderList additiveList;
+  RenderList additiveOutlineList;
+  LightList lights;
+  int32_t height = 0;
+  int32_t width = 0;
+  Camera camera;
+  double zoomFactor = 0.0;
+  double ambient[3] = {};
+  int32_t lastFrame = 0;
+  uint8_t wrapAtLastFrame = 1;
+  double fogDistance = 0.0;  // 0 = no fog
+  uint32_t fogColour = 0;    // 0x00RRGGBB, also the clear colour
+  uint8_t hideTransparentInFog = 1;
+  double flareSize = 1.0;
+  GraphicsDevice* device = nullptr;
+  VertexBatch* triangleBatch = nullptr;
+  VertexBatch* lineBatch = nullptr;
+  char name[256] = {};
+  Scene* next = nullptr;  // SceneList link
+  double currentTime = 0.0;
+  Surface* flareSurface = nullptr;
+  PictureList* textureCache = nullptr;
+  uint8_t slowFlares = 0;
+  // Millisecond clock value of the frame being drawn; the lens-flare fades read it (each
+  // FlareObject's `clock` points here). Set by the caller before RenderFrame.
+  uint32_t nowMs = 0;
+
+  // The five lists in the order the frame fills and animates them (and CopyKeysFrom pairs them).
+  static constexpr RenderList Scene::*kListOrder[5] = {&Scene::flatList, &Scene::smoothList, &Scene::wireList,
+                                                       &Scene::additiveList, &Scene::additiveOutlineList};
+
+ private:
+  std::vector<std::unique_ptr<MotionKey[]>> ownedKeys_;
+  // Lights read but left out of `lights` (falloff with zero range).
+  std::vector<std::unique_ptr<Light>> unlistedLights_;
+};
+
+}  // namespace vt

@@ -1,0 +1,147 @@
+// An object of a scene: its mesh with per-point scratch arrays, its single surface, its motion
+// path and its per-frame object-to-camera transform; and FlareObject, the camera-facing textured
+// square that carries a light's lens flare.
+//
+// Objects are built by the readers at load time and every per-point array is sized then, so
+// nothing is allocated while drawing. The per-frame order is: EvaluateMotion, UpdateTransform,
+// TransformPoints, ProjectPoints, then one draw routine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scene/MotionKey.h"
+#include "scene/Polygon.h"
+#include "scene/Vec3.h"
+
+namespace vt {
+
+class Camera;
+class GraphicsDevice;
+class Light;
+class PictureList;
+class Surface;
+class VertexBatch;
+struct TextureEntry;
+
+class SceneObject {
+ public:
+  SceneObject() = default;
+  virtual ~SceneObject() = default;
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+
+  // Virtual operations.
+  virtual int32_t IsFlare() const { return 0; }
+  // cameraMatrix and projection from position, angles, scale, camera, width and height.
+  virtual void UpdateTransform();
+  // Adds one light's contribution to one colour sum (point and normal in camera space).
+  virtual void LightVertex(const Vec3& point, Vec3& colour, const Vec3& normal, const Light& light);
+  // Flat-lit textured drawing (a flare draws its lens flare instead); `lights` is the head of
+  // the scene's light list.
+  virtual void Draw(Light* lights);
+
+  // Readers. LoadObjectFile fills mesh, surface and texture from an object file;
+  // ReadSurfaceFlags only smoothing, outline and transparency. False, with one line on stderr,
+  // when the file cannot be opened or is malformed.
+  bool LoadObjectFile(const char* path);
+  bool ReadSurfaceFlags(const char* path);
+
+  // Mesh helpers.
+  void AllocatePoints(int32_t count);  // points and the four per-point arrays
+  void BuildQuad(double width, double height, uint32_t colour);
+  void ComputeExtents();
+  // Texture projections: the points are turned by angles (-a0, -a1, -a2) (pitch, heading, bank,
+  // degrees) and u = 0.5 + x' / size1, v = 0.5 - y' / size2. The planar one textures only the
+  // triangles whose turned normal has |z| >= 0.01; the spherical one textures every triangle.
+  void PlanarProjection(double a0, double a1, double a2, double size1, double size2);
+  void SphericalProjection(double a0, double a1, double a2);
+
+  // Per frame.
+  void TransformPoints();  // cameraPoints = [points 1] · cameraMatrix
+  void ProjectPoints();    // screenPoints for every camera point with z > 0
+  void ProjectPoint(Vec3& point) const;  // camera space to (sx, sy, z), in place
+
+  // Lighting helpers.
+  // Unnormalised (P1 - P0) × (P2 - P0) from cameraPoints; (0, 0, 0) for an edge.
+  void FaceNormal(const Polygon& polygon, Vec3& normal) const;
+  void ComputeVertexNormals();
+  void ClearColours();
+  void FillColours(const double* colour);  // r, g, b
+  void LightAllPoints(const Light& light);
+
+  // Per-object draw routines (implemented with the draw routines).
+  void DrawSmooth(Light* lights);
+  void DrawSmoothTextured(Light* lights);
+  void DrawFlat(Light* lights);
+  void DrawFlatOutlined(Light* lights);
+  void DrawWire(Light* lights);
+  void DrawFlatTexturedOutlined(Light* lights);
+
+  int32_t width = 0;  // current render target, copied from the RenderList every frame
+  int32_t height = 0;
+  Camera* camera = nullptr;
+  Vec3 position;
+  double pitch = 0.0;  // degrees
+  double heading = 0.0;
+  double bank = 0.0;
+  Vec3 scale{1.0, 1.0, 1.0};
+  Vec3 extents;  // twice the largest absolute coordinate per axis
+  int32_t pointCount = 0;  // 0 for an object without mesh
+  int32_t polygonCount = 0;
+  std::vector<Vec3> points;  // object space, scene units
+  std::vector<Polygon> polygons;
+  SceneObject* next = nullptr;  // next object of the same RenderList
+  TextureEntry* texture = nullptr;
+  Vec3 projectionAngles;  // scratch of the texture projections
+  PictureList* textureCache = nullptr;
+  Vec3 textureSize;  // surface texture size × 101
+  std::vector<Vec3> cameraPoints;
+  std::vector<Vec3> screenPoints;  // sx, sy, camera z
+  std::vector<Vec3> normals;       // per-point normal sums
+  std::vector<Vec3> colours;       // per-point colour sums r, g, b
+  double cameraMatrix[4][3] = {};
+  double projection[4][4] = {};
+  int32_t keyCount = 0;
+  const MotionKey* keys = nullptr;
+  uint8_t smoothing = 0;
+  uint8_t outline = 0;
+  double transparency = 0.0;  // 0..1 (TRAN / 255)
+  GraphicsDevice* device = nullptr;
+  VertexBatch* triangleBatch = nullptr;  // copied by the draw routines
+  VertexBatch* lineBatch = nullptr;
+  const double* ambient = nullptr;  // the scene's r, g, b
+  double fogDistance = 0.0;
+  Surface* flareSurface = nullptr;  // textured flatList objects only
+  uint8_t hideInFog = 1;  // the list's hideTransparentInFog (additiveOutlineList)
+  std::string surfaceName;  // first surface name; empty when none
+};
+
+// A light's lens flare: a double-sided square of the lens texture that faces the camera.
+class FlareObject : public SceneObject {
+ public:
+  // A square of side `side` centred on the origin, textured with `lensTexture` with a 1 % margin.
+  FlareObject(double side, TextureEntry* lensTexture);
+  ~FlareObject() override = default;
+
+  int32_t IsFlare() const override { return 1; }
+  void UpdateTransform() override;
+  void LightVertex(const Vec3&, Vec3&, const Vec3&, const Light&) override {}  // flares are not lit
+  void Draw(Light* lights) override;
+
+  // The millisecond clock value for the current frame, read by the fades. The scene reader links
+  // it to the owning Scene's `nowMs`, which whoever renders the scene sets before RenderFrame.
+  // Null reads as 0.
+  const uint32_t* clock = nullptr;
+  uint32_t NowMs() const { return clock ? *clock : 0; }
+
+  double flareSize = 1.0;  // copied each frame from flatList
+  double fadeOutStart = -1.0;  // ms when a shrink began; -1 when none runs
+  double fadeInStart = -1.0;   // ms when a growth began; -1 when none runs
+  double intensity = 0.0;      // current size factor, 0..flareSize
+  double intensityAtStart = 0.0;
+  uint8_t slowFlares = 0;  // copied each frame from flatList
+};
+
+}  // namespace vt
