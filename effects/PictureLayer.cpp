@@ -1,0 +1,135 @@
+// Pictures as screen-space layers: placing the quad (centre and size, then rotations about
+// pivots) and drawing it blended, additively or as a plain quad. Each draw sets the states it
+// needs, emits two textured triangles through the clipper, flushes its own batch and puts the
+// shared defaults back.
+#include <cmath>
+
+#include "pipeline/RasterContext.h"
+#include "player/Picture.h"
+
+namespace vt {
+
+namespace {
+
+constexpr double kLayerDepth = 1000.0;
+constexpr double kDegrees = 0.017453292519943295;
+
+enum class LayerBlend { Blended, Additive };
+
+}  // namespace
+
+void Picture::SetTextureRect(double left, double top, double right, double bottom) {
+  texLeft = left;
+  texTop = top;
+  texRight = right;
+  texBottom = bottom;
+}
+
+void Picture::SetRect(double x, double y, double sx, double sy) {
+  const double x0 = width * (x - sx * 0.5);
+  const double y0 = height * (y - sy * 0.5);
+  const double x1 = (x + sx * 0.5) * width;
+  const double y1 = height * (y + sy * 0.5);
+  corners[0] = {x0, y0};
+  corners[1] = {x1, y0};
+  corners[2] = {x1, y1};
+  corners[3] = {x0, y1};
+}
+
+void Picture::Rotate(double pivotX, double pivotY, double angle) {
+  const double cx = width * pivotX;
+  const double cy = height * pivotY;
+  const double a = angle * kDegrees;
+  const double c = std::cos(a), s = std::sin(a);
+  for (ScreenCorner& corner : corners) {
+    // Turned in a y-up frame, so a positive angle is counter-clockwise on the screen.
+    const double p = corner.x - cx;
+    const double q = cy - corner.y;
+    const double p2 = p * c - q * s;
+    const double q2 = p * s + q * c;
+    corner.x = cx + p2;
+    corner.y = cy - q2;
+  }
+}
+
+namespace {
+
+// The shared body of the three picture draws.
+void DrawPictureQuad(Picture& picture, const ScreenCorner (&corners)[4], LayerBlend blend, bool alwaysSetOpacity,
+                     double alpha) {
+  GraphicsDevice* device = picture.device;
+  const bool additive = blend == LayerBlend::Additive;
+  device->SetRenderState(RenderState::ZEnable, 0u);
+  device->SetRenderState(RenderState::ZWriteEnable, 0u);
+  device->SetRenderState(RenderState::AlphaBlendEnable, 1u);
+  device->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+  device->SetRenderState(RenderState::DestBlend, additive ? Blend::One : Blend::InvSrcAlpha);
+  device->SetTextureStageState(0, TextureStageState::AddressU, TextureAddress::Clamp);
+  device->SetTextureStageState(0, TextureStageState::AddressV, TextureAddress::Clamp);
+  if (!additive) {
+    // The picture's own alpha, modulated by the layer's only when it is below 1.
+    device->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Texture);
+    device->SetTextureStageState(0, TextureStageState::AlphaArg2, TextureArg::Diffuse);
+    device->SetTextureStageState(0, TextureStageState::AlphaOp,
+                                 alpha >= 1.0 ? TextureOp::SelectArg1 : TextureOp::Modulate);
+  }
+  device->SetTexture(0, picture.texture);
+
+  RasterContext context;
+  context.Reset();
+  context.width = picture.width;
+  context.height = picture.height;
+  context.device = device;
+  context.batch = picture.batch;
+  context.colour = 0xFFFFFF;
+  context.fogRange = 0.0;
+  if (alwaysSetOpacity || alpha < 1.0) context.transparency = int32_t(255.0 - alpha * 255.0);
+
+  const Shade white{1.0, 1.0, 1.0};
+  ScreenPoint points[4];
+  for (int i = 0; i < 4; ++i) points[i] = {corners[i].x, corners[i].y, kLayerDepth};
+  const TexCoord topLeft{picture.texLeft, picture.texTop}, topRight{picture.texRight, picture.texTop},
+      bottomRight{picture.texRight, picture.texBottom}, bottomLeft{picture.texLeft, picture.texBottom};
+  context.shades[0] = context.shades[1] = context.shades[2] = &white;
+
+  if (picture.batch && picture.batch->CanWrite()) {
+    context.points[0] = &points[0];
+    context.points[1] = &points[1];
+    context.points[2] = &points[2];
+    context.texCoords[0] = &topLeft;
+    context.texCoords[1] = &topRight;
+    context.texCoords[2] = &bottomRight;
+    context.EmitTexturedTriangle();
+    context.points[1] = &points[3];
+    context.texCoords[1] = &bottomLeft;
+    context.EmitTexturedTriangle();
+    picture.batch->FlushTriangles(device);
+    picture.batch->count = 0;
+  }
+
+  device->SetRenderState(RenderState::ZEnable, 1u);
+  device->SetRenderState(RenderState::ZWriteEnable, 1u);
+  device->SetRenderState(RenderState::AlphaBlendEnable, 0u);
+  device->SetTextureStageState(0, TextureStageState::AddressU, TextureAddress::Wrap);
+  device->SetTextureStageState(0, TextureStageState::AddressV, TextureAddress::Wrap);
+  if (!additive) {
+    device->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Diffuse);
+    device->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
+  }
+  device->SetTexture(0, nullptr);
+}
+
+}  // namespace
+
+void Picture::DrawLayer(double alpha) { DrawPictureQuad(*this, corners, LayerBlend::Blended, false, alpha); }
+
+void Picture::DrawAdditive(double alpha) { DrawPictureQuad(*this, corners, LayerBlend::Additive, true, alpha); }
+
+void Picture::DrawQuad(double x, double y, double sx, double sy, double alpha) {
+  const double a = width * x, hw = width * sx * 0.5;
+  const double b = height * y, hh = height * sy * 0.5;
+  const ScreenCorner quad[4] = {{a - hw, b - hh}, {a + hw, b - hh}, {a + hw, b + hh}, {a - hw, b + hh}};
+  DrawPictureQuad(*this, quad, LayerBlend::Blended, false, alpha);
+}
+
+}  // namespace vt
