@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "player/NamedList.h"
 #include "shell/GraphicsDevice.h"
@@ -60,6 +61,9 @@ class DemoPlayer {
   int32_t pictureFallback = 0;
   int32_t exitTime = -1;
   double timeShift = 0.0;
+  // Owns the records ParseTimeline made, so they go with the player; the event lists only link
+  // them. Items appended to the lists from elsewhere are not owned.
+  std::vector<std::unique_ptr<ListItem>> parsedEvents;
 };
 
 }  // namespace vt
