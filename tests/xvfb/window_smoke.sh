@@ -11,14 +11,15 @@ Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
 export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 workdir=$(mktemp -d)
 cd "$workdir"
 "$player" x 640 480 32 window 0 >/dev/null 2>"$workdir/stderr" &
 pid=$!
 window=""
-for _ in $(seq 100); do
+# Generous waits: the machine may be busy building or testing in parallel.
+for _ in $(seq 300); do
   window=$(xdotool search --name '^ v e l t u r n a$' 2>/dev/null | head -1)
   [ -n "$window" ] && break
   sleep 0.1
@@ -28,7 +29,7 @@ geometry=$(xwininfo -id "$window" | awk '/Width:/{w=$2} /Height:/{h=$2} END{prin
 [ "$geometry" = "640x480" ] || { echo "client area is $geometry, expected 640x480"; exit 1; }
 sleep 0.5
 xdotool key --window "$window" Escape 2>/dev/null
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then kill $pid; echo "Escape did not end the player"; exit 1; fi
 wait $pid
 code=$?
