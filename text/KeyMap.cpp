@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "player/Picture.h"
+#include "shell/FileOpen.h"
 
 namespace vt {
 
@@ -67,15 +69,13 @@ int LineNumber(const char* text, const char* at) {
 }  // namespace
 
 bool KeyMap::Parse(const char* fileName) {
-  std::FILE* file = std::fopen(fileName, "rb");
-  if (!file) {
-    std::fprintf(stderr, "%s: cannot open key map\n", fileName);
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!ReadWholeFile(fileName, bytes, reason)) {
+    std::fprintf(stderr, "%s: key map %s\n", fileName, reason.c_str());
     return false;
   }
-  contents.clear();
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), file)) > 0;) contents.insert(contents.end(), chunk, chunk + n);
-  std::fclose(file);
+  contents.assign(bytes.begin(), bytes.end());
   contents.push_back('\0');
   return ParseText(contents.data(), fileName);
 }

@@ -77,6 +77,14 @@ TEST(KeyMap, MalformedFilesFailWithOneLineNamingTheFile) {
   }
 }
 
+TEST(KeyMap, FileNamesUseBackslashesAndIgnoreCase) {
+  std::string path = WriteFile("KeyMap_Case.txt", "w 64 h 64 g 8\nA 0 0 8\n");
+  std::string written = std::string(VELTURNA_BINARY_DIR) + "\\keymap_case.TXT";
+  KeyMap map;
+  EXPECT_TRUE(map.Parse(written.c_str()));
+  EXPECT_EQ(map.widths['A'], 8.0 / 64);
+}
+
 TEST(KeyMap, MissingFileFails) {
   KeyMap map;
   testing::internal::CaptureStderr();
