@@ -1,0 +1,58 @@
+// Where music goes once it plays: the sound device, nowhere, or a caller that pulls it.
+//
+// `Music` hands its decoder (a MusicSource) to an output to play and takes it back before it
+// touches the decoder again (to seek, reload or free it). While an output holds a source, only
+// the output's thread uses it; Attach returns only when the previous source is no longer in use.
+// Tests and the offline renderer choose the silent or pulled output, so they never open a device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vt {
+
+class MusicSource;
+
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+
+    // Called when music is loaded; the first call opens the device. False when no sound can be
+    // heard through this output (there is no device); music then plays silently.
+    virtual bool Open() = 0;
+
+    // Starts playing `source` from its current position, replacing whatever played; null stops.
+    virtual void Attach(MusicSource* source) = 0;
+};
+
+// Plays nothing, says nothing.
+class SilentAudioOutput final : public AudioOutput {
+public:
+    bool Open() override { return false; }
+    void Attach(MusicSource*) override {}
+};
+
+// The caller takes the music sample by sample: the offline renderer pulls exactly the samples
+// that belong to each picture frame. Everything happens on the caller's thread.
+class PulledAudioOutput final : public AudioOutput {
+public:
+    bool Open() override { return true; }
+    void Attach(MusicSource* source) override { source_ = source; }
+
+    // Writes exactly `frames` stereo frames at 44.1 kHz: the playing music, silence before it
+    // starts and after it ends. Returns how many of them are music.
+    size_t Pull(int16_t* interleaved, size_t frames);
+
+    bool Playing() const { return source_ != nullptr; }
+
+private:
+    MusicSource* source_ = nullptr;
+};
+
+// The output a `Music` made without one uses: the sound device unless the program chose
+// another (for example, the offline renderer's pulled output) with SetDefaultAudioOutput.
+AudioOutput& DefaultAudioOutput();
+// Null returns to the sound device. The output must outlive every Music that uses it.
+void SetDefaultAudioOutput(AudioOutput* output);
+
+}  // namespace vt

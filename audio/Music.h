@@ -1,0 +1,54 @@
+// The show's music: one tracker module or one MPEG audio stream, loaded from a file and started
+// at the position that matches the demo clock. After it starts it runs on its own; the show
+// never reads its position back.
+//
+// Positions are demo ticks of 1/20 s. A stream starts at sample frame position × 2,205 of its
+// 44.1 kHz output (byte position × 8,820 of 16-bit stereo), exactly; a module always starts from
+// its beginning. The sound goes to an AudioOutput: the device (silent, with one warning, when
+// there is none), nowhere, or a caller that pulls it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "audio/AudioOutput.h"
+#include "audio/MusicSource.h"
+
+namespace vt {
+
+constexpr int64_t kFramesPerTick = kMusicRate / 20;  // 2,205 sample frames per demo tick
+
+class Music {
+public:
+    // Null: DefaultAudioOutput(). The output must outlive this object.
+    explicit Music(AudioOutput* output = nullptr);
+    ~Music();
+    Music(const Music&) = delete;
+    Music& operator=(const Music&) = delete;
+
+    // Each load first frees whatever this object held, so a stream loaded after a module (a
+    // music switch) is what plays next. False, with one line on stderr naming the file and the
+    // problem, when the file is missing, empty, truncated or not music of that kind. Without a
+    // sound device the file is still fully checked and the load succeeds.
+    bool LoadModule(const char* file);
+    bool LoadStream(const char* file);
+
+    // Starts the loaded music: a module from its beginning whatever the position; a stream from
+    // sample frame position × 2,205 (silence when that lies past its end; a negative position
+    // starts at the beginning). Playing again restarts. False when nothing is loaded.
+    bool Play(int32_t position);
+
+    // Stops the music and releases the decoders.
+    void Free();
+
+    AudioOutput* output;                  // where the music is heard
+    std::unique_ptr<MusicSource> module;  // the loaded module; null = none
+    std::unique_ptr<MusicSource> stream;  // the loaded stream; null = none
+    bool playing = false;                 // set by the timeline once it has started the music
+
+private:
+    // The decoder the output holds, if any; the frame thread leaves it alone until taken back.
+    MusicSource* attached_ = nullptr;
+};
+
+}  // namespace vt

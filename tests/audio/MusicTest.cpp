@@ -1,0 +1,310 @@
+// Music through the pulled output: lengths, exact start positions, switches and bad files.
+#include "audio/Music.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+
+#include "TestMusic.h"
+#include "audio/Mp3Encoder.h"
+
+namespace vt {
+namespace {
+
+constexpr size_t kStreamFrames = 32 * 44100 + 777;  // 32 s and a part of a tick
+
+// Everything the output gives from now on, pulled in uneven blocks until the music ends. Checks
+// on the way that each block is filled to the end, with silence once the music is over.
+std::vector<int16_t> PullToEnd(PulledAudioOutput& out) {
+    std::vector<int16_t> music;
+    for (size_t block = 1;; block = block * 7 % 6000 + 1) {
+        std::vector<int16_t> buf(2 * block, 0x5555);
+        const size_t got = out.Pull(buf.data(), block);
+        music.insert(music.end(), buf.begin(), buf.begin() + 2 * got);
+        for (size_t i = 2 * got; i < buf.size(); ++i) {
+            if (buf[i] != 0) {
+                ADD_FAILURE() << "not silent after the end";
+                break;
+            }
+        }
+        if (got < block) return music;
+    }
+}
+
+std::vector<int16_t> PullFrames(PulledAudioOutput& out, size_t frames, size_t* music = nullptr) {
+    std::vector<int16_t> buf(2 * frames, 0x5555);
+    const size_t got = out.Pull(buf.data(), frames);
+    if (music) *music = got;
+    return buf;
+}
+
+// Relative error energy of `got` against the encoder's input from sample frame `from`; a shift
+// of a single sample frame at these pitches gives well over 0.05.
+double ErrorAgainst(const std::vector<int16_t>& pcm, size_t from, const std::vector<int16_t>& got) {
+    double err = 0.0, energy = 0.0;
+    for (size_t i = 0; i < got.size() && 2 * from + i < pcm.size(); ++i) {
+        err += std::pow(double(got[i]) - pcm[2 * from + i], 2);
+        energy += std::pow(double(pcm[2 * from + i]), 2);
+    }
+    return err / energy;
+}
+
+class MusicTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pcm_ = new std::vector<int16_t>(test::TimeCodedPcm(kStreamFrames));
+        std::string error;
+        ASSERT_TRUE(WriteMp3File(kStream, pcm_->data(), kStreamFrames, &error)) << error;
+        test::WriteBytes(kModule, test::TinyModule());
+        PulledAudioOutput out;
+        Music music(&out);
+        ASSERT_TRUE(music.LoadStream(kStream));
+        ASSERT_TRUE(music.Play(0));
+        decoded_ = new std::vector<int16_t>(PullToEnd(out));
+    }
+    static void TearDownTestSuite() {
+        std::remove(kStream);
+        std::remove(kModule);
+        delete pcm_;
+        delete decoded_;
+    }
+
+    static constexpr const char* kStream = "audio_music_test.mp3";
+    static constexpr const char* kModule = "audio_music_test.mod";
+    static std::vector<int16_t>* pcm_;      // what was encoded
+    static std::vector<int16_t>* decoded_;  // the whole stream, decoded from its start
+    PulledAudioOutput out_;
+};
+std::vector<int16_t>* MusicTest::pcm_ = nullptr;
+std::vector<int16_t>* MusicTest::decoded_ = nullptr;
+
+TEST_F(MusicTest, StreamDecodesToExactlyWhatWasEncoded) {
+    ASSERT_EQ(decoded_->size(), 2 * kStreamFrames);
+    const std::vector<int16_t> middle(decoded_->begin() + 2 * 4410, decoded_->end() - 2 * 4410);
+    EXPECT_LT(ErrorAgainst(*pcm_, 4410, middle), 0.01);
+    Music music(&out_);
+    ASSERT_TRUE(music.LoadStream(kStream));
+    EXPECT_EQ(music.stream->LengthFrames(), int64_t(kStreamFrames));
+    EXPECT_EQ(music.module, nullptr);
+}
+
+TEST_F(MusicTest, StreamStartsAtPositionTimes2205Frames) {
+    Music music(&out_);
+    ASSERT_TRUE(music.LoadStream(kStream));
+    EXPECT_FALSE(out_.Playing());  // loading does not start it
+
+    // Play(600): 30 s in, sample frame 1,323,000, where the 1,500 Hz second begins.
+    ASSERT_TRUE(music.Play(600));
+    const std::vector<int16_t> at30 = PullToEnd(out_);
+    ASSERT_EQ(at30.size(), 2 * (kStreamFrames - 1323000));
+    EXPECT_TRUE(std::equal(at30.begin(), at30.end(), decoded_->begin() + 2 * 1323000));
+    const std::vector<int16_t> firstSecond(at30.begin() + 2 * 1000, at30.begin() + 2 * 43000);
+    EXPECT_LT(ErrorAgainst(*pcm_, 1323000 + 1000, firstSecond), 0.01);
+
+    // Forwards, backwards and onto the last whole tick, in any order.
+    for (int32_t position : {1, 0, 640, 333, 7}) {
+        SCOPED_TRACE(position);
+        ASSERT_TRUE(music.Play(position));
+        size_t got = 0;
+        const std::vector<int16_t> block = PullFrames(out_, 1000, &got);
+        const size_t start = size_t(position) * 2205;
+        ASSERT_EQ(got, std::min<size_t>(1000, kStreamFrames - start));
+        EXPECT_TRUE(std::equal(block.begin(), block.begin() + 2 * got, decoded_->begin() + 2 * start));
+    }
+}
+
+TEST_F(MusicTest, StreamPositionOutsideTheMusic) {
+    Music music(&out_);
+    ASSERT_TRUE(music.LoadStream(kStream));
+    for (int32_t position : {641, 700, INT_MAX}) {  // 641 ticks = 1,413,405 frames: past the end
+        SCOPED_TRACE(position);
+        ASSERT_TRUE(music.Play(position));
+        size_t got = 1;
+        const std::vector<int16_t> block = PullFrames(out_, 5000, &got);
+        EXPECT_EQ(got, 0u);
+        EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](int16_t s) { return s == 0; }));
+    }
+    // Before the beginning is the beginning.
+    ASSERT_TRUE(music.Play(-20));
+    const std::vector<int16_t> block = PullFrames(out_, 500);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), decoded_->begin()));
+}
+
+TEST_F(MusicTest, ModuleStartsFromItsBeginningWhateverThePosition) {
+    Music reference(&out_);
+    ASSERT_TRUE(reference.LoadModule(kModule));
+    ASSERT_TRUE(reference.Play(0));
+    const std::vector<int16_t> whole = PullToEnd(out_);
+    reference.Free();
+    EXPECT_EQ(whole.size(), 2 * test::kTinyModuleFrames);  // stops at the end of its 8 rows
+    EXPECT_NE(whole[0] | whole[1], 0) << "the first note sounds at once";
+
+    Music music(&out_);
+    ASSERT_TRUE(music.LoadModule(kModule));
+    EXPECT_EQ(music.stream, nullptr);
+    for (int32_t position : {600, 5, 100000}) {
+        SCOPED_TRACE(position);
+        ASSERT_TRUE(music.Play(position));
+        const std::vector<int16_t> got = PullToEnd(out_);
+        EXPECT_EQ(got, whole);
+    }
+}
+
+// Logs what the music hands to the output, and passes it on to be pulled.
+class RecordingOutput final : public AudioOutput {
+public:
+    bool Open() override {
+        ++opens;
+        return true;
+    }
+    void Attach(MusicSource* source) override {
+        attached.push_back(source);
+        pulled.Attach(source);
+    }
+    int opens = 0;
+    std::vector<MusicSource*> attached;
+    PulledAudioOutput pulled;
+};
+
+TEST_F(MusicTest, SwitchingFreesTheOldMusicBeforeTheNewPlays) {
+    RecordingOutput out;
+    Music music(&out);
+    ASSERT_TRUE(music.LoadModule(kModule));
+    ASSERT_TRUE(music.Play(0));
+    MusicSource* module = music.module.get();
+    ASSERT_EQ(out.attached, (std::vector<MusicSource*>{module}));
+
+    // The switch: taken from the output before it is freed; the stream, not the module, plays.
+    music.Free();
+    ASSERT_TRUE(music.LoadStream(kStream));
+    EXPECT_EQ(music.module, nullptr);
+    ASSERT_NE(music.stream, nullptr);
+    EXPECT_EQ(out.attached, (std::vector<MusicSource*>{module, nullptr}));
+    EXPECT_FALSE(out.pulled.Playing());
+    ASSERT_TRUE(music.Play(0));
+    const std::vector<int16_t> block = PullFrames(out.pulled, 3000);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), decoded_->begin()));
+
+    // A second load without Free frees the playing stream all the same.
+    MusicSource* first = music.stream.get();
+    ASSERT_TRUE(music.LoadStream(kStream));
+    EXPECT_EQ(out.attached, (std::vector<MusicSource*>{module, nullptr, first, nullptr}));
+    EXPECT_EQ(out.opens, 3);
+
+    music.Free();
+    EXPECT_EQ(music.stream, nullptr);
+    EXPECT_FALSE(music.Play(0));
+    size_t got = 1;
+    PullFrames(out.pulled, 100, &got);
+    EXPECT_EQ(got, 0u);
+}
+
+TEST_F(MusicTest, BadFilesFailWithOneLineNamingTheFile) {
+    const std::vector<uint8_t> mp3 = test::ReadBytes(kStream);
+    const std::vector<uint8_t> mod = test::TinyModule();
+    std::vector<uint8_t> noise(100000);
+    uint32_t x = 12345;
+    for (uint8_t& b : noise) b = uint8_t((x = x * 1664525u + 1013904223u) >> 24);
+    auto cut = [](const std::vector<uint8_t>& v, size_t n) { return std::vector<uint8_t>(v.begin(), v.begin() + n); };
+
+    struct Case {
+        const char* name;
+        bool stream;
+        std::vector<uint8_t> bytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"audio_bad_empty.mp3", true, {}, "empty"},
+        {"audio_bad_empty.mod", false, {}, "empty"},
+        {"audio_bad_text.mp3", true, std::vector<uint8_t>(3000, 'a'), "not an MPEG audio stream"},
+        {"audio_bad_noise.mp3", true, noise, "not an MPEG audio stream"},
+        {"audio_bad_noise.mod", false, noise, "not a tracker module"},
+        {"audio_bad_module.mp3", true, mod, "not an MPEG audio stream"},
+        {"audio_bad_stream.mod", false, mp3, "not a tracker module"},
+        {"audio_bad_last_byte.mp3", true, cut(mp3, mp3.size() - 1), "truncated"},
+        {"audio_bad_half.mp3", true, cut(mp3, mp3.size() / 2), "truncated"},
+        {"audio_bad_tag_only.mp3", true, cut(mp3, 100), "truncated"},
+        {"audio_bad_four.mp3", true, cut(mp3, 4), "not an MPEG audio stream"},
+        {"audio_bad_last_byte.mod", false, cut(mod, mod.size() - 1), "truncated"},
+        {"audio_bad_no_patterns.mod", false, cut(mod, 1084), "truncated"},
+        {"audio_bad_header.mod", false, cut(mod, 1000), "not a tracker module"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteBytes(c.name, c.bytes);
+        Music music(&out_);
+        testing::internal::CaptureStderr();
+        const bool loaded = c.stream ? music.LoadStream(c.name) : music.LoadModule(c.name);
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::remove(c.name);
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(std::string("\"") + c.name + "\""), std::string::npos) << err;
+        EXPECT_NE(err.find(c.problem), std::string::npos) << err;
+        EXPECT_FALSE(music.Play(0));
+        EXPECT_FALSE(out_.Playing());
+    }
+    for (const char* missing : {"audio_no_such_file.mp3", ".", ""}) {
+        SCOPED_TRACE(missing);
+        Music music(&out_);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(music.LoadStream(missing));
+        EXPECT_FALSE(music.LoadModule(missing));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+        EXPECT_NE(err.find(std::string("\"") + missing + "\""), std::string::npos) << err;
+    }
+}
+
+TEST_F(MusicTest, OtherRatesAndMonoComeOutAt44100Stereo) {
+    struct Case {
+        int rate, channels;
+        double seconds;
+    };
+    for (const Case c : {Case{22050, 1, 2.0}, Case{48000, 2, 1.5}, Case{32000, 2, 1.0}}) {
+        SCOPED_TRACE(c.rate);
+        const size_t frames = size_t(c.rate * c.seconds);
+        std::vector<int16_t> pcm(frames * size_t(c.channels));
+        for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = int16_t(8000.0 * std::sin(2.0 * std::numbers::pi * 440.0 * double(i / c.channels) / c.rate));
+        const std::string name = "audio_other_rate.mp3";
+        test::WriteBytes(name, test::EncodeOtherFormat(pcm, c.rate, c.channels));
+        Music music(&out_);
+        const bool loaded = music.LoadStream(name.c_str());
+        std::remove(name.c_str());
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(music.Play(0));
+        const std::vector<int16_t> got = PullToEnd(out_);
+        const double expected = 44100.0 * c.seconds;
+        EXPECT_NEAR(double(got.size() / 2), expected, 64.0);
+        if (c.channels == 1) {
+            for (size_t i = 0; i < got.size(); i += 2) ASSERT_EQ(got[i], got[i + 1]) << i;
+        }
+        // 440 Hz still: about 880 sign changes a second on the left.
+        int crossings = 0;
+        for (size_t i = 2 * 4410 + 2; i < got.size() - 2 * 4410; i += 2) crossings += (got[i - 2] < 0) != (got[i] < 0);
+        EXPECT_NEAR(crossings / (c.seconds - 0.2), 880.0, 10.0);
+    }
+}
+
+TEST_F(MusicTest, DefaultOutputCanBeChosenByTheProgram) {
+    SetDefaultAudioOutput(&out_);
+    {
+        Music music;
+        EXPECT_EQ(music.output, &out_);
+        ASSERT_TRUE(music.LoadStream(kStream));
+        ASSERT_TRUE(music.Play(600));
+        const std::vector<int16_t> block = PullFrames(out_, 100);
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), decoded_->begin() + 2 * 1323000));
+    }
+    EXPECT_FALSE(out_.Playing()) << "a destroyed Music takes its music back";
+    SetDefaultAudioOutput(nullptr);
+    EXPECT_NE(&DefaultAudioOutput(), &out_);
+}
+
+}  // namespace
+}  // namespace vt
