@@ -123,9 +123,10 @@ public:
         if (length_ <= 0) return Fail(problem, "the stream holds no audio", MPG123_OK);
 
         const off_t frames = mpg123_framelength(handle_);
-        if (tag.frames != 0 && frames >= 0 && frames < off_t(tag.frames))
-            return Fail(problem, "the stream is truncated (" + std::to_string(frames) + " of " +
-                                     std::to_string(tag.frames) + " frames)", MPG123_OK);
+        // One frame of slack: some encoders count the tag frame itself, LAME does not.
+        if (tag.frames != 0 && frames >= 0 && frames + 1 < off_t(tag.frames))
+            return Fail(problem, "the stream is damaged: " + std::to_string(frames) + " of its " +
+                                     std::to_string(tag.frames) + " frames are readable", MPG123_OK);
 
         // The first samples must come out, or the file is not something we can play.
         int16_t probe[2 * 1152];
@@ -148,16 +149,16 @@ public:
 
     size_t Pull(int16_t* interleaved, size_t frames) override {
         size_t got = 0;  // frames of music written
+        int idle = 0;    // reads in a row that gave nothing
         while (!ended_ && got < frames) {
             size_t bytes = 0;
             const int r = mpg123_read(handle_, reinterpret_cast<unsigned char*>(interleaved + 2 * got),
                                       (frames - got) * 4, &bytes);
             got += bytes / 4;
+            idle = bytes != 0 ? 0 : idle + 1;
             // A damaged frame is skipped by the decoder itself; anything it cannot go on from
-            // ends the music rather than the show.
-            if (r == MPG123_DONE || (r != MPG123_OK && r != MPG123_NEW_FORMAT) ||
-                (bytes == 0 && r != MPG123_NEW_FORMAT))
-                ended_ = true;
+            // ends the music rather than the show (and this loop runs on the audio thread).
+            if ((r != MPG123_OK && r != MPG123_NEW_FORMAT) || idle > 4) ended_ = true;
         }
         std::fill(interleaved + 2 * got, interleaved + 2 * frames, int16_t(0));
         return got;

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <numbers>
 
 #include "TestMusic.h"
@@ -57,29 +56,32 @@ class MusicTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         pcm_ = new std::vector<int16_t>(test::TimeCodedPcm(kStreamFrames));
-        std::string error;
-        ASSERT_TRUE(WriteMp3File(kStream, pcm_->data(), kStreamFrames, &error)) << error;
-        test::WriteBytes(kModule, test::TinyModule());
+        stream_ = new std::string(test::CachedMp3(*pcm_));
+        module_ = new std::string(test::ProcessFileName("tiny.mod"));
+        test::WriteBytes(*module_, test::TinyModule());
         PulledAudioOutput out;
         Music music(&out);
-        ASSERT_TRUE(music.LoadStream(kStream));
+        ASSERT_TRUE(music.LoadStream(stream_->c_str()));
         ASSERT_TRUE(music.Play(0));
         decoded_ = new std::vector<int16_t>(PullToEnd(out));
     }
     static void TearDownTestSuite() {
-        std::remove(kStream);
-        std::remove(kModule);
+        std::remove(module_->c_str());
         delete pcm_;
         delete decoded_;
+        delete stream_;
+        delete module_;
     }
 
-    static constexpr const char* kStream = "audio_music_test.mp3";
-    static constexpr const char* kModule = "audio_music_test.mod";
+    static std::string* stream_;            // the MP3 of pcm_
+    static std::string* module_;            // the tiny module
     static std::vector<int16_t>* pcm_;      // what was encoded
     static std::vector<int16_t>* decoded_;  // the whole stream, decoded from its start
     PulledAudioOutput out_;
 };
 std::vector<int16_t>* MusicTest::pcm_ = nullptr;
+std::string* MusicTest::stream_ = nullptr;
+std::string* MusicTest::module_ = nullptr;
 std::vector<int16_t>* MusicTest::decoded_ = nullptr;
 
 TEST_F(MusicTest, StreamDecodesToExactlyWhatWasEncoded) {
@@ -87,14 +89,14 @@ TEST_F(MusicTest, StreamDecodesToExactlyWhatWasEncoded) {
     const std::vector<int16_t> middle(decoded_->begin() + 2 * 4410, decoded_->end() - 2 * 4410);
     EXPECT_LT(ErrorAgainst(*pcm_, 4410, middle), 0.01);
     Music music(&out_);
-    ASSERT_TRUE(music.LoadStream(kStream));
+    ASSERT_TRUE(music.LoadStream(stream_->c_str()));
     EXPECT_EQ(music.stream->LengthFrames(), int64_t(kStreamFrames));
     EXPECT_EQ(music.module, nullptr);
 }
 
 TEST_F(MusicTest, StreamStartsAtPositionTimes2205Frames) {
     Music music(&out_);
-    ASSERT_TRUE(music.LoadStream(kStream));
+    ASSERT_TRUE(music.LoadStream(stream_->c_str()));
     EXPECT_FALSE(out_.Playing());  // loading does not start it
 
     // Play(600): 30 s in, sample frame 1,323,000, where the 1,500 Hz second begins.
@@ -119,7 +121,7 @@ TEST_F(MusicTest, StreamStartsAtPositionTimes2205Frames) {
 
 TEST_F(MusicTest, StreamPositionOutsideTheMusic) {
     Music music(&out_);
-    ASSERT_TRUE(music.LoadStream(kStream));
+    ASSERT_TRUE(music.LoadStream(stream_->c_str()));
     for (int32_t position : {641, 700, INT_MAX}) {  // 641 ticks = 1,413,405 frames: past the end
         SCOPED_TRACE(position);
         ASSERT_TRUE(music.Play(position));
@@ -136,7 +138,7 @@ TEST_F(MusicTest, StreamPositionOutsideTheMusic) {
 
 TEST_F(MusicTest, ModuleStartsFromItsBeginningWhateverThePosition) {
     Music reference(&out_);
-    ASSERT_TRUE(reference.LoadModule(kModule));
+    ASSERT_TRUE(reference.LoadModule(module_->c_str()));
     ASSERT_TRUE(reference.Play(0));
     const std::vector<int16_t> whole = PullToEnd(out_);
     reference.Free();
@@ -144,7 +146,7 @@ TEST_F(MusicTest, ModuleStartsFromItsBeginningWhateverThePosition) {
     EXPECT_NE(whole[0] | whole[1], 0) << "the first note sounds at once";
 
     Music music(&out_);
-    ASSERT_TRUE(music.LoadModule(kModule));
+    ASSERT_TRUE(music.LoadModule(module_->c_str()));
     EXPECT_EQ(music.stream, nullptr);
     for (int32_t position : {600, 5, 100000}) {
         SCOPED_TRACE(position);
@@ -173,14 +175,14 @@ public:
 TEST_F(MusicTest, SwitchingFreesTheOldMusicBeforeTheNewPlays) {
     RecordingOutput out;
     Music music(&out);
-    ASSERT_TRUE(music.LoadModule(kModule));
+    ASSERT_TRUE(music.LoadModule(module_->c_str()));
     ASSERT_TRUE(music.Play(0));
     MusicSource* module = music.module.get();
     ASSERT_EQ(out.attached, (std::vector<MusicSource*>{module}));
 
     // The switch: taken from the output before it is freed; the stream, not the module, plays.
     music.Free();
-    ASSERT_TRUE(music.LoadStream(kStream));
+    ASSERT_TRUE(music.LoadStream(stream_->c_str()));
     EXPECT_EQ(music.module, nullptr);
     ASSERT_NE(music.stream, nullptr);
     EXPECT_EQ(out.attached, (std::vector<MusicSource*>{module, nullptr}));
@@ -191,7 +193,7 @@ TEST_F(MusicTest, SwitchingFreesTheOldMusicBeforeTheNewPlays) {
 
     // A second load without Free frees the playing stream all the same.
     MusicSource* first = music.stream.get();
-    ASSERT_TRUE(music.LoadStream(kStream));
+    ASSERT_TRUE(music.LoadStream(stream_->c_str()));
     EXPECT_EQ(out.attached, (std::vector<MusicSource*>{module, nullptr, first, nullptr}));
     EXPECT_EQ(out.opens, 3);
 
@@ -204,7 +206,7 @@ TEST_F(MusicTest, SwitchingFreesTheOldMusicBeforeTheNewPlays) {
 }
 
 TEST_F(MusicTest, BadFilesFailWithOneLineNamingTheFile) {
-    const std::vector<uint8_t> mp3 = test::ReadBytes(kStream);
+    const std::vector<uint8_t> mp3 = test::ReadBytes(stream_->c_str());
     const std::vector<uint8_t> mod = test::TinyModule();
     std::vector<uint8_t> noise(100000);
     uint32_t x = 12345;
@@ -218,32 +220,33 @@ TEST_F(MusicTest, BadFilesFailWithOneLineNamingTheFile) {
         const char* problem;
     };
     const Case cases[] = {
-        {"audio_bad_empty.mp3", true, {}, "empty"},
-        {"audio_bad_empty.mod", false, {}, "empty"},
-        {"audio_bad_text.mp3", true, std::vector<uint8_t>(3000, 'a'), "not an MPEG audio stream"},
-        {"audio_bad_noise.mp3", true, noise, "not an MPEG audio stream"},
-        {"audio_bad_noise.mod", false, noise, "not a tracker module"},
-        {"audio_bad_module.mp3", true, mod, "not an MPEG audio stream"},
-        {"audio_bad_stream.mod", false, mp3, "not a tracker module"},
-        {"audio_bad_last_byte.mp3", true, cut(mp3, mp3.size() - 1), "truncated"},
-        {"audio_bad_half.mp3", true, cut(mp3, mp3.size() / 2), "truncated"},
-        {"audio_bad_tag_only.mp3", true, cut(mp3, 100), "truncated"},
-        {"audio_bad_four.mp3", true, cut(mp3, 4), "not an MPEG audio stream"},
-        {"audio_bad_last_byte.mod", false, cut(mod, mod.size() - 1), "truncated"},
-        {"audio_bad_no_patterns.mod", false, cut(mod, 1084), "truncated"},
-        {"audio_bad_header.mod", false, cut(mod, 1000), "not a tracker module"},
+        {"bad_empty.mp3", true, {}, "empty"},
+        {"bad_empty.mod", false, {}, "empty"},
+        {"bad_text.mp3", true, std::vector<uint8_t>(3000, 'a'), "not an MPEG audio stream"},
+        {"bad_noise.mp3", true, noise, "not an MPEG audio stream"},
+        {"bad_noise.mod", false, noise, "not a tracker module"},
+        {"bad_module.mp3", true, mod, "not an MPEG audio stream"},
+        {"bad_stream.mod", false, mp3, "not a tracker module"},
+        {"bad_last_byte.mp3", true, cut(mp3, mp3.size() - 1), "truncated"},
+        {"bad_half.mp3", true, cut(mp3, mp3.size() / 2), "truncated"},
+        {"bad_tag_only.mp3", true, cut(mp3, 100), "truncated"},
+        {"bad_four.mp3", true, cut(mp3, 4), "not an MPEG audio stream"},
+        {"bad_last_byte.mod", false, cut(mod, mod.size() - 1), "truncated"},
+        {"bad_no_patterns.mod", false, cut(mod, 1084), "truncated"},
+        {"bad_header.mod", false, cut(mod, 1000), "not a tracker module"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::WriteBytes(c.name, c.bytes);
+        const std::string name = test::ProcessFileName(c.name);
+        test::WriteBytes(name, c.bytes);
         Music music(&out_);
         testing::internal::CaptureStderr();
-        const bool loaded = c.stream ? music.LoadStream(c.name) : music.LoadModule(c.name);
+        const bool loaded = c.stream ? music.LoadStream(name.c_str()) : music.LoadModule(name.c_str());
         const std::string err = testing::internal::GetCapturedStderr();
-        std::remove(c.name);
+        std::remove(name.c_str());
         EXPECT_FALSE(loaded);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_NE(err.find(std::string("\"") + c.name + "\""), std::string::npos) << err;
+        EXPECT_NE(err.find("\"" + name + "\""), std::string::npos) << err;
         EXPECT_NE(err.find(c.problem), std::string::npos) << err;
         EXPECT_FALSE(music.Play(0));
         EXPECT_FALSE(out_.Playing());
@@ -260,6 +263,39 @@ TEST_F(MusicTest, BadFilesFailWithOneLineNamingTheFile) {
     }
 }
 
+TEST_F(MusicTest, DamageInsideTheFileFailsCleanlyOrPlaysThrough) {
+    const std::vector<uint8_t> mp3 = test::ReadBytes(*stream_);
+    const std::vector<uint8_t> mod = test::TinyModule();
+    uint32_t x = 99;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const bool stream = round % 2 == 0;
+        std::vector<uint8_t> bytes = stream ? mp3 : mod;
+        // Overwrite a stretch somewhere past the headers with noise.
+        const size_t skip = stream ? 2000 : 1084;
+        const size_t at = skip + (x = x * 1664525u + 1013904223u) % (bytes.size() - skip - 600);
+        for (size_t i = at; i < at + 500; ++i) bytes[i] = uint8_t((x = x * 1664525u + 1013904223u) >> 24);
+        const std::string name = test::ProcessFileName(stream ? "damaged.mp3" : "damaged.mod");
+        test::WriteBytes(name, bytes);
+        Music music(&out_);
+        testing::internal::CaptureStderr();
+        const bool loaded = stream ? music.LoadStream(name.c_str()) : music.LoadModule(name.c_str());
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::remove(name.c_str());
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), loaded ? 0 : 1) << err;
+        if (!loaded) continue;
+        ASSERT_TRUE(music.Play(0));
+        size_t total = 0, got = 0;
+        std::vector<int16_t> buf(2 * 65536);
+        do {
+            got = out_.Pull(buf.data(), 65536);
+            total += got;
+        } while (got == 65536 && total < 4 * kStreamFrames);
+        // Damage may cost the gapless trim at the ends, never more than a frame or two.
+        EXPECT_LE(total, stream ? kStreamFrames + 2 * 1152 : 4 * test::kTinyModuleFrames);
+    }
+}
+
 TEST_F(MusicTest, OtherRatesAndMonoComeOutAt44100Stereo) {
     struct Case {
         int rate, channels;
@@ -271,7 +307,7 @@ TEST_F(MusicTest, OtherRatesAndMonoComeOutAt44100Stereo) {
         std::vector<int16_t> pcm(frames * size_t(c.channels));
         for (size_t i = 0; i < pcm.size(); ++i)
             pcm[i] = int16_t(8000.0 * std::sin(2.0 * std::numbers::pi * 440.0 * double(i / c.channels) / c.rate));
-        const std::string name = "audio_other_rate.mp3";
+        const std::string name = test::ProcessFileName("other_rate.mp3");
         test::WriteBytes(name, test::EncodeOtherFormat(pcm, c.rate, c.channels));
         Music music(&out_);
         const bool loaded = music.LoadStream(name.c_str());
@@ -296,7 +332,7 @@ TEST_F(MusicTest, DefaultOutputCanBeChosenByTheProgram) {
     {
         Music music;
         EXPECT_EQ(music.output, &out_);
-        ASSERT_TRUE(music.LoadStream(kStream));
+        ASSERT_TRUE(music.LoadStream(stream_->c_str()));
         ASSERT_TRUE(music.Play(600));
         const std::vector<int16_t> block = PullFrames(out_, 100);
         EXPECT_TRUE(std::equal(block.begin(), block.end(), decoded_->begin() + 2 * 1323000));

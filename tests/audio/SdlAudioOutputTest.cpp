@@ -10,7 +10,6 @@
 #include <string>
 
 #include "TestMusic.h"
-#include "audio/Mp3Encoder.h"
 #include "audio/Music.h"
 
 namespace vt {
@@ -43,18 +42,20 @@ private:
 class SdlAudioOutputTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::vector<int16_t> pcm = test::TimeCodedPcm(32 * 44100);
-        std::string error;
-        ASSERT_TRUE(WriteMp3File(kStream, pcm.data(), 32 * 44100, &error)) << error;
-        test::WriteBytes(kModule, test::TinyModule());
+        stream_ = new std::string(test::CachedMp3(test::TimeCodedPcm(31 * 44100)));
+        module_ = new std::string(test::ProcessFileName("tiny.mod"));
+        test::WriteBytes(*module_, test::TinyModule());
     }
     static void TearDownTestSuite() {
-        std::remove(kStream);
-        std::remove(kModule);
+        std::remove(module_->c_str());
+        delete stream_;
+        delete module_;
     }
-    static constexpr const char* kStream = "audio_sdl_test.mp3";
-    static constexpr const char* kModule = "audio_sdl_test.mod";
+    static std::string* stream_;
+    static std::string* module_;
 };
+std::string* SdlAudioOutputTest::stream_ = nullptr;
+std::string* SdlAudioOutputTest::module_ = nullptr;
 
 TEST_F(SdlAudioOutputTest, NoDeviceMeansSilenceAndOneWarning) {
     ScopedEnv env;
@@ -62,9 +63,9 @@ TEST_F(SdlAudioOutputTest, NoDeviceMeansSilenceAndOneWarning) {
     SdlAudioOutput device;
     Music music(&device);
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(music.LoadStream(kStream));  // the file is still checked, and it is fine
+    EXPECT_TRUE(music.LoadStream(stream_->c_str()));  // the file is still checked, and it is fine
     EXPECT_TRUE(music.Play(600));
-    EXPECT_TRUE(music.LoadModule(kModule));
+    EXPECT_TRUE(music.LoadModule(module_->c_str()));
     EXPECT_TRUE(music.Play(0));
     EXPECT_FALSE(device.Open());
     EXPECT_FALSE(music.LoadStream("audio_sdl_missing.mp3"));
@@ -89,12 +90,12 @@ TEST_F(SdlAudioOutputTest, RealDriverOpensOrWarnsOnce) {
 }
 
 TEST_F(SdlAudioOutputTest, DeviceGetsTheStreamFromTheExactSample) {
-    const std::string raw = "audio_sdl_test.raw";
+    const std::string raw = test::ProcessFileName("device.raw");
     std::vector<int16_t> reference;
     {
         PulledAudioOutput pulled;
         Music music(&pulled);
-        ASSERT_TRUE(music.LoadStream(kStream));
+        ASSERT_TRUE(music.LoadStream(stream_->c_str()));
         ASSERT_TRUE(music.Play(600));
         reference.resize(2 * 2 * 44100);
         pulled.Pull(reference.data(), 2 * 44100);
@@ -114,7 +115,7 @@ TEST_F(SdlAudioOutputTest, DeviceGetsTheStreamFromTheExactSample) {
         SdlAudioOutput device;
         Music music(&device);
         testing::internal::CaptureStderr();
-        const bool loaded = music.LoadStream(kStream);
+        const bool loaded = music.LoadStream(stream_->c_str());
         const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(loaded);
         ASSERT_TRUE(device.Open()) << err;
@@ -126,10 +127,10 @@ TEST_F(SdlAudioOutputTest, DeviceGetsTheStreamFromTheExactSample) {
         // Switches while the audio thread runs: each one takes the music back before touching it.
         for (int i = 0; i < 3; ++i) {
             music.Free();
-            ASSERT_TRUE(music.LoadModule(kModule));
+            ASSERT_TRUE(music.LoadModule(module_->c_str()));
             ASSERT_TRUE(music.Play(0));
             SDL_Delay(3);
-            ASSERT_TRUE(music.LoadStream(kStream));
+            ASSERT_TRUE(music.LoadStream(stream_->c_str()));
             ASSERT_TRUE(music.Play(i));
             SDL_Delay(3);
         }

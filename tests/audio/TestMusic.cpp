@@ -10,6 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <unistd.h>
+
+#include "audio/Mp3Encoder.h"
 
 namespace vt::test {
 
@@ -82,6 +85,22 @@ std::vector<uint8_t> EncodeOtherFormat(const std::vector<int16_t>& pcm, int rate
     std::copy(tag, tag + tagBytes, out.begin());
     lame_close(lame);
     return out;
+}
+
+std::string CachedMp3(const std::vector<int16_t>& pcm) {
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a over the samples
+    for (int16_t v : pcm) hash = (hash ^ uint16_t(v)) * 1099511628211ull;
+    char name[64];
+    std::snprintf(name, sizeof name, "audio-cache-%016llx.mp3", static_cast<unsigned long long>(hash));
+    if (std::ifstream(name).good()) return name;
+    const std::string temp = ProcessFileName(name);
+    if (WriteMp3File(temp, pcm.data(), pcm.size() / 2)) std::rename(temp.c_str(), name);
+    std::remove(temp.c_str());
+    return name;
+}
+
+std::string ProcessFileName(const std::string& name) {
+    return "audio-" + std::to_string(getpid()) + "-" + name;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {

@@ -21,6 +21,14 @@ constexpr size_t kTinyModuleFrames = 8 * 6 * 882;
 // An MP3 at another rate or channel count than the show's (interleaved input when stereo).
 std::vector<uint8_t> EncodeOtherFormat(const std::vector<int16_t>& pcm, int rate, int channels);
 
+// The MP3 of `pcm` (44.1 kHz stereo, Mp3Encoder's defaults), encoded by the first test process
+// that asks and kept in the working directory for the ones that follow (CTest runs each test in
+// a process of its own). The name carries a hash of the samples; the file appears atomically.
+std::string CachedMp3(const std::vector<int16_t>& pcm);
+
+// A file name in the working directory that no other test process uses at the same time.
+std::string ProcessFileName(const std::string& name);
+
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
