@@ -89,8 +89,9 @@ bool KeyMap::ParseText(const char* text, const char* source) {
     std::fprintf(stderr, "%s: not a key map (header must give atlas width, atlas height and glyph height)\n", source);
     return false;
   }
-  if (width <= 0 || height <= 0) {
-    std::fprintf(stderr, "%s: key map atlas size %d x %d is not positive\n", source, width, height);
+  if (width <= 0 || height <= 0 || !(glyphPixels > 0.0)) {
+    std::fprintf(stderr, "%s: key map atlas size %d x %d or glyph height %g is not positive\n", source, width, height,
+                 glyphPixels);
     return false;
   }
   atlasWidth = width;

@@ -62,6 +62,7 @@ TEST(KeyMap, MalformedFilesFailWithOneLineNamingTheFile) {
       {"no header", "A 0 0 8\nB 8 0 8\n"},
       {"truncated header", "width 256 height"},
       {"zero atlas size", "w 0 h 64 g 8\nA 0 0 8\n"},
+      {"zero glyph height", "w 64 h 64 g 0\nA 0 0 8\n"},
       {"two numbers", "w 64 h 64 g 8\nA 0 0\nB 8 0 8\n"},
       {"truncated glyph line", "w 64 h 64 g 8\nA 0 0 8\nB 8"},
       {"not a number", "w 64 h 64 g 8\nA 0 x 8\n"},
