@@ -85,6 +85,8 @@ void RasterContext::EmitLine(int32_t first, int32_t second) {
 
   LineEnd a = Copy(pa, *shades[first]);
   LineEnd b = Copy(pb, *shades[second]);
+  // An end that is not a finite number has no place on the target.
+  if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return;
   const double lastX = double(width - 1);
   const double lastY = double(height - 1);
   if (!(OnTarget(a, lastX, lastY) && OnTarget(b, lastX, lastY))) {

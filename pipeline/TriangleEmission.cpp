@@ -6,6 +6,12 @@
 // settles one edge for good: at most four levels and 16 emitted triangles per input triangle.
 // Substitute corners live in each level's stack frame and are swapped into the context's slots
 // for the nested call, then the caller's slots are put back.
+//
+// Two guards keep the recursion finite whatever the input: a triangle with a corner that is not
+// a finite number (a NaN or infinite x, y or depth, which would make every cut corner NaN again)
+// is dropped, and a piece still needing cuts after kMaxDepth levels (possible only through
+// rounding of the interpolated coordinate by an ulp) is written as it stands.
+#include <cmath>
 #include <cstdint>
 
 #include "pipeline/RasterContext.h"
@@ -15,6 +21,9 @@ namespace vt {
 namespace {
 
 enum class Edge { Left, Right, Top, Bottom };
+
+// Four edges need four levels; the rest is headroom for rounding.
+constexpr int kMaxDepth = 12;
 
 // A corner made by the clipper.
 struct ClipCorner {
@@ -98,11 +107,11 @@ inline void RestoreSlot(RasterContext& c, int slot, const SlotSave& save) {
 }
 
 template <bool kTextured>
-void Emit(RasterContext& c);
+void Emit(RasterContext& c, int depth);
 
 // One corner beyond the edge: the quad left over becomes (N1, Q, R) and (N1, N2, R).
 template <bool kTextured>
-void ClipOneBeyond(RasterContext& c, Edge edge, double e, double width, double height) {
+void ClipOneBeyond(RasterContext& c, Edge edge, double e, double width, double height, int depth) {
   int i = 0;
   for (int s = 0; s < 3; ++s)
     if (Beyond(edge, *c.points[s], width, height)) i = s;
@@ -117,16 +126,16 @@ void ClipOneBeyond(RasterContext& c, Edge edge, double e, double width, double h
   const SlotSave savedP = SaveSlot(c, i);
   const SlotSave savedQ = SaveSlot(c, q);
   PutCorner<kTextured>(c, i, n1);
-  Emit<kTextured>(c);
+  Emit<kTextured>(c, depth + 1);
   PutCorner<kTextured>(c, q, n2);
-  Emit<kTextured>(c);
+  Emit<kTextured>(c, depth + 1);
   RestoreSlot(c, q, savedQ);
   RestoreSlot(c, i, savedP);
 }
 
 // Two corners beyond the edge: what is left is the one triangle (P, N1, N2).
 template <bool kTextured>
-void ClipTwoBeyond(RasterContext& c, Edge edge, double e, double width, double height) {
+void ClipTwoBeyond(RasterContext& c, Edge edge, double e, double width, double height, int depth) {
   int i = 0;
   for (int s = 0; s < 3; ++s)
     if (!Beyond(edge, *c.points[s], width, height)) i = s;
@@ -142,7 +151,7 @@ void ClipTwoBeyond(RasterContext& c, Edge edge, double e, double width, double h
   const SlotSave savedR = SaveSlot(c, r);
   PutCorner<kTextured>(c, q, n1);
   PutCorner<kTextured>(c, r, n2);
-  Emit<kTextured>(c);
+  Emit<kTextured>(c, depth + 1);
   RestoreSlot(c, r, savedR);
   RestoreSlot(c, q, savedQ);
 }
@@ -190,34 +199,36 @@ void WriteTriangle(RasterContext& c) {
 }
 
 template <bool kTextured>
-void Emit(RasterContext& c) {
+void Emit(RasterContext& c, int depth) {
   const double width = double(c.width);
   const double height = double(c.height);
   int left = 0, right = 0, top = 0, bottom = 0;
   for (int s = 0; s < 3; ++s) {
     const ScreenPoint& p = *c.points[s];
+    if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))) return;
     left += Beyond(Edge::Left, p, width, height);
     right += Beyond(Edge::Right, p, width, height);
     top += Beyond(Edge::Top, p, width, height);
     bottom += Beyond(Edge::Bottom, p, width, height);
   }
   if (left == 3 || right == 3 || top == 3 || bottom == 3) return;
+  if (depth >= kMaxDepth) return WriteTriangle<kTextured>(c);
 
-  if (left == 1) return ClipOneBeyond<kTextured>(c, Edge::Left, 0.0, width, height);
-  if (left == 2) return ClipTwoBeyond<kTextured>(c, Edge::Left, 0.0, width, height);
-  if (right == 1) return ClipOneBeyond<kTextured>(c, Edge::Right, width, width, height);
-  if (right == 2) return ClipTwoBeyond<kTextured>(c, Edge::Right, width, width, height);
-  if (top == 1) return ClipOneBeyond<kTextured>(c, Edge::Top, 0.0, width, height);
-  if (top == 2) return ClipTwoBeyond<kTextured>(c, Edge::Top, 0.0, width, height);
-  if (bottom == 1) return ClipOneBeyond<kTextured>(c, Edge::Bottom, height, width, height);
-  if (bottom == 2) return ClipTwoBeyond<kTextured>(c, Edge::Bottom, height, width, height);
+  if (left == 1) return ClipOneBeyond<kTextured>(c, Edge::Left, 0.0, width, height, depth);
+  if (left == 2) return ClipTwoBeyond<kTextured>(c, Edge::Left, 0.0, width, height, depth);
+  if (right == 1) return ClipOneBeyond<kTextured>(c, Edge::Right, width, width, height, depth);
+  if (right == 2) return ClipTwoBeyond<kTextured>(c, Edge::Right, width, width, height, depth);
+  if (top == 1) return ClipOneBeyond<kTextured>(c, Edge::Top, 0.0, width, height, depth);
+  if (top == 2) return ClipTwoBeyond<kTextured>(c, Edge::Top, 0.0, width, height, depth);
+  if (bottom == 1) return ClipOneBeyond<kTextured>(c, Edge::Bottom, height, width, height, depth);
+  if (bottom == 2) return ClipTwoBeyond<kTextured>(c, Edge::Bottom, height, width, height, depth);
   WriteTriangle<kTextured>(c);
 }
 
 }  // namespace
 
-void RasterContext::EmitTriangle() { Emit<false>(*this); }
+void RasterContext::EmitTriangle() { Emit<false>(*this, 0); }
 
-void RasterContext::EmitTexturedTriangle() { Emit<true>(*this); }
+void RasterContext::EmitTexturedTriangle() { Emit<true>(*this, 0); }
 
 }  // namespace vt

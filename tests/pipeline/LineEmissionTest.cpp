@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "pipeline/RasterContext.h"
 #include "tests/pipeline/EmitterFixture.h"
 
@@ -92,6 +94,8 @@ TEST(LineEmission, LinesStopAtTheLastRowAndColumn) {
       {{10, 490, 1}, {300, 481, 1}, 0},
       {{100, 470, 1}, {100, 500, 1}, 2},
       {{630, 470, 1}, {700, 500, 1}, 2},
+      {{std::nan(""), 10, 1}, {300, 20, 1}, 0},
+      {{10, 10, 1}, {HUGE_VAL, 20, 1}, 0},
   };
   for (const Case& c : cases) {
     EmitterFixture f;

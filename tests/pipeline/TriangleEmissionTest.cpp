@@ -232,6 +232,23 @@ TEST(TriangleEmission, RandomTrianglesCoverExactlyTheirOnTargetPart) {
   }
 }
 
+TEST(TriangleEmission, CornersThatAreNotFiniteDropTheTriangle) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const ScreenPoint cases[][3] = {
+      {{nan, nan, 1}, {100, 100, 1}, {200, 50, 1}},
+      {{-inf, 10, 1}, {100, 100, 1}, {200, 50, 1}},
+      {{10, 10, nan}, {-100, 100, 1}, {200, 50, 1}},
+      {{10, 10, 0}, {-100, 100, 1}, {200, 50, 1}},  // a zero depth turns cut corners into NaN
+  };
+  for (const auto& c : cases) {
+    EmitterFixture f;
+    f.SetCorners(c[0], c[1], c[2]);
+    f.context.EmitTexturedTriangle();
+    f.context.EmitTriangle();
+    for (const TLVertex& v : f.Written()) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+  }
+}
+
 TEST(TriangleEmission, FlushesOnlyWhenThreeVerticesMightNotFit) {
   for (int start : {100 - 3, 100 - 4}) {
     EmitterFixture f(100);
