@@ -41,7 +41,8 @@ std::unique_ptr<MusicSource> OpenModuleSource(const std::string& file, std::stri
 // honoured) and converted to 44.1 kHz stereo. Null on failure, with `problem` set.
 std::unique_ptr<MusicSource> OpenStreamSource(const std::string& file, std::string& problem);
 
-// Reads a whole music file; false with `problem` set when it is missing, unreadable or empty.
+// Reads a whole music file, named as the show names files (`\` separators, any letter case);
+// false with `problem` set when it is missing, unreadable or empty.
 bool ReadMusicFile(const std::string& file, std::vector<uint8_t>& bytes, std::string& problem);
 
 }  // namespace vt

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -325,6 +326,14 @@ TEST_F(MusicTest, OtherRatesAndMonoComeOutAt44100Stereo) {
         for (size_t i = 2 * 4410 + 2; i < got.size() - 2 * 4410; i += 2) crossings += (got[i - 2] < 0) != (got[i] < 0);
         EXPECT_NEAR(crossings / (c.seconds - 0.2), 880.0, 10.0);
     }
+}
+
+TEST_F(MusicTest, FileNamesAreFoundAsTheShowWritesThem) {
+    // Backslashes and another letter case, as in the show's script.
+    std::string upper = ".\\" + *module_;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    Music music(&out_);
+    EXPECT_TRUE(music.LoadModule(upper.c_str())) << upper;
 }
 
 TEST_F(MusicTest, DefaultOutputCanBeChosenByTheProgram) {
