@@ -1,0 +1,46 @@
+// Creates the graphics device the whole show draws through, sets the render and texture-stage
+// states every drawing routine takes for granted, and makes the two vertex batches; releases
+// them again at the end. One instance of this state exists (module level).
+#pragma once
+
+#include <cstdint>
+
+#include "pipeline/VertexBatch.h"
+#include "shell/GraphicsDevice.h"
+
+namespace vt {
+
+// What the command line says about the output.
+struct DisplaySettings {
+  bool windowed = false;
+  uint32_t width = 1024;  // full screen only; a window uses its client size
+  uint32_t height = 768;
+  uint32_t bitsPerPixel = 32;  // full screen: 32 gives X8R8G8B8, anything else R5G6B5
+};
+
+// What set-up made, for the shell to hand to the player.
+struct GraphicsSetup {
+  GraphicsDevice* device = nullptr;
+  VertexBatch* batchA = nullptr;
+  VertexBatch* batchB = nullptr;
+  Format depthFormat = Format::D16;  // for render-to-picture and crossfade depth surfaces
+  Format backBufferFormat = Format::Unknown;
+  uint32_t width = 0;  // back-buffer size: the output size
+  uint32_t height = 0;
+};
+
+constexpr int32_t kBatchCapacity = 12000;
+
+// Uses a SoftwareGraphicsSystem presenting through `presenter` (which must outlive the device).
+// Returns Ok (0) or Fail; on failure nothing needs releasing beyond ReleaseGraphicsDevice().
+DeviceResult CreateGraphicsDevice(Presenter& presenter, const DisplaySettings& settings, GraphicsSetup& setup);
+// The same on a given system; set-up takes over the caller's reference to it.
+DeviceResult CreateGraphicsDevice(GraphicsSystem* system, const DisplaySettings& settings, GraphicsSetup& setup);
+// Releases the batches, the device and the system; safe after a failed or no set-up.
+void ReleaseGraphicsDevice();
+
+// The back-buffer and depth formats set-up chooses (exposed for tests).
+Format ChooseBackBufferFormat(const DisplaySettings& settings, const DisplayMode& desktop);
+Format ChooseDepthFormat(GraphicsSystem& system, Format backBufferFormat);
+
+}  // namespace vt

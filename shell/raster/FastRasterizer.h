@@ -1,0 +1,27 @@
+// The fast triangle path: integer edge functions stepped per block, inner loops specialised
+// per state combination (chosen once per draw call), 8-bit colour maths eight pixels at a time
+// where the CPU has AVX2, and the rows split between two threads. It must draw exactly what the
+// reference rasteriser draws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "pipeline/TLVertex.h"
+#include "shell/raster/DrawState.h"
+
+namespace vt::raster {
+
+class FastRasterizer {
+ public:
+  FastRasterizer();
+  ~FastRasterizer();
+  void SetThreads(int threads);
+  void DrawTriangles(const DrawState& state, const TLVertex* vertices, uint32_t triangleCount);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vt::raster
