@@ -117,7 +117,7 @@ void SoftwareDevice::SetDefaultStates(bool zEnable) {
   auto rs = [&](RenderState s, uint32_t v) { renderStates_[size_t(s)] = v; };
   rs(RenderState::ZEnable, zEnable ? 1 : 0);
   rs(RenderState::FillMode, uint32_t(Fill::Solid));
-  rs(RenderState::ShadeMode, uint32_t(Shade::Gouraud));
+  rs(RenderState::ShadeMode, uint32_t(ShadeMode::Gouraud));
   rs(RenderState::ZWriteEnable, 1);
   rs(RenderState::AlphaTestEnable, 0);
   rs(RenderState::LastPixel, 1);
@@ -433,7 +433,7 @@ bool SoftwareDevice::BuildDrawState(raster::DrawState& st) {
   st.blend = rs(RenderState::AlphaBlendEnable) != 0;
   st.srcBlend = ValidBlend(rs(RenderState::SrcBlend), Blend::One);
   st.destBlend = ValidBlend(rs(RenderState::DestBlend), Blend::Zero);
-  st.flat = rs(RenderState::ShadeMode) == uint32_t(Shade::Flat);
+  st.flat = rs(RenderState::ShadeMode) == uint32_t(ShadeMode::Flat);
   uint32_t cull = rs(RenderState::CullMode);
   st.cull = cull >= 1 && cull <= 3 ? Cull(cull) : Cull::CounterClockwise;
   st.lastPixel = rs(RenderState::LastPixel) != 0;

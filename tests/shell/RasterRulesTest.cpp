@@ -325,11 +325,11 @@ TEST(Interpolation, GouraudFlatAndPerspective) {
                              V(15.5f, -0.5f, 0xFFFF0000), V(15.5f, 0.5f, 0xFFFF0000), V(-0.5f, 0.5f, 0xFF000000)};
   f.Triangles(q);
   for (int x = 0; x < 16; ++x) EXPECT_NEAR(double((f.Raw(x, 0) >> 16) & 255), 255.0 * (x + 0.5) / 16, 0.51);
-  f.device->SetRenderState(RenderState::ShadeMode, Shade::Flat);
+  f.device->SetRenderState(RenderState::ShadeMode, ShadeMode::Flat);
   f.Triangles(q);
   EXPECT_EQ(f.Raw(0, 0), 0xFF000000u);  // each triangle takes its first vertex's colour
   EXPECT_EQ(f.Raw(15, 0), 0xFFFF0000u);
-  f.device->SetRenderState(RenderState::ShadeMode, Shade::Gouraud);
+  f.device->SetRenderState(RenderState::ShadeMode, ShadeMode::Gouraud);
   // Perspective: the right end is 3 times nearer (rhw 3): the midpoint is weighted towards it.
   for (auto& v : q)
     if (v.x > 0) v.rhw = 3;

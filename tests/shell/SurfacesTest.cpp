@@ -325,7 +325,7 @@ TEST(Defaults, CreationStates) {
                {RenderState::DestBlend, uint32_t(Blend::Zero)},
                {RenderState::AlphaFunc, uint32_t(Compare::Always)},
                {RenderState::LastPixel, 1},     {RenderState::FogEnable, 0},
-               {RenderState::ShadeMode, uint32_t(Shade::Gouraud)}};
+               {RenderState::ShadeMode, uint32_t(ShadeMode::Gouraud)}};
   uint32_t v;
   for (const Case& c : cases) {
     f.device->GetRenderState(c.s, v);
