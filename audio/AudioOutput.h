@@ -33,7 +33,12 @@ public:
 };
 
 // The caller takes the music sample by sample: the offline renderer pulls exactly the samples
-// that belong to each picture frame. Everything happens on the caller's thread.
+// that belong to each picture frame. Everything happens on the caller's thread. For example:
+//     PulledAudioOutput sound;
+//     SetDefaultAudioOutput(&sound);   // before the player loads its music
+//     for each picture frame k at F frames per second:
+//         player.Frame(now);           // may start or switch the music
+//         sound.Pull(samples, 44100 * (k + 1) / F - 44100 * k / F);
 class PulledAudioOutput final : public AudioOutput {
 public:
     bool Open() override { return true; }

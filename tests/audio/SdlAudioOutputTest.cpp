@@ -86,7 +86,6 @@ TEST_F(SdlAudioOutputTest, RealDriverOpensOrWarnsOnce) {
     device.Open();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), opened ? 0 : 1) << err;
-    std::printf("sound device: %s\n", opened ? "opened" : err.c_str());
 }
 
 TEST_F(SdlAudioOutputTest, DeviceGetsTheStreamFromTheExactSample) {
