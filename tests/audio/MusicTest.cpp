@@ -120,6 +120,29 @@ TEST_F(MusicTest, StreamStartsAtPositionTimes2205Frames) {
     }
 }
 
+TEST_F(MusicTest, TagsAroundTheStreamChangeNothing) {
+    // An ID3v2 tag in front (header and padding) and an ID3v1 tag behind, as taggers write them.
+    const uint8_t header[10] = {'I', 'D', '3', 4, 0, 0, 0, 0, 0x07, 0x76};  // 1,014 bytes follow
+    std::vector<uint8_t> bytes(10 + 1014, 0);
+    std::copy(std::begin(header), std::end(header), bytes.begin());
+    const std::vector<uint8_t> mp3 = test::ReadBytes(*stream_);
+    bytes.insert(bytes.end(), mp3.begin(), mp3.end());
+    std::vector<uint8_t> id3v1(128, ' ');
+    id3v1[0] = 'T', id3v1[1] = 'A', id3v1[2] = 'G';
+    bytes.insert(bytes.end(), id3v1.begin(), id3v1.end());
+    const std::string name = test::ProcessFileName("tagged.mp3");
+    test::WriteBytes(name, bytes);
+    Music music(&out_);
+    const bool loaded = music.LoadStream(name.c_str());
+    std::remove(name.c_str());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(music.stream->LengthFrames(), int64_t(kStreamFrames));
+    ASSERT_TRUE(music.Play(600));
+    const std::vector<int16_t> got = PullToEnd(out_);
+    ASSERT_EQ(got.size(), 2 * (kStreamFrames - 1323000));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), decoded_->begin() + 2 * 1323000));
+}
+
 TEST_F(MusicTest, StreamPositionOutsideTheMusic) {
     Music music(&out_);
     ASSERT_TRUE(music.LoadStream(stream_->c_str()));
