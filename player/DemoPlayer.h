@@ -5,10 +5,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "effects/CrossfadeTarget.h"
+#include "effects/OverlayContext.h"
 #include "player/NamedList.h"
+#include "scene/Scene.h"
 #include "shell/GraphicsDevice.h"
+#include "shell/MillisecondClock.h"
 
 namespace vt {
 
@@ -51,6 +56,10 @@ class DemoPlayer {
   int32_t height = 0;
   VertexBatch* batchA = nullptr;
   VertexBatch* batchB = nullptr;
+  CrossfadeTarget crossfadeTarget;
+  OverlayContext overlay;
+  Scene* keysSource = nullptr;
+  Scene keySave;
   Music* music = nullptr;
   int32_t musicStart = -1;
   void* window = nullptr;
@@ -61,9 +70,18 @@ class DemoPlayer {
   int32_t pictureFallback = 0;
   int32_t exitTime = -1;
   double timeShift = 0.0;
+  // The real millisecond clock behind the lens-flare fades and the music-switch correction;
+  // the offline renderer replaces it with one that follows its fixed-step clock.
+  uint32_t (*millisecondClock)() = MillisecondsNow;
   // Owns the records ParseTimeline made, so they go with the player; the event lists only link
   // them. Items appended to the lists from elsewhere are not owned.
   std::vector<std::unique_ptr<ListItem>> parsedEvents;
+
+ private:
+  bool RunLoadCommand(int command, const char* commandWord, const std::string& name, const std::string& second,
+                      const std::string& file);
+  void CreateRenderPicture(const std::string& name);
+  void ShowLoadingProgress(double& progress);
 };
 
 }  // namespace vt

@@ -1,0 +1,235 @@
+// One frame of the show: music, render-to-picture passes, the playing scene (or a crossfade),
+// one-shot scene settings, texture rotation, picture layers, texts and the fade, in that order.
+// Every event list is walked in full each frame; names are looked up each time, and an event
+// naming something that was never loaded is skipped for the frame.
+#include <cstring>
+
+#include "audio/Music.h"
+#include "effects/RenderToPicture.h"
+#include "player/DemoPlayer.h"
+#include "player/Picture.h"
+#include "player/TextItem.h"
+#include "scene/Scene.h"
+#include "script/TimelineEvents.h"
+#include "shell/MillisecondClock.h"
+#include "shell/ProcessExit.h"
+#include "text/KeyMap.h"
+
+namespace vt {
+namespace {
+
+// from + (to − from) / (end − start) × (now − start); a zero span keeps the from-value.
+double Interpolate(double from, double to, int32_t start, int32_t end, double now) {
+  double span = double(end) - double(start);
+  if (span == 0.0) return from;
+  return from + (to - from) / span * (now - start);
+}
+
+bool IsActive(int32_t start, int32_t end, double now) { return now - start >= 0 && now <= end; }
+
+// Scene time of a play-like event.
+double SceneTime(const PlaySceneEvent& e, double now) { return (now - e.start) * e.speed + e.offset; }
+
+// The started event with the greatest start; among equal starts the first in the list.
+template <class Event, class StartOf>
+Event* LatestStarted(EventList& list, double now, StartOf startOf) {
+  Event* chosen = nullptr;
+  for (int32_t i = 0; i < list.count; ++i) {
+    auto* e = list.At<Event>(i);
+    if (now - startOf(*e) < 0) continue;
+    if (!chosen || startOf(*e) > startOf(*chosen)) chosen = e;
+  }
+  return chosen;
+}
+
+SceneObject* FindObjectBySurfaceName(Scene& scene, const char* name) {
+  RenderList* lists[] = {&scene.flatList, &scene.smoothList, &scene.additiveList, &scene.additiveOutlineList,
+                         &scene.wireList};
+  for (RenderList* list : lists)
+    for (SceneObject* object = list->head; object; object = object->next)
+      if (object->surfaceName == name) return object;
+  return nullptr;
+}
+
+}  // namespace
+
+void DemoPlayer::Frame(double now) {
+  now = now - timeShift;
+  if (exitTime != -1 && now >= exitTime) EndProcess(1);
+  uint32_t frameMilliseconds = millisecondClock();
+
+  if (music && musicStart != -1 && now >= musicStart && !music->playing) {
+    if (!music->Play(int32_t(now) - musicStart)) EndProcess(1);
+    music->playing = true;
+  }
+  for (int32_t i = 0; i < switchMusicEvents.count; ++i) {
+    auto* e = switchMusicEvents.At<SwitchMusicEvent>(i);
+    if (now - e->time < 0 || e->done || !music) continue;
+    uint32_t t0 = millisecondClock();
+    music->Free();
+    if (!music->LoadStream(e->fileName)) EndProcess(1);
+    music->Play(0);
+    uint32_t t1 = millisecondClock();
+    timeShift = timeShift + MillisecondsBetween(t0, t1) * 0.02;
+    e->done = true;
+  }
+
+  device->BeginScene();
+  for (int32_t i = 0; i < renderToPictureEvents.count; ++i) {
+    auto* e = renderToPictureEvents.At<RenderToPictureEvent>(i);
+    if (!IsActive(e->start, e->end, now)) continue;
+    Picture* picture = AsPicture(pictures.FindByName(e->pictureName));
+    Scene* scene = scenes.FindByName(e->sceneName);
+    if (!picture || !scene) continue;
+    scene->nowMs = frameMilliseconds;
+    RenderSceneToPicture(device, *picture, *scene, SceneTime(*e, now), pictureFallback, pictureDepth, width,
+                         height);
+  }
+
+  auto startOfPlay = [](const PlaySceneEvent& e) { return e.start; };
+  PlaySceneEvent* play = LatestStarted<PlaySceneEvent>(playSceneEvents, now, startOfPlay);
+  Scene* scene = play ? scenes.FindByName(play->sceneName) : nullptr;
+  if (!play) {
+    device->EndScene();
+    return;
+  }
+  SwitchKeysEvent* keys =
+      LatestStarted<SwitchKeysEvent>(switchKeysEvents, now, [](const SwitchKeysEvent& e) { return e.time; });
+
+  for (int32_t i = 0; i < sceneSettingEvents.count; ++i) {
+    auto* e = sceneSettingEvents.At<SceneSettingEvent>(i);
+    if (now - e->time < 0 || e->done) continue;
+    if (Scene* target = scenes.FindByName(e->sceneName)) {
+      if (e->kind == kHideTransparentInFog) target->hideTransparentInFog = e->flag;
+      if (e->kind == kFlareSize) target->flareSize = e->size;
+      if (e->kind == kSlowFlares) target->slowFlares = e->flag;
+    }
+    e->done = true;
+  }
+
+  for (int32_t i = 0; i < rotateTextureEvents.count; ++i) {
+    auto* e = rotateTextureEvents.At<RotateTextureEvent>(i);
+    if (!(now - e->time >= 0 && now < e->end)) continue;
+    Scene* target = scenes.FindByName(e->sceneName);
+    SceneObject* object = target ? FindObjectBySurfaceName(*target, e->objectName) : nullptr;
+    if (!object) continue;
+    double d = now - e->time;
+    object->PlanarProjection(object->projectionAngles[0] + d * e->rates[0],
+                             object->projectionAngles[1] + d * e->rates[1],
+                             object->projectionAngles[2] + d * e->rates[2], object->textureSize[2] * 1.01,
+                             object->textureSize[1] * 1.01);
+  }
+
+  // Crossfade choice: X the latest started, X′ the one it overtook.
+  CrossfadeEvent* fade = nullptr;
+  CrossfadeEvent* overtaken = nullptr;
+  for (int32_t i = 0; i < crossfadeEvents.count; ++i) {
+    auto* e = crossfadeEvents.At<CrossfadeEvent>(i);
+    if (now - e->start < 0) continue;
+    if (!fade) {
+      fade = e;
+    } else if (e->start > fade->start) {
+      overtaken = fade;
+      fade = e;
+    }
+  }
+  if (overtaken && overtaken->start > play->start) {
+    scene = scenes.FindByName(overtaken->sceneName);
+    play = overtaken;
+  }
+
+  if (fade && fade->start > play->start) {
+    Scene* target = scenes.FindByName(fade->sceneName);
+    if (keys && !keys->done && target) {
+      if (std::strcmp(keySave.name, target->name) != 0) {
+        keySave.CopyKeysFrom(*target);
+        std::memcpy(keySave.name, target->name, sizeof keySave.name);
+        keySave.currentTime = fade->offset - fade->start * fade->speed;
+      }
+      if (keysSource) keysSource->currentTime = fade->offset - fade->start * fade->speed;
+      if (std::strcmp(keys->sceneName, keySave.name) != 0) {
+        if (Scene* source = scenes.FindByName(keys->sceneName)) {
+          keysSource = source;
+          fade->offset = int32_t(keysSource->currentTime);
+          target->CopyKeysFrom(*keysSource);
+        }
+      } else {
+        target->CopyKeysFrom(keySave);
+        // With no scene ever given to the target, the offset stays as it is.
+        if (keysSource) fade->offset = int32_t(keysSource->currentTime);
+      }
+      keys->done = true;
+    }
+    if (scene && target) {
+      scene->nowMs = frameMilliseconds;
+      target->nowMs = frameMilliseconds;
+      // A zero span shows the old scene on its start tick and the new one after it.
+      int32_t level = fade->end != fade->start ? int32_t((now - fade->start) * 255 / (fade->end - fade->start))
+                      : now > fade->start      ? 255
+                                               : 0;
+      crossfadeTarget.Draw(*scene, SceneTime(*play, now), *target, SceneTime(*fade, now), level);
+    }
+  } else {
+    if (keys && !keys->done && scene) {
+      if (Scene* source = scenes.FindByName(keys->sceneName)) scene->CopyKeysFrom(*source);
+      keys->done = true;
+    }
+    if (scene) {
+      scene->nowMs = frameMilliseconds;
+      scene->RenderFrame(SceneTime(*play, now));
+    }
+  }
+
+  for (int32_t i = 0; i < pictureLayerEvents.count; ++i) {
+    auto* e = pictureLayerEvents.At<PictureLayerEvent>(i);
+    if (!IsActive(e->start, e->end, now)) continue;
+    Picture* picture = AsPicture(pictures.FindByName(e->pictureName));
+    if (!picture) continue;
+    double x = Interpolate(e->from.x, e->to.x, e->start, e->end, now);
+    double y = Interpolate(e->from.y, e->to.y, e->start, e->end, now);
+    double w = Interpolate(e->from.width, e->to.width, e->start, e->end, now);
+    double h = Interpolate(e->from.height, e->to.height, e->start, e->end, now);
+    double alpha = Interpolate(e->from.alpha, e->to.alpha, e->start, e->end, now);
+    picture->SetRect(x, y, w, h);
+    for (int32_t j = 0; j < rotatePictureEvents.count; ++j) {
+      auto* r = rotatePictureEvents.At<RotatePictureEvent>(j);
+      if (std::strcmp(r->pictureName, e->pictureName) != 0 || !IsActive(r->start, r->end, now)) continue;
+      picture->Rotate(r->pivotX, r->pivotY, Interpolate(r->angleFrom, r->angleTo, r->start, r->end, now));
+    }
+    if (e->additive == 0) {
+      picture->DrawLayer(alpha);
+    } else {
+      picture->DrawAdditive(alpha);
+    }
+  }
+
+  for (int32_t i = 0; i < showTextEvents.count; ++i) {
+    auto* e = showTextEvents.At<ShowTextEvent>(i);
+    if (!IsActive(e->start, e->end, now)) continue;
+    auto* keyMap = static_cast<KeyMap*>(keyMaps.FindByName(e->keyMapName));
+    const char* text = e->text;
+    if (e->literal != 1) {
+      auto* item = static_cast<TextItem*>(texts.FindByName(e->text));
+      text = item ? item->text.data() : nullptr;
+    }
+    if (!keyMap || !keyMap->atlas || !text) continue;
+    keyMap->DrawString(Interpolate(e->from.x, e->to.x, e->start, e->end, now),
+                       Interpolate(e->from.y, e->to.y, e->start, e->end, now),
+                       Interpolate(e->from.size, e->to.size, e->start, e->end, now),
+                       Interpolate(e->from.alpha, e->to.alpha, e->start, e->end, now), text);
+  }
+
+  FadeEvent* colourFade = LatestStarted<FadeEvent>(fadeEvents, now, [](const FadeEvent& e) { return e.start; });
+  if (colourFade) {
+    double d = now - colourFade->start;
+    double span = double(colourFade->end) - double(colourFade->start);
+    if (colourFade->direction == 0) {
+      overlay.Fade(colourFade->colour, d < span ? d * colourFade->level / span : colourFade->level);
+    } else if (d < span) {
+      overlay.Fade(colourFade->colour, colourFade->level - d * colourFade->level / span);
+    }
+  }
+  device->EndScene();
+}
+
+}  // namespace vt

@@ -1,0 +1,330 @@
+// The load phase: walks the script from the top, runs the load commands in script order and
+// shows the growing progress number after each; every other word is skipped with its line.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/Music.h"
+#include "pipeline/VertexBatch.h"
+#include "player/DemoPlayer.h"
+#include "player/Picture.h"
+#include "player/TextItem.h"
+#include "scene/Scene.h"
+#include "shell/FileOpen.h"
+#include "shell/ProcessExit.h"
+#include "text/AtlasFont.h"
+#include "text/KeyMap.h"
+
+namespace vt {
+namespace {
+
+enum class LoadCommand {
+  LoadScene,
+  LoadKeys,
+  LoadPic,
+  LoadPicT,
+  LoadPicA,
+  LoadAlpha,
+  LoadText,
+  LoadKeyMap,
+  SetFont,
+  CreatePic,
+  LoadMod,
+  LoadStream,
+  None
+};
+
+struct CommandWord {
+  const char* word;
+  LoadCommand command;
+};
+// Compared in this order, as whole words, ignoring case.
+constexpr CommandWord kCommands[] = {
+    {"loadscene", LoadCommand::LoadScene}, {"loadkeys", LoadCommand::LoadKeys},
+    {"loadpic", LoadCommand::LoadPic},     {"loadpict", LoadCommand::LoadPicT},
+    {"loadpica", LoadCommand::LoadPicA},   {"loadalpha", LoadCommand::LoadAlpha},
+    {"loadtext", LoadCommand::LoadText},   {"loadkeymap", LoadCommand::LoadKeyMap},
+    {"setfont", LoadCommand::SetFont},     {"createpic", LoadCommand::CreatePic},
+    {"loadmod", LoadCommand::LoadMod},     {"loadstream", LoadCommand::LoadStream},
+};
+
+LoadCommand FindCommand(const std::string& word) {
+  for (const auto& c : kCommands)
+    if (strcasecmp(word.c_str(), c.word) == 0) return c.command;
+  return LoadCommand::None;
+}
+
+bool IsSpaceOrBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A cursor over the zero-terminated script that never moves past its end.
+class ScriptCursor {
+ public:
+  explicit ScriptCursor(const char* text) : text_(text), length_(std::strlen(text)) {}
+
+  bool AtEnd() const { return pos_ >= length_; }
+  void SkipSpaceAndBreaks() {
+    while (!AtEnd() && IsSpaceOrBreak(text_[pos_])) ++pos_;
+  }
+  void SkipBlanks() {
+    while (!AtEnd() && IsBlank(text_[pos_])) ++pos_;
+  }
+  // Characters up to the next whitespace; at most 255 are kept.
+  std::string Word() {
+    size_t start = pos_;
+    while (!AtEnd() && !IsSpaceOrBreak(text_[pos_])) ++pos_;
+    return std::string(text_ + start, std::min<size_t>(pos_ - start, 255));
+  }
+  // Everything up to the next CR or the end, blanks included; at most 255 are kept.
+  // Returns false when the text ended before a CR.
+  bool RestOfLine(std::string& out) {
+    size_t start = pos_;
+    while (!AtEnd() && text_[pos_] != '\r') ++pos_;
+    out.assign(text_ + start, std::min<size_t>(pos_ - start, 255));
+    return !AtEnd();
+  }
+  void SkipToLineEnd() {
+    while (!AtEnd() && text_[pos_] != '\r') ++pos_;
+  }
+  // Past the CR LF that ends a line (never past the end of the text).
+  void SkipLineBreak() { pos_ = std::min(pos_ + 2, length_); }
+
+ private:
+  const char* text_;
+  size_t length_;
+  size_t pos_ = 0;
+};
+
+uint32_t ParseHex(const std::string& word) {
+  // "%x": an optional 0x prefix, then hexadecimal digits as far as they go.
+  return static_cast<uint32_t>(std::strtoul(word.c_str(), nullptr, 16));
+}
+
+bool ReadTextFile(const std::string& file, std::vector<char>& text) {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!ReadWholeFile(file.c_str(), bytes, reason)) {
+    std::fprintf(stderr, "velturna: %s: %s\n", file.c_str(), reason.c_str());
+    return false;
+  }
+  text.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+[[noreturn]] void FailLoad(const char* command, const std::string& what) {
+  std::fprintf(stderr, "velturna: %s: %s\n", command, what.c_str());
+  EndProcess(1);
+}
+
+}  // namespace
+
+bool DemoPlayer::RunLoadPhase() {
+  ScriptCursor cursor(script);
+  double progress = 0.0;
+  for (;;) {
+    cursor.SkipSpaceAndBreaks();
+    std::string word = cursor.Word();
+    LoadCommand command = FindCommand(word);
+    if (command == LoadCommand::None) {
+      cursor.SkipToLineEnd();
+      if (cursor.AtEnd()) return true;
+      cursor.SkipLineBreak();
+      continue;
+    }
+    const char* commandWord = word.c_str();
+    std::string name, second, file;
+    bool lineComplete = true;
+    switch (command) {
+      case LoadCommand::LoadScene:
+      case LoadCommand::LoadKeys:
+      case LoadCommand::LoadPic:
+      case LoadCommand::LoadPicA:
+      case LoadCommand::LoadAlpha:
+      case LoadCommand::LoadText:
+      case LoadCommand::LoadKeyMap:
+        cursor.SkipBlanks();
+        name = cursor.Word();
+        cursor.SkipBlanks();
+        lineComplete = cursor.RestOfLine(file);
+        break;
+      case LoadCommand::LoadPicT:
+        cursor.SkipBlanks();
+        name = cursor.Word();
+        cursor.SkipBlanks();
+        second = cursor.Word();
+        cursor.SkipBlanks();
+        lineComplete = cursor.RestOfLine(file);
+        break;
+      case LoadCommand::SetFont:
+        cursor.SkipBlanks();
+        name = cursor.Word();
+        cursor.SkipBlanks();
+        second = cursor.Word();
+        break;
+      case LoadCommand::CreatePic:
+        cursor.SkipBlanks();
+        name = cursor.Word();
+        cursor.SkipToLineEnd();
+        break;
+      case LoadCommand::LoadMod:
+      case LoadCommand::LoadStream:
+        cursor.SkipBlanks();
+        lineComplete = cursor.RestOfLine(file);
+        break;
+      case LoadCommand::None:
+        break;
+    }
+    // A file command cut off by the end of the text is not run.
+    bool cutOffFileCommand = command == LoadCommand::LoadScene || command == LoadCommand::LoadKeys ||
+                             command == LoadCommand::LoadPic || command == LoadCommand::LoadPicT ||
+                             command == LoadCommand::LoadMod || command == LoadCommand::LoadStream;
+    if (cutOffFileCommand && !lineComplete) return true;
+
+    // The loaders say on stderr which file failed and why.
+    if (!RunLoadCommand(static_cast<int>(command), commandWord, name, second, file)) return false;
+    if (cursor.AtEnd()) return true;
+    cursor.SkipLineBreak();
+    ShowLoadingProgress(progress);
+  }
+}
+
+bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const std::string& name,
+                                const std::string& second, const std::string& file) {
+  switch (static_cast<LoadCommand>(commandIndex)) {
+    case LoadCommand::LoadScene: {
+      auto* scene = new Scene();
+      std::snprintf(scene->name, sizeof scene->name, "%s", name.c_str());
+      scene->device = device;
+      scene->triangleBatch = batchA;
+      scene->lineBatch = batchB;
+      scene->width = width;
+      scene->height = height;
+      scene->flareSurface = flareSurface;
+      scene->textureCache = &pictures;
+      if (!scene->LoadScene(file.c_str())) return false;
+      scenes.Append(scene);
+      return true;
+    }
+    case LoadCommand::LoadKeys: {
+      auto* scene = new Scene();
+      std::snprintf(scene->name, sizeof scene->name, "%s", name.c_str());
+      scene->device = device;
+      if (!scene->LoadKeyScene(file.c_str())) return false;
+      scene->width = width;
+      scene->height = height;
+      scenes.Append(scene);
+      return true;
+    }
+    case LoadCommand::LoadPic:
+    case LoadCommand::LoadPicT:
+    case LoadCommand::LoadPicA: {
+      auto* picture = new Picture();
+      std::snprintf(picture->name, sizeof picture->name, "%s", name.c_str());
+      picture->device = device;
+      LoadCommand command = static_cast<LoadCommand>(commandIndex);
+      bool loaded = command == LoadCommand::LoadPic    ? picture->LoadTexture(file.c_str())
+                    : command == LoadCommand::LoadPicT ? picture->LoadKeyedTexture(file.c_str(), ParseHex(second))
+                                                       : picture->LoadAlphaTexture(file.c_str());
+      if (!loaded) return false;
+      picture->batch = batchA;
+      picture->width = width;
+      picture->height = height;
+      pictures.Append(picture);
+      return true;
+    }
+    case LoadCommand::LoadAlpha: {
+      TextureEntry* entry = pictures.FindByName(name.c_str());
+      if (!entry || !entry->texture) {
+        std::fprintf(stderr, "velturna: loadalpha: no picture named '%s' is loaded\n", name.c_str());
+        return false;
+      }
+      return entry->MergeAlphaMask(file.c_str());
+    }
+    case LoadCommand::LoadText: {
+      auto* item = new TextItem();
+      std::snprintf(item->name, sizeof item->name, "%s", name.c_str());
+      if (!ReadTextFile(file, item->text)) EndProcess(1);
+      item->text.push_back('\0');
+      texts.Append(item);
+      return true;
+    }
+    case LoadCommand::LoadKeyMap: {
+      auto* keyMap = new KeyMap();
+      std::snprintf(keyMap->name, sizeof keyMap->name, "%s", name.c_str());
+      if (!keyMap->Parse(file.c_str())) EndProcess(1);
+      keyMaps.Append(keyMap);
+      return true;
+    }
+    case LoadCommand::SetFont: {
+      auto* keyMap = static_cast<KeyMap*>(keyMaps.FindByName(name.c_str()));
+      Picture* picture = AsPicture(pictures.FindByName(second.c_str()));
+      if (!keyMap) FailLoad(commandWord, "no key map named '" + name + "' is loaded");
+      if (!picture) FailLoad(commandWord, "no picture named '" + second + "' is loaded");
+      keyMap->atlas = picture;
+      return true;
+    }
+    case LoadCommand::CreatePic:
+      CreateRenderPicture(name);
+      return true;
+    case LoadCommand::LoadMod:
+    case LoadCommand::LoadStream: {
+      // A second music replaces the first, which is freed so only one plays.
+      if (music) {
+        music->Free();
+        delete music;
+      }
+      music = new Music();
+      bool loaded = static_cast<LoadCommand>(commandIndex) == LoadCommand::LoadMod ? music->LoadModule(file.c_str())
+                                                                                  : music->LoadStream(file.c_str());
+      if (!loaded) FailLoad(commandWord, "cannot load the music '" + file + "'");
+      return true;
+    }
+    case LoadCommand::None:
+      break;
+  }
+  return true;
+}
+
+void DemoPlayer::CreateRenderPicture(const std::string& name) {
+  auto* picture = new Picture();
+  std::snprintf(picture->name, sizeof picture->name, "%s", name.c_str());
+  DisplayMode mode;
+  device->GetDisplayMode(mode);
+  if (Succeeded(device->CreateTexture(512, 512, 1, Usage::RenderTarget, mode.format, Pool::Default,
+                                      &picture->texture))) {
+    if (!pictureDepth &&
+        Failed(device->CreateDepthStencilSurface(512, 512, depthFormat, Multisample::None, &pictureDepth))) {
+      pictureDepth = nullptr;
+      FailLoad("createpic", "cannot create the depth surface for '" + name + "'");
+    }
+    pictureFallback = 0;
+  } else {
+    picture->texture = nullptr;
+    if (Failed(device->CreateTexture(512, 512, 1, 0, mode.format, Pool::Default, &picture->texture)))
+      picture->texture = nullptr;
+    pictureFallback = 1;
+  }
+  if (!picture->texture) FailLoad("createpic", "cannot create the picture '" + name + "'");
+  picture->device = device;
+  picture->batch = batchA;
+  picture->width = width;
+  picture->height = height;
+  pictures.Append(picture);
+}
+
+void DemoPlayer::ShowLoadingProgress(double& progress) {
+  device->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, 0, 1.0f, 0);
+  progress = 1 - (1 - progress) * 0.9;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2lf", progress);
+  uint32_t colour = (static_cast<uint32_t>(progress * 255) << 24) | 0xFFFFFFu;
+  if (loadingFont) loadingFont->DrawText(float(width * progress * 0.5), float(height / 4), colour, text, 0);
+  device->SetVertexShader(VertexFormat::TLVertex);
+  device->Present();
+}
+
+}  // namespace vt

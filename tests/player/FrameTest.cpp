@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "player/Picture.h"
+#include "tests/player/PlayerFixture.h"
+
+namespace vt::test {
+namespace {
+
+class FrameTest : public PlayerFixture {
+ protected:
+  // A picture with a small texture, drawn as a layer.
+  Picture* AddPicture(const char* name) {
+    auto* picture = new Picture();
+    ownedPictures_.emplace_back(picture);
+    std::snprintf(picture->name, sizeof picture->name, "%s", name);
+    device.CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &picture->texture);
+    picture->device = &device;
+    picture->batch = &batchA;
+    picture->width = player.width;
+    picture->height = player.height;
+    player.pictures.Append(picture);
+    return picture;
+  }
+  // The alpha byte of the last untextured full-screen quad drawn (the fade), or -1.
+  int LastFadeAlpha() const {
+    for (auto it = device.draws.rbegin(); it != device.draws.rend(); ++it) {
+      if (it->texture != nullptr || it->vertexFormat != VertexFormat::TLVertex || it->vertexBytes.empty()) continue;
+      TLVertex v;
+      std::memcpy(&v, it->vertexBytes.data(), sizeof v);
+      return int(v.diffuse >> 24);
+    }
+    return -1;
+  }
+  size_t TexturedDraws() const {
+    size_t n = 0;
+    for (const auto& d : device.draws) n += d.texture != nullptr;
+    return n;
+  }
+  std::vector<std::unique_ptr<Picture>> ownedPictures_;
+};
+
+TEST_F(FrameTest, LatestStartedSceneIsPlayedAtItsSceneTime) {
+  Scene* a = AddScene("a");
+  Scene* b = AddScene("b");
+  Scene* c = AddScene("c");
+  Parse("playscene a 0 0.1 5\r\nplayscene b 100 2.0\r\nplayscene c 100 1.0\r\n");
+  player.Frame(99.5);
+  EXPECT_DOUBLE_EQ(a->currentTime, 99.5 * 0.1 + 5);
+  EXPECT_DOUBLE_EQ(b->currentTime, -1.0);
+  player.Frame(100.0);  // b and c start together: the one written first plays
+  EXPECT_DOUBLE_EQ(b->currentTime, 0.0);
+  EXPECT_DOUBLE_EQ(c->currentTime, -1.0);
+}
+
+TEST_F(FrameTest, NothingPlayingEndsTheFrameAfterTheScene) {
+  AddScene("a");
+  AddPicture("p");
+  Parse("playscene a 100 1.0\r\nshowpic p 0 500 0.5 0.5 1 1 1\r\n");
+  player.Frame(50);
+  EXPECT_EQ(device.draws.size(), 0u);
+  EXPECT_EQ(device.log.back(), "EndScene");
+}
+
+TEST_F(FrameTest, LayerSpanIncludesBothEnds) {
+  AddScene("a");
+  Picture* picture = AddPicture("p");
+  Parse("playscene a 0 1.0\r\nshowpic p 0 100 0.5 0.5 1 1 1 0.5 0.5 0.5 0.5 1\r\n");
+  player.Frame(0);
+  EXPECT_EQ(TexturedDraws(), 1u);
+  EXPECT_DOUBLE_EQ(picture->corners[2].x, 640.0);
+  player.Frame(100);
+  EXPECT_EQ(TexturedDraws(), 2u);
+  EXPECT_DOUBLE_EQ(picture->corners[2].x, 480.0);  // the to-pose: half size about the centre
+  player.Frame(100.01);
+  EXPECT_EQ(TexturedDraws(), 2u);
+}
+
+TEST_F(FrameTest, FadeLevelsFollowTheLatestStartedFade) {
+  AddScene("a");
+  Parse("playscene a 0 1.0\r\nfadeto 0x000000 100 200\r\nfadefrom 0x000000 200 400 1.0\r\n");
+  struct {
+    double now;
+    int alpha;  // -1: no fade drawn
+  } cases[] = {
+      {100, -1},   // level 0 at its own start draws nothing
+      {150, 128},  // 0.5: transparency 127
+      {199, 253},  // 0.99: transparency trunc(2.55) = 2
+      {200, 255},  // the fadefrom takes over at full strength
+      {300, 128},
+      {400, -1},   // finished fadefrom: nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.now);
+    device.ClearLog();
+    player.Frame(c.now);
+    EXPECT_EQ(LastFadeAlpha(), c.alpha);
+  }
+}
+
+TEST_F(FrameTest, FinishedFadeToKeepsCovering) {
+  AddScene("a");
+  Parse("playscene a 0 1.0\r\nfadeto 0xff0000 100 200 0.5\r\n");
+  device.ClearLog();
+  player.Frame(5000);
+  EXPECT_EQ(LastFadeAlpha(), 128);
+}
+
+TEST_F(FrameTest, CrossfadeLevelAndTheToSceneAloneAfterItsEnd) {
+  Scene* a = AddScene("a");
+  Scene* b = AddScene("b");
+  Parse("playscene a 0 1.0\r\ncrossfade b 100 200 1.0\r\n");
+  player.crossfadeTarget.device = &device;
+  player.crossfadeTarget.batch = &batchA;
+  player.crossfadeTarget.width = 640;
+  player.crossfadeTarget.height = 480;
+  ASSERT_TRUE(player.crossfadeTarget.Create());
+  device.ClearLog();
+  player.Frame(150);
+  EXPECT_DOUBLE_EQ(a->currentTime, 150.0);
+  EXPECT_DOUBLE_EQ(b->currentTime, 50.0);
+  ASSERT_FALSE(device.draws.empty());
+  TLVertex v;
+  std::memcpy(&v, device.draws.back().vertexBytes.data(), sizeof v);
+  EXPECT_EQ(v.diffuse >> 24, 255u - 127u);  // render-target mode: the old scene at 255 − level
+  a->currentTime = -1.0;
+  player.Frame(300);
+  EXPECT_DOUBLE_EQ(b->currentTime, 200.0);
+  EXPECT_DOUBLE_EQ(a->currentTime, -1.0);
+}
+
+TEST_F(FrameTest, OvertakenCrossfadeLeavesItsTargetPlaying) {
+  Scene* a = AddScene("a");
+  Scene* b = AddScene("b");
+  Scene* c = AddScene("c");
+  Parse("playscene a 0 1.0\r\ncrossfade b 100 200 1.0 7\r\ncrossfade c 150 250 1.0\r\n");
+  player.crossfadeTarget.device = &device;
+  player.crossfadeTarget.batch = &batchA;
+  player.crossfadeTarget.width = 640;
+  player.crossfadeTarget.height = 480;
+  ASSERT_TRUE(player.crossfadeTarget.Create());
+  player.Frame(160);
+  EXPECT_DOUBLE_EQ(a->currentTime, -1.0);
+  EXPECT_DOUBLE_EQ(b->currentTime, 60.0 + 7);  // b plays with its own start, speed and offset
+  EXPECT_DOUBLE_EQ(c->currentTime, 10.0);
+}
+
+TEST_F(FrameTest, KeySwitchAndSceneSettingsFireOnce) {
+  Scene* a = AddScene("a");
+  Scene* keys = AddScene("k");
+  keys->camera.keyCount = 2;
+  keys->camera.keys = keys->NewKeys(2);
+  Parse("playscene a 0 1.0\r\nswitchkeys k 50\r\nflaresize a 10 2.5\r\nslowflares a 10 257\r\n");
+  player.Frame(20);
+  EXPECT_DOUBLE_EQ(a->flareSize, 2.5);
+  EXPECT_EQ(a->slowFlares, 1);
+  EXPECT_EQ(a->camera.keys, nullptr);
+  a->flareSize = 1.0;
+  player.Frame(60);
+  EXPECT_EQ(a->camera.keys, keys->camera.keys);
+  EXPECT_DOUBLE_EQ(a->flareSize, 1.0);  // not applied again
+  a->camera.keys = nullptr;
+  a->camera.keyCount = 0;
+  player.Frame(70);
+  EXPECT_EQ(a->camera.keys, nullptr);
+}
+
+TEST_F(FrameTest, ExitTimeEndsTheProcessWithOne) {
+  AddScene("a");
+  Parse("playscene a 0 1.0\r\nexit 8700\r\n");
+  EXPECT_NO_THROW(player.Frame(8699.9));
+  try {
+    player.Frame(8700);
+    FAIL() << "the frame at the exit time returned";
+  } catch (const ProcessEnded& ended) {
+    EXPECT_EQ(ended.code, 1);
+  }
+}
+
+TEST_F(FrameTest, EventsNamingNothingLoadedAreSkipped) {
+  AddScene("a");
+  Parse("playscene a 0 1.0\r\nshowpic nothere 0 100 0.5 0.5 1 1 1\r\nrenderinpic nope buffer 0 100 1.0\r\n"
+        "showtext \"hi\" nokeys 0 100 0 0 0.1 1\r\n");
+  EXPECT_NO_THROW(player.Frame(50));
+}
+
+}  // namespace
+}  // namespace vt::test
