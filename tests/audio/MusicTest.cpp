@@ -359,6 +359,17 @@ TEST_F(MusicTest, FileNamesAreFoundAsTheShowWritesThem) {
     EXPECT_TRUE(music.LoadModule(upper.c_str())) << upper;
 }
 
+TEST_F(MusicTest, SilentOutputPlaysQuietly) {
+    SilentAudioOutput silent;
+    Music music(&silent);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(music.LoadStream(stream_->c_str()));
+    EXPECT_TRUE(music.Play(600));
+    EXPECT_TRUE(music.LoadModule(module_->c_str()));
+    EXPECT_TRUE(music.Play(0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(MusicTest, DefaultOutputCanBeChosenByTheProgram) {
     SetDefaultAudioOutput(&out_);
     {
