@@ -1,11 +1,12 @@
 #include "shell/Application.h"
 
 #include <cstdio>
-#include <vector>
+#include <memory>
 
 #include "player/DemoPlayer.h"
 #include "shell/CommandLine.h"
 #include "shell/DemoClock.h"
+#include "shell/DeviceSetup.h"
 #include "shell/ProcessExit.h"
 #include "shell/SdlWindow.h"
 
@@ -30,9 +31,26 @@ int RunApplication(int argc, char** argv) {
     std::fprintf(stderr, "velturna: %s\n", error.c_str());
     return 0;
   }
+  GraphicsSetup graphics;
+  DisplaySettings display{!settings.fullScreen, uint32_t(settings.width), uint32_t(settings.height),
+                          uint32_t(settings.bitsPerPixel)};
+  if (Failed(CreateGraphicsDevice(window, display, graphics))) {
+    std::fprintf(stderr, "velturna: cannot create the graphics device\n");
+    ReleaseGraphicsDevice();
+    return 0;
+  }
   window.Show();
 
-  std::vector<uint32_t> black(size_t(settings.width) * size_t(settings.height), 0);
+  // The player lives until the process ends; the show's end leaves it without tearing down.
+  auto player = std::make_unique<DemoPlayer>();
+  player->device = graphics.device;
+  player->width = settings.width;
+  player->height = settings.height;
+  player->batchA = graphics.batchA;
+  player->batchB = graphics.batchB;
+  player->depthFormat = graphics.depthFormat;
+  if (!player->StartUp(settings.scriptName.c_str())) EndProcess(1);
+
   DemoClock clock;
   clock.Start(MillisecondsNow());
   for (;;) {
@@ -41,10 +59,11 @@ int RunApplication(int argc, char** argv) {
       if (event == WindowEvent::Quit) break;
       continue;
     }
+    player->Frame(clock.ticks + settings.startOffset);
     clock.Advance(MillisecondsNow());
-    window.Present(black.data(), settings.width * 4, uint32_t(settings.width), uint32_t(settings.height),
-                   Format::X8R8G8B8);
+    graphics.device->Present();
   }
+  ReleaseGraphicsDevice();
   return 0;
 }
 
