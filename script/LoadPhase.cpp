@@ -280,7 +280,7 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
       music = new Music();
       bool loaded = static_cast<LoadCommand>(commandIndex) == LoadCommand::LoadMod ? music->LoadModule(file.c_str())
                                                                                   : music->LoadStream(file.c_str());
-      if (!loaded) FailLoad(commandWord, "cannot load the music '" + file + "'");
+      if (!loaded) EndProcess(1);  // the music layer has said which file and why
       return true;
     }
     case LoadCommand::None:
