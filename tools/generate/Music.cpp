@@ -12,12 +12,11 @@
 //   7:00 dawn       pad and bells ring out; silence shortly after 7:20
 //
 // Rendered at 44.1 kHz stereo into floats, then rounded to 16 bits and encoded as MP3.
-#include <lame/lame.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "audio/Mp3Encoder.h"
 #include "tools/generate/Generate.h"
 #include "tools/generate/GenCommon.h"
 
@@ -381,48 +380,18 @@ std::vector<int16_t> Render(double seconds) {
   return pcm;
 }
 
-std::vector<uint8_t> EncodeMp3(const std::vector<int16_t>& pcm) {
-  lame_global_flags* gf = lame_init();
-  lame_set_in_samplerate(gf, kRate);
-  lame_set_out_samplerate(gf, kRate);
-  lame_set_num_channels(gf, 2);
-  lame_set_mode(gf, JOINT_STEREO);
-  lame_set_brate(gf, 160);
-  lame_set_quality(gf, 7);  // fast; the music is smooth synthesis and does not need more
-  lame_set_bWriteVbrTag(gf, 1);  // the Info frame: exact length and gapless decoding
-  std::vector<uint8_t> out;
-  if (lame_init_params(gf) < 0) {
-    lame_close(gf);
-    return out;
-  }
-  const int chunk = 8192;
-  std::vector<unsigned char> buf(size_t(1.25 * chunk + 7200));
-  size_t frames = pcm.size() / 2;
-  for (size_t at = 0; at < frames; at += chunk) {
-    int count = int(std::min<size_t>(chunk, frames - at));
-    int got = lame_encode_buffer_interleaved(gf, const_cast<short*>(pcm.data() + at * 2), count, buf.data(), int(buf.size()));
-    if (got < 0) {
-      lame_close(gf);
-      return {};
-    }
-    out.insert(out.end(), buf.begin(), buf.begin() + got);
-  }
-  int got = lame_encode_flush(gf, buf.data(), int(buf.size()));
-  if (got > 0) out.insert(out.end(), buf.begin(), buf.begin() + got);
-  // The Info frame written first holds placeholders until the whole stream is known.
-  std::vector<unsigned char> tag(2880);
-  size_t tagSize = lame_get_lametag_frame(gf, tag.data(), tag.size());
-  if (tagSize > 0 && tagSize <= out.size()) std::copy(tag.begin(), tag.begin() + long(tagSize), out.begin());
-  lame_close(gf);
-  return out;
-}
-
 }  // namespace
 
 bool GenerateMusic(const std::string& dir, GenerateStats& stats, double seconds) {
-  std::vector<uint8_t> mp3 = EncodeMp3(Render(seconds));
-  if (mp3.empty()) {
-    std::fprintf(stderr, "generate: music.mp3: the MP3 encoder failed\n");
+  std::vector<int16_t> pcm = Render(seconds);
+  std::vector<uint8_t> mp3;
+  std::string error;
+  // A fast LAME setting: the music is smooth synthesis, and 7 minutes must encode quickly.
+  Mp3EncodeOptions options;
+  options.bitrateKbps = 160;
+  options.quality = 7;
+  if (!EncodeMp3(pcm.data(), pcm.size() / 2, mp3, &error, options)) {
+    std::fprintf(stderr, "generate: music.mp3: %s\n", error.c_str());
     return false;
   }
   stats.Add("music.mp3", mp3.size());
