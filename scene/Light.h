@@ -29,6 +29,7 @@ class Light {
   double cameraMatrix[4][3] = {};
   int32_t keyCount = 0;
   const MotionKey* keys = nullptr;
+  double flareSide = 0.0;  // side of the light's lens flare; 0 when it has none
 };
 
 // A scene's lights in file order.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "scene/Camera.h"
@@ -28,10 +29,17 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   // Readers: false, with one line on stderr naming the file and the problem, on failure.
-  // LoadScene needs device, batches, width, height, textureCache and flareSurface set first;
-  // LoadKeyScene only the device.
+  // LoadScene needs device, batches, width, height, textureCache and flareSurface set first
+  // (without a device, textures are named but not loaded); LoadKeyScene only the device.
+  // Beyond the keywords they look for, they check the layout they rely on: a first-version
+  // scene file, "ObjectMotion" and "CameraMotion" where the key counts are taken from, numbers
+  // where numbers are read, words and paths of at most 79 characters, a positive "LastFrame"
+  // and a non-zero "ZoomFactor".
   bool LoadScene(const char* path);
   bool LoadKeyScene(const char* path);
+  // As above, printing nothing: `reason` says what is wrong.
+  bool LoadScene(const char* path, std::string& reason);
+  bool LoadKeyScene(const char* path, std::string& reason);
 
   // Takes over the source's motion paths position by position (objects per list, camera,
   // lights), appending empty objects and lights where the source has more. No key data is
@@ -44,6 +52,8 @@ class Scene {
 
   // Allocates a key array owned by this scene.
   MotionKey* NewKeys(int32_t count);
+  // Lights read but left out of `lights` (falloff with zero range), in file order.
+  const std::vector<std::unique_ptr<Light>>& UnlistedLights() const { return unlistedLights_; }
 
   SceneObject* currentObject = nullptr;  // last object and light created while reading
   Light* currentLight = nullptr;
@@ -85,6 +95,13 @@ class Scene {
   std::vector<std::unique_ptr<MotionKey[]>> ownedKeys_;
   // Lights read but left out of `lights` (falloff with zero range).
   std::vector<std::unique_ptr<Light>> unlistedLights_;
+  // The lens texture entry when the cache does not own it (a failed load, or no cache).
+  std::unique_ptr<TextureEntry> lensEntry_;
+  TextureEntry* lensTexture_ = nullptr;
+
+  bool ReadScene(const char* path, bool keysOnly, std::string& reason);
+  // The shared lens-flare texture entry of this scene, loaded on first use.
+  TextureEntry* LensTexture();
 };
 
 }  // namespace vt

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "scene/MotionKey.h"
 #include "scene/Polygon.h"
+#include "scene/TextureEntry.h"
 #include "scene/Vec3.h"
 
 namespace vt {
@@ -23,8 +25,6 @@ class Light;
 class PictureList;
 class Surface;
 class VertexBatch;
-struct TextureEntry;
-
 class SceneObject {
  public:
   SceneObject() = default;
@@ -43,10 +43,14 @@ class SceneObject {
   virtual void Draw(Light* lights);
 
   // Readers. LoadObjectFile fills mesh, surface and texture from an object file;
-  // ReadSurfaceFlags only smoothing, outline and transparency. False, with one line on stderr,
-  // when the file cannot be opened or is malformed.
+  // ReadSurfaceFlags only smoothing, outline and transparency. False, with one line on stderr
+  // naming the file, when the file cannot be opened or is malformed (the object is then left
+  // as it was). The overloads with `reason` print nothing and say why instead.
+  // Without a `device` the image map is recorded (imageFile, mapKind) but not loaded.
   bool LoadObjectFile(const char* path);
+  bool LoadObjectFile(const char* path, std::string& reason);
   bool ReadSurfaceFlags(const char* path);
+  bool ReadSurfaceFlags(const char* path, std::string& reason);
 
   // Mesh helpers.
   void AllocatePoints(int32_t count);  // points and the four per-point arrays
@@ -116,6 +120,12 @@ class SceneObject {
   Surface* flareSurface = nullptr;  // textured flatList objects only
   uint8_t hideInFog = 1;  // the list's hideTransparentInFog (additiveOutlineList)
   std::string surfaceName;  // first surface name; empty when none
+
+  // What the object file named for its image map, kept for inspection.
+  std::string mapKind;    // "Planar Image Map", ...; empty when none
+  std::string imageFile;  // as written in the file; empty when none
+  // The entry `texture` points at when the cache does not own it (a failed load).
+  std::unique_ptr<TextureEntry> ownedTexture;
 };
 
 // A light's lens flare: a double-sided square of the lens texture that faces the camera.

@@ -120,7 +120,9 @@ TEST_F(Textures, MaskRedBecomesAlphaScaledToThePicture) {
   EXPECT_EQ(Texel(entry.texture, 0, 1), 0xC8FFFFFFu);  // white with alpha 200
   EXPECT_EQ(Texel(entry.texture, 1, 0), 0xC800FF00u);
   EXPECT_EQ(Texel(entry.texture, 2, 0), 0x000000FFu);
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(entry.MergeAlphaMask((dir / "nomask.png").c_str()));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("nomask.png"), std::string::npos);
   EXPECT_EQ(Texel(entry.texture, 0, 1), 0xC8FFFFFFu);  // unchanged
   // Little memory: the mask is not applied, the entry is still marked.
   TextureEntry small;
