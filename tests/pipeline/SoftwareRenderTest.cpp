@@ -15,6 +15,7 @@
 #include "scene/Scene.h"
 #include "shell/DeviceSetup.h"
 #include "shell/OffscreenPresenter.h"
+#include "tests/pipeline/LightWaveFiles.h"
 #include "tests/pipeline/SceneBuilder.h"
 
 namespace vt {
@@ -137,6 +138,61 @@ TEST_F(SoftwareRender, LitClippedFoggedSceneBuiltInCode) {
   builder.Add(scene.flatList, Square(-500, -200, 1000, 100), kSquareFaces);
   builder.Add(scene.smoothList, {{100, -50, 0.1}, {100, 50, 0.1}, {100, 50, 500}, {100, -50, 500}},
               {{0, 2, 1}, {0, 3, 2}});
+  RenderAndCheck(scene);
+}
+
+// The same scene read from a scene file and object files written here (positions in metres).
+TEST_F(SoftwareRender, LitClippedFoggedSceneReadFromFiles) {
+  struct TempDir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("velturna-pipeline-" + std::to_string(getpid()));
+    TempDir() { std::filesystem::create_directories(path); }
+    ~TempDir() { std::filesystem::remove_all(path); }
+  } temp;
+  const std::filesystem::path& dir = temp.path;
+  const std::string square = (dir / "square.lwo").string();
+  const std::string additive = (dir / "additive.lwo").string();
+  const std::string wall = (dir / "wall.lwo").string();
+  const std::string sceneFile = (dir / "scene.lws").string();
+  const std::vector<std::array<int16_t, 3>> squareFaces = {{0, 1, 2}, {0, 2, 3}};
+  auto squarePoints = [](float s) {
+    return std::vector<std::array<float, 3>>{{-s, -s, 0}, {-s, s, 0}, {s, s, 0}, {s, -s, 0}};
+  };
+  ASSERT_TRUE(test::WriteLwob(square, squarePoints(1.0f), squareFaces, {}));
+  test::LwobSurface transparent;
+  transparent.transparency = 128;  // joins the additive list
+  ASSERT_TRUE(test::WriteLwob(additive, squarePoints(0.2f), squareFaces, transparent));
+  test::LwobSurface smooth;
+  smooth.flags = 4;  // joins the smooth list
+  // A wall to the right that starts behind the near plane and runs away from the camera.
+  ASSERT_TRUE(test::WriteLwob(wall, {{1, -0.5f, 0.001f}, {1, 0.5f, 0.001f}, {1, 0.5f, 5}, {1, -0.5f, 5}},
+                              {{0, 2, 1}, {0, 3, 2}}, smooth));
+  const int blue[3] = {0, 0, 255};
+  const std::string text = test::SceneText(
+      {
+          {square, 0, 0, 10},       // white, straight ahead at depth 1000: 64 pixels wide
+          {additive, 0.6, 0, 9},    // nearer, added on top of it; fogs towards black
+          {square, -5, -2, 10},     // cut by the left edge
+          {wall, 0, 0, 0},
+      },
+      255, kAmbient, {0, 0, 0, 255, 255, 255, kLight}, 3.23, kFogDistance / 100, blue);
+  {
+    std::ofstream out(sceneFile, std::ios::binary);
+    out << text;
+  }
+
+  Scene scene;
+  scene.device = setup.device;
+  scene.triangleBatch = setup.batchA;
+  scene.lineBatch = setup.batchB;
+  scene.width = kWidth;
+  scene.height = kHeight;
+  ASSERT_TRUE(scene.LoadScene(sceneFile.c_str()));
+  ASSERT_EQ(scene.flatList.Count(), 2);
+  ASSERT_EQ(scene.additiveList.Count(), 1);
+  ASSERT_EQ(scene.smoothList.Count(), 1);
+  EXPECT_EQ(scene.fogDistance, kFogDistance);
+  EXPECT_EQ(scene.fogColour, kFogColour);
   RenderAndCheck(scene);
 }
 
