@@ -76,6 +76,11 @@ class DemoPlayer {
   // Owns the records ParseTimeline made, so they go with the player; the event lists only link
   // them. Items appended to the lists from elsewhere are not owned.
   std::vector<std::unique_ptr<ListItem>> parsedEvents;
+  // Everything start-up and the load phase create; the lists only link them.
+  std::vector<std::unique_ptr<Scene>> ownedScenes;
+  std::vector<std::unique_ptr<ListItem>> ownedItems;  // texts and key maps
+  std::vector<std::unique_ptr<Music>> ownedMusic;
+  std::unique_ptr<AtlasFont> ownedFont;
 
  private:
   bool RunLoadCommand(int command, const char* commandWord, const std::string& name, const std::string& second,

@@ -30,7 +30,8 @@ bool DemoPlayer::StartUp(const char* /*scriptName: the built-in script is always
       EndProcess(1);
     }
   }
-  loadingFont = new AtlasFont("Arial", height / 40, 1);
+  ownedFont = std::make_unique<AtlasFont>("Arial", height / 40, 1);
+  loadingFont = ownedFont.get();
   loadingFont->BuildAtlas(device);
   loadingFont->CreateDeviceObjects();
   if (!RunLoadPhase()) return false;

@@ -196,7 +196,7 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
                                 const std::string& second, const std::string& file) {
   switch (static_cast<LoadCommand>(commandIndex)) {
     case LoadCommand::LoadScene: {
-      auto* scene = new Scene();
+      Scene* scene = ownedScenes.emplace_back(std::make_unique<Scene>()).get();
       std::snprintf(scene->name, sizeof scene->name, "%s", name.c_str());
       scene->device = device;
       scene->triangleBatch = batchA;
@@ -210,7 +210,7 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
       return true;
     }
     case LoadCommand::LoadKeys: {
-      auto* scene = new Scene();
+      Scene* scene = ownedScenes.emplace_back(std::make_unique<Scene>()).get();
       std::snprintf(scene->name, sizeof scene->name, "%s", name.c_str());
       scene->device = device;
       if (!scene->LoadKeyScene(file.c_str())) return false;
@@ -222,7 +222,8 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
     case LoadCommand::LoadPic:
     case LoadCommand::LoadPicT:
     case LoadCommand::LoadPicA: {
-      auto* picture = new Picture();
+      auto owned = std::make_unique<Picture>();
+      Picture* picture = owned.get();
       std::snprintf(picture->name, sizeof picture->name, "%s", name.c_str());
       picture->device = device;
       LoadCommand command = static_cast<LoadCommand>(commandIndex);
@@ -233,7 +234,7 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
       picture->batch = batchA;
       picture->width = width;
       picture->height = height;
-      pictures.Append(picture);
+      pictures.Append(owned.release());  // the registry's entries go with the player
       return true;
     }
     case LoadCommand::LoadAlpha: {
@@ -245,7 +246,7 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
       return entry->MergeAlphaMask(file.c_str());
     }
     case LoadCommand::LoadText: {
-      auto* item = new TextItem();
+      auto* item = static_cast<TextItem*>(ownedItems.emplace_back(std::make_unique<TextItem>()).get());
       std::snprintf(item->name, sizeof item->name, "%s", name.c_str());
       if (!ReadTextFile(file, item->text)) EndProcess(1);
       item->text.push_back('\0');
@@ -253,7 +254,7 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
       return true;
     }
     case LoadCommand::LoadKeyMap: {
-      auto* keyMap = new KeyMap();
+      auto* keyMap = static_cast<KeyMap*>(ownedItems.emplace_back(std::make_unique<KeyMap>()).get());
       std::snprintf(keyMap->name, sizeof keyMap->name, "%s", name.c_str());
       if (!keyMap->Parse(file.c_str())) EndProcess(1);
       keyMaps.Append(keyMap);
@@ -273,11 +274,8 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
     case LoadCommand::LoadMod:
     case LoadCommand::LoadStream: {
       // A second music replaces the first, which is freed so only one plays.
-      if (music) {
-        music->Free();
-        delete music;
-      }
-      music = new Music();
+      if (music) music->Free();
+      music = ownedMusic.emplace_back(std::make_unique<Music>()).get();
       bool loaded = static_cast<LoadCommand>(commandIndex) == LoadCommand::LoadMod ? music->LoadModule(file.c_str())
                                                                                   : music->LoadStream(file.c_str());
       if (!loaded) EndProcess(1);  // the music layer has said which file and why
@@ -290,7 +288,8 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
 }
 
 void DemoPlayer::CreateRenderPicture(const std::string& name) {
-  auto* picture = new Picture();
+  auto owned = std::make_unique<Picture>();
+  Picture* picture = owned.get();
   std::snprintf(picture->name, sizeof picture->name, "%s", name.c_str());
   DisplayMode mode;
   device->GetDisplayMode(mode);
@@ -313,7 +312,7 @@ void DemoPlayer::CreateRenderPicture(const std::string& name) {
   picture->batch = batchA;
   picture->width = width;
   picture->height = height;
-  pictures.Append(picture);
+  pictures.Append(owned.release());
 }
 
 void DemoPlayer::ShowLoadingProgress(double& progress) {

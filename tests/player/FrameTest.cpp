@@ -8,10 +8,9 @@ namespace {
 
 class FrameTest : public PlayerFixture {
  protected:
-  // A picture with a small texture, drawn as a layer.
+  // A picture with a small texture, drawn as a layer; the player's registry owns it.
   Picture* AddPicture(const char* name) {
     auto* picture = new Picture();
-    ownedPictures_.emplace_back(picture);
     std::snprintf(picture->name, sizeof picture->name, "%s", name);
     device.CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &picture->texture);
     picture->device = &device;
@@ -36,7 +35,6 @@ class FrameTest : public PlayerFixture {
     for (const auto& d : device.draws) n += d.texture != nullptr;
     return n;
   }
-  std::vector<std::unique_ptr<Picture>> ownedPictures_;
 };
 
 TEST_F(FrameTest, LatestStartedSceneIsPlayedAtItsSceneTime) {
