@@ -127,18 +127,18 @@ void Black(Writer& w) {
   sc.ambientR = 120; sc.ambientG = 140; sc.ambientB = 200;
   sc.ambientIntensity = 0.08;
 
-  SceneLight moon{"Moon", {At(0, {-20, 25, 60})}, 150, 170, 255, 0.55, 0, 0};
-  SceneLight ember{"Ember", {}, 255, 150, 70, 1.2, 30, 0.45};
+  SceneLight moon{"Moon", {At(0, {-20, 25, 60})}, 150, 170, 255, 0.8, 0, 0};
+  SceneLight ember{"Ember", {}, 255, 150, 70, 1.6, 45, 0.45};
   for (int i = 0; i <= 9; ++i) {
     double f = i / 9.0;
     ember.keys.push_back(At(i * 100, {2.5 * std::sin(f * 9.0), 0.6 + 1.2 * std::sin(f * 5.0), 6 + f * 50}));
   }
-  SceneLight ice{"Ice", {}, 130, 180, 255, 1.1, 28, 0.35};
+  SceneLight ice{"Ice", {}, 130, 180, 255, 1.4, 40, 0.35};
   for (int i = 0; i <= 9; ++i) {
     double f = i / 9.0;
     ice.keys.push_back(At(i * 100, {-3.0 * std::cos(f * 7.0), 3.5 + std::sin(f * 11.0), 18 + f * 42}));
   }
-  SceneLight pale{"Pale", {}, 255, 235, 200, 0.9, 25, 0.6};
+  SceneLight pale{"Pale", {}, 255, 235, 200, 1.2, 40, 0.6};
   for (int i = 0; i <= 6; ++i) {
     double f = i / 6.0;
     pale.keys.push_back(At(i * 150, {4.0 * std::sin(f * 4.0 + 1), 6.0 - f * 2, 40 + 12 * std::cos(f * 3.0)}));
@@ -193,9 +193,9 @@ void Cetiri(Writer& w) {
     sc.objects.push_back({"data\\mesec.lwo", keys});
   }
   sc.objects.push_back({"data\\oreol.lwo", {At(0, {0, 0, 0.5}, 0, 0, 0), At(900, {0, 0, 0.5}, 0, 0, -90)}});
-  sc.ambientIntensity = 0.12;
-  SceneLight a{"Warm", {}, 255, 200, 140, 1.1, 0, 0};
-  SceneLight b{"Cold", {}, 120, 160, 255, 0.9, 0, 0};
+  sc.ambientIntensity = 0.08;
+  SceneLight a{"Warm", {}, 255, 200, 140, 0.75, 0, 0};
+  SceneLight b{"Cold", {}, 120, 160, 255, 0.6, 0, 0};
   for (int i = 0; i <= 6; ++i) {
     double t = 2 * kPi * i / 6.0;
     a.keys.push_back(At(i * 150, {6 * std::cos(t), 4 * std::sin(t), -6}));
@@ -213,9 +213,9 @@ void Cetiri(Writer& w) {
 // ---- svetlo ------------------------------------------------------------------------------
 
 void Svetlo(Writer& w) {
-  w.Object("tunel.lwo", WireTube(3.0, 60.0, 16, 31), Surf("tunel", 90, 140, 255, kOutline));
+  w.Object("tunel.lwo", WireTube(3.0, 60.0, 16, 31), Surf("tunel", 150, 200, 255, kOutline));
   Mesh geo = Icosphere(1.5, 1);
-  w.Object("mreza.lwo", geo, Surf("mreza", 255, 120, 60, kOutline));
+  w.Object("mreza.lwo", geo, Surf("mreza", 255, 170, 110, kOutline));
   w.Object("zvezda.lwo", Star(0.35, 0.9), Surf("zvezda", 150, 220, 255, kOutline, 160));
   w.Object("kristal.lwo", Icosphere(0.6, 1), Surf("kristal", 255, 180, 90, kOutline | kSmoothing, 128));
 
@@ -238,11 +238,13 @@ void Svetlo(Writer& w) {
     }
     sc.objects.push_back({i % 3 == 0 ? "data\\kristal.lwo" : "data\\zvezda.lwo", keys});
   }
-  sc.ambientIntensity = 0.25;
+  // Additive drawing weighs a colour by itself, so the glowing parts need strong light.
+  sc.ambientR = 200; sc.ambientG = 220; sc.ambientB = 255;
+  sc.ambientIntensity = 0.75;
   const int colours[3][3] = {{255, 255, 255}, {120, 200, 255}, {255, 140, 60}};
   for (int l = 0; l < 3; ++l) {
     // Each light swings up and down the tunnel, rushing past the camera a few times a loop.
-    SceneLight light{"Streak" + std::to_string(l + 1), {}, colours[l][0], colours[l][1], colours[l][2], 1.4, 20, 0.22};
+    SceneLight light{"Streak" + std::to_string(l + 1), {}, colours[l][0], colours[l][1], colours[l][2], 1.4, 40, 0.22};
     for (int k = 0; k <= 42; ++k) {
       double f = k / 42.0, a = 2 * kPi * (f * (3 + l) + l / 3.0);
       double z = 28 + 30 * std::cos(2 * kPi * f * (2 + l) + l * 2.1);

@@ -23,12 +23,16 @@ Image Flower() {
     for (int x = 0; x < 256; ++x) {
       double u = (x + 0.5) / 128.0 - 1.0, v = (y + 0.5) / 128.0 - 1.0;
       double r = std::sqrt(u * u + v * v), a = std::atan2(v, u);
-      double petals = 0.5 + 0.5 * std::cos(a * 8 + r * 9.0);
-      double rings = 0.5 + 0.5 * std::cos(r * 26.0);
-      double spiral = 0.5 + 0.5 * std::sin(a * 3 - r * 14.0);
-      Rgb c = Mix(Hex(0x2a0c48), Hex(0xff7a30), petals * SmoothStep(1.2, 0.2, r));
-      c = Mix(c, Hex(0xffe8a0), std::pow(rings, 6.0) * 0.6);
-      c = Mix(c, Hex(0x30c0ff), std::pow(spiral, 8.0) * 0.5);
+      // Dark ground with glowing lines: the picture is added over the show, so only the
+      // lines should carry light.
+      double petals = std::pow(0.5 + 0.5 * std::cos(a * 8 + r * 9.0), 12.0);
+      double rings = std::pow(0.5 + 0.5 * std::cos(r * 26.0), 16.0);
+      double spiral = std::pow(0.5 + 0.5 * std::sin(a * 3 - r * 14.0), 20.0);
+      double fade = SmoothStep(1.25, 0.15, r);
+      Rgb c = Mix(Hex(0x0c0418), Hex(0x1c0830), fade);
+      c = Mix(c, Hex(0xff7a30), petals * fade * 0.9);
+      c = Mix(c, Hex(0xffe8a0), rings * 0.7);
+      c = Mix(c, Hex(0x30c0ff), spiral * 0.8);
       double n = Fbm2(u * 6, v * 6, 3, 1101u);
       img.At(x, y) = {float(c.r * (0.8 + 0.4 * n)), float(c.g * (0.8 + 0.4 * n)), float(c.b * (0.8 + 0.4 * n))};
     }
