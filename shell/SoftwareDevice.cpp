@@ -113,6 +113,8 @@ void SoftwareDevice::SetThreads(int threads) {
   fast_->SetThreads(options_.threads);
 }
 
+void SoftwareDevice::SetVectorKernels(bool on) { fast_->SetVector(on); }
+
 void SoftwareDevice::SetDefaultStates(bool zEnable) {
   auto rs = [&](RenderState s, uint32_t v) { renderStates_[size_t(s)] = v; };
   rs(RenderState::ZEnable, zEnable ? 1 : 0);

@@ -82,6 +82,8 @@ class SoftwareDevice final : public GraphicsDevice {
   SoftwareSurface* BackBuffer() { return backBuffer_; }
   void SetRasterPath(RasterPath path) { options_.rasterPath = path; }
   void SetThreads(int threads);
+  // Off: the fast path runs its scalar loop (what CPUs without AVX2 get).
+  void SetVectorKernels(bool on);
   const SoftwareDeviceOptions& Options() const { return options_; }
 
  private:

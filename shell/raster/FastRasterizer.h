@@ -17,6 +17,8 @@ class FastRasterizer {
   FastRasterizer();
   ~FastRasterizer();
   void SetThreads(int threads);
+  // Off: the scalar pipeline on the same spans (also what CPUs without AVX2 get).
+  void SetVector(bool on);
   void DrawTriangles(const DrawState& state, const TLVertex* vertices, uint32_t triangleCount);
 
  private:

@@ -64,7 +64,14 @@ inline uint32_t SamplePoint(const Sampler& s, float u, float v) {
   return Texel(s, Address(i, s.width, s.clampU), Address(j, s.height, s.clampV));
 }
 
-// Bilinear weights are quantised to 1/256, as hardware of the time did.
+// Bilinear weights are quantised to 1/256, as hardware of the time did. Each row's blend keeps
+// 15 bits (h <= 32640) so the vector path can finish with 16-bit multiply-adds; the sum is
+// rounded once. Texel centres (weight 0) reproduce texels exactly.
+inline uint32_t BilinearChannel(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fs, uint32_t ft) {
+  uint32_t h0 = (c00 * (256 - fs) + c10 * fs) >> 1, h1 = (c01 * (256 - fs) + c11 * fs) >> 1;
+  return (h0 * (256 - ft) + h1 * ft + 16384) >> 15;
+}
+
 inline uint32_t SampleBilinear(const Sampler& s, float u, float v) {
   float su = ClampCoord(u * s.widthF - 0.5f), sv = ClampCoord(v * s.heightF - 0.5f);
   float fu = std::floor(su), fv = std::floor(sv);
@@ -74,12 +81,10 @@ inline uint32_t SampleBilinear(const Sampler& s, float u, float v) {
   int32_t ja = Address(j0, s.height, s.clampV), jb = Address(j0 + 1, s.height, s.clampV);
   uint32_t t00 = Texel(s, ia, ja), t10 = Texel(s, ib, ja), t01 = Texel(s, ia, jb), t11 = Texel(s, ib, jb);
   uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    uint32_t c00 = (t00 >> shift) & 255, c10 = (t10 >> shift) & 255, c01 = (t01 >> shift) & 255,
-             c11 = (t11 >> shift) & 255;
-    uint32_t r0 = c00 * (256 - fs) + c10 * fs, r1 = c01 * (256 - fs) + c11 * fs;
-    out |= ((r0 * (256 - ft) + r1 * ft + 32768) >> 16) << shift;
-  }
+  for (int shift = 0; shift < 32; shift += 8)
+    out |= BilinearChannel((t00 >> shift) & 255, (t10 >> shift) & 255, (t01 >> shift) & 255, (t11 >> shift) & 255,
+                           fs, ft)
+           << shift;
   return out;
 }
 
@@ -149,14 +154,19 @@ inline void WriteDepth(const Target& t, int32_t x, int32_t y, uint32_t code) {
     reinterpret_cast<uint32_t*>(row)[x] = code;
 }
 
-// Runs one covered pixel through the whole pipeline (x, y inside the target).
-inline void ShadeFragment(const DrawState& st, int32_t x, int32_t y, const Fragment& f) {
+// Texture stage and fog: the colour a pixel offers to the tests and the blend.
+inline uint32_t ShadeColour(const DrawState& st, const Fragment& f) {
   uint32_t texel = st.textured ? Sample(st.sampler, f.u, f.v) : 0xFFFFFFFFu;
   uint32_t c = Combine(st, f.diffuse, texel);
   if (st.fog) c = ApplyFog(c, f.fog, st.fogColour);
+  return c;
+}
+
+// Alpha test, depth test and write, blend, store (x, y inside the target).
+inline void OutputPixel(const DrawState& st, int32_t x, int32_t y, uint32_t c, double z) {
   if (st.alphaTest && !Test(st.alphaFunc, c >> 24, st.alphaRef)) return;
   if (st.depthTest) {
-    uint32_t code = DepthCode(st.maxDepthCode, f.z);
+    uint32_t code = DepthCode(st.maxDepthCode, z);
     if (!Test(st.depthFunc, code, ReadDepth(st.target, x, y))) return;
     if (st.depthWrite) WriteDepth(st.target, x, y, code);
   }
@@ -164,6 +174,11 @@ inline void ShadeFragment(const DrawState& st, int32_t x, int32_t y, const Fragm
   uint8_t* p = st.target.colour + size_t(y) * size_t(st.target.pitch) + size_t(x) * size_t(bpp);
   if (st.blend) c = BlendPixel(st.srcBlend, st.destBlend, c, ReadArgb(st.target.format, p));
   WriteArgb(st.target.format, p, c);
+}
+
+// Runs one covered pixel through the whole pipeline.
+inline void ShadeFragment(const DrawState& st, int32_t x, int32_t y, const Fragment& f) {
+  OutputPixel(st, x, y, ShadeColour(st, f), f.z);
 }
 
 }  // namespace vt::raster

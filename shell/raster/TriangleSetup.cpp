@@ -20,15 +20,15 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) 
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 struct PlaneBuilder {
-  double x0, y0, x1, y1, x2, y2, det, rx, ry;
+  double x0, y0, x1, y1, x2, y2, invDet, rx, ry;
   PlaneD Build(double a0, double a1, double a2) const {
     PlaneD p;
     if (a0 == a1 && a1 == a2) {
       p.a = a0;
       return p;
     }
-    p.dx = ((a1 - a0) * (y2 - y0) - (a2 - a0) * (y1 - y0)) / det;
-    p.dy = ((a2 - a0) * (x1 - x0) - (a1 - a0) * (x2 - x0)) / det;
+    p.dx = ((a1 - a0) * (y2 - y0) - (a2 - a0) * (y1 - y0)) * invDet;
+    p.dy = ((a2 - a0) * (x1 - x0) - (a1 - a0) * (x2 - x0)) * invDet;
     p.a = a0 + p.dx * (rx - x0) + p.dy * (ry - y0);
     return p;
   }
@@ -88,7 +88,7 @@ bool SetupTriangle(const TLVertex& v0, const TLVertex& in1, const TLVertex& in2,
   pb.y1 = double(Y[1]) / kSubpixel;
   pb.x2 = double(X[2]) / kSubpixel;
   pb.y2 = double(Y[2]) / kSubpixel;
-  pb.det = (pb.x1 - pb.x0) * (pb.y2 - pb.y0) - (pb.x2 - pb.x0) * (pb.y1 - pb.y0);
+  pb.invDet = 1.0 / ((pb.x1 - pb.x0) * (pb.y2 - pb.y0) - (pb.x2 - pb.x0) * (pb.y1 - pb.y0));
   pb.rx = s.refX;
   pb.ry = s.refY;
 
@@ -116,6 +116,33 @@ bool SetupTriangle(const TLVertex& v0, const TLVertex& in1, const TLVertex& in2,
     s.u = s.v = Plane{};
   }
   s.z = pb.Build(v[0]->z, v[1]->z, v[2]->z);
+  return true;
+}
+
+bool RowSpan(const TriangleSetup& s, int32_t y, int32_t& x0, int32_t& x1) {
+  int64_t lo = s.minX, hi = s.maxX;
+  for (int k = 0; k < 3 && lo <= hi; ++k) {
+    int64_t c = s.e0[k] + s.ej[k] * y, step = s.ei[k];
+    // Edge k accepts x where c + step x >= 0: an estimate in doubles, then exact corrections.
+    if (step == 0) {
+      if (c < 0) return false;
+    } else if (step > 0) {
+      double estimate = std::ceil(double(-c) / double(step));
+      int64_t x = estimate < double(lo) ? lo : estimate > double(hi + 1) ? hi + 1 : int64_t(estimate);
+      while (x <= hi && c + step * x < 0) ++x;
+      while (x > lo && c + step * (x - 1) >= 0) --x;
+      lo = x;
+    } else {
+      double estimate = std::floor(double(c) / double(-step));
+      int64_t x = estimate > double(hi) ? hi : estimate < double(lo - 1) ? lo - 1 : int64_t(estimate);
+      while (x >= lo && c + step * x < 0) --x;
+      while (x < hi && c + step * (x + 1) >= 0) ++x;
+      hi = x;
+    }
+  }
+  if (lo > hi) return false;
+  x0 = int32_t(lo);
+  x1 = int32_t(hi);
   return true;
 }
 

@@ -47,6 +47,10 @@ struct TriangleSetup {
 bool SetupTriangle(const TLVertex& v0, const TLVertex& v1, const TLVertex& v2, const DrawState& state,
                    TriangleSetup& setup);
 
+// The covered pixels of row y as [x0, x1] (inclusive), exactly those Covered() accepts; false
+// when the row has none.
+bool RowSpan(const TriangleSetup& s, int32_t y, int32_t& x0, int32_t& x1);
+
 inline bool Covered(const TriangleSetup& s, int32_t x, int32_t y) {
   for (int k = 0; k < 3; ++k)
     if (s.e0[k] + s.ei[k] * x + s.ej[k] * y < 0) return false;
