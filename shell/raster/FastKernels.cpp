@@ -76,49 +76,49 @@ inline __m256i Compare8(Compare f, __m256i a, __m256i b) {  // non-negative 32-b
   return ones;
 }
 
-enum class Wrap { Mask, Modulo, Clamp };
-
 struct Axis {
-  Wrap mode;
-  __m256i size, sizeMinus1;
+  bool modulo;  // wrap on a size that is not a power of two
+  __m256i size, andMask, high;
   __m256 invSize;
+  // Wrap on a power of two is a mask; clamp is min/max; both run as and, max, min.
   Axis(int32_t n, bool clamp)
-      : mode(clamp ? Wrap::Clamp : ((n & (n - 1)) == 0 ? Wrap::Mask : Wrap::Modulo)),
+      : modulo(!clamp && (n & (n - 1)) != 0),
         size(_mm256_set1_epi32(n)),
-        sizeMinus1(_mm256_set1_epi32(n - 1)),
+        andMask(_mm256_set1_epi32(clamp ? -1 : n - 1)),
+        high(_mm256_set1_epi32(n - 1)),
         invSize(_mm256_set1_ps(1.0f / float(n))) {}
   __m256i Address(__m256i i) const {
-    switch (mode) {
-      case Wrap::Mask:
-        return _mm256_and_si256(i, sizeMinus1);
-      case Wrap::Clamp:
-        return _mm256_max_epi32(_mm256_min_epi32(i, sizeMinus1), _mm256_setzero_si256());
-      case Wrap::Modulo: {
-        // A quotient estimate off by at most one, then exact corrections into [0, n).
-        __m256i q = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(i), invSize)));
-        __m256i r = _mm256_sub_epi32(i, _mm256_mullo_epi32(q, size));
-        r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), r), size));
-        r = _mm256_sub_epi32(r, _mm256_andnot_si256(_mm256_cmpgt_epi32(size, r), size));
-        return r;
-      }
+    if (modulo) {
+      // A quotient estimate off by at most one, then exact corrections into [0, n).
+      __m256i q = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(i), invSize)));
+      __m256i r = _mm256_sub_epi32(i, _mm256_mullo_epi32(q, size));
+      r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), r), size));
+      return _mm256_sub_epi32(r, _mm256_andnot_si256(_mm256_cmpgt_epi32(size, r), size));
     }
-    return i;
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_and_si256(i, andMask), _mm256_setzero_si256()), high);
   }
 };
 
 struct SamplerConsts {
   const int* texels;
   __m256i pitch, orMask;
+  __m128i pitchShift;
+  bool shiftRows;
   __m256 width, height;
   Axis u, v;
   explicit SamplerConsts(const Sampler& s)
       : texels(reinterpret_cast<const int*>(s.texels)),
         pitch(_mm256_set1_epi32(s.pitch)),
         orMask(_mm256_set1_epi32(int32_t(s.orMask))),
+        pitchShift(_mm_cvtsi32_si128(s.pitch > 0 ? __builtin_ctz(unsigned(s.pitch)) : 0)),
+        shiftRows(s.pitch > 0 && (s.pitch & (s.pitch - 1)) == 0),
         width(_mm256_set1_ps(s.widthF)),
         height(_mm256_set1_ps(s.heightF)),
         u(s.width, s.clampU),
         v(s.height, s.clampV) {}
+  __m256i RowStart(__m256i j) const {
+    return shiftRows ? _mm256_sll_epi32(j, pitchShift) : _mm256_mullo_epi32(j, pitch);
+  }
   __m256i Fetch(__m256i rowStart, __m256i i) const {
     return _mm256_or_si256(_mm256_i32gather_epi32(texels, _mm256_add_epi32(rowStart, i), 4), orMask);
   }
@@ -127,7 +127,7 @@ struct SamplerConsts {
 inline __m256i SamplePoint8(const SamplerConsts& s, __m256 u, __m256 v) {
   __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(ClampCoord8(_mm256_mul_ps(u, s.width))));
   __m256i j = _mm256_cvttps_epi32(_mm256_floor_ps(ClampCoord8(_mm256_mul_ps(v, s.height))));
-  return s.Fetch(_mm256_mullo_epi32(s.v.Address(j), s.pitch), s.u.Address(i));
+  return s.Fetch(s.RowStart(s.v.Address(j)), s.u.Address(i));
 }
 
 // Horizontal blend of one row for the B,R (or G,A) 16-bit lanes, halved to 15 bits.
@@ -154,8 +154,8 @@ inline __m256i SampleBilinear8(const SamplerConsts& s, __m256 u, __m256 v) {
   __m256i ft = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sv, fv), scale));
   const __m256i one = _mm256_set1_epi32(1);
   __m256i ia = s.u.Address(i0), ib = s.u.Address(_mm256_add_epi32(i0, one));
-  __m256i ra = _mm256_mullo_epi32(s.v.Address(j0), s.pitch);
-  __m256i rb = _mm256_mullo_epi32(s.v.Address(_mm256_add_epi32(j0, one)), s.pitch);
+  __m256i ra = s.RowStart(s.v.Address(j0));
+  __m256i rb = s.RowStart(s.v.Address(_mm256_add_epi32(j0, one)));
   __m256i t00 = s.Fetch(ra, ia), t10 = s.Fetch(ra, ib), t01 = s.Fetch(rb, ia), t11 = s.Fetch(rb, ib);
   const __m256i m = _mm256_set1_epi32(0x00FF00FF), w256 = _mm256_set1_epi16(256);
   __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
@@ -189,7 +189,7 @@ inline __m256i OperandOf(Operand o, __m256i diffuse, __m256i texel) {
 }
 
 template <Tex T, Mix B, Out O>
-void TriangleAvx2(const DrawState& st, const TriangleSetup& s, const RowBands& rows) {
+void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
   const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256d laneLo = _mm256_setr_pd(0, 1, 2, 3), laneHi = _mm256_setr_pd(4, 5, 6, 7);
   const __m256i laneI = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -201,6 +201,7 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, const RowBands& r
   const __m256i colour = _mm256_set1_epi32(int32_t(s.colour)), fog8 = _mm256_set1_epi32(int32_t(s.fog));
   const SamplerConsts sampler(st.sampler);
   const Operand oca = st.colourA, ocb = st.colourB, oaa = st.alphaA, oab = st.alphaB;
+  const bool sameOperands = oca == oaa && ocb == oab;
   const __m256i fogLo = _mm256_and_si256(_mm256_set1_epi32(int32_t(st.fogColour)), m16);
   const __m256i fogHi = _mm256_and_si256(_mm256_set1_epi32(int32_t(st.fogColour >> 8)), m16);
   const bool alphaTest = st.alphaTest && O != Out::Scalar;
@@ -212,8 +213,8 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, const RowBands& r
   const __m256i dstOr =
       _mm256_set1_epi32(st.target.format == Format::X8R8G8B8 ? int32_t(0xFF000000u) : 0);  // X reads alpha 1
 
-  for (int32_t y = s.minY; y <= s.maxY; ++y) {
-    if (!rows.Mine(y)) continue;
+  const int32_t yEnd = s.maxY < last ? s.maxY : last;
+  for (int32_t y = s.minY > first ? s.minY : first; y <= yEnd; ++y) {
     int32_t xa, xb;
     if (!RowSpan(s, y, xa, xb)) continue;
     const __m256 fy = _mm256_set1_ps(float(y - s.refY));
@@ -247,9 +248,12 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, const RowBands& r
       // Stage 0: rgb = A x B, alpha = A x B (One as B leaves A exact).
       __m256i rgb = OperandOf(oca, diffuse, texel);
       if (ocb != Operand::One) rgb = Mul255x4(rgb, OperandOf(ocb, diffuse, texel));
-      __m256i alpha = OperandOf(oaa, diffuse, texel);
-      if (oab != Operand::One) alpha = Mul255x4(alpha, OperandOf(oab, diffuse, texel));
-      __m256i c = _mm256_or_si256(_mm256_and_si256(rgb, rgbMask), _mm256_and_si256(alpha, alphaMask));
+      __m256i c = rgb;
+      if (!sameOperands) {
+        __m256i alpha = OperandOf(oaa, diffuse, texel);
+        if (oab != Operand::One) alpha = Mul255x4(alpha, OperandOf(oab, diffuse, texel));
+        c = _mm256_or_si256(_mm256_and_si256(rgb, rgbMask), _mm256_and_si256(alpha, alphaMask));
+      }
 
       if (fogOn) {
         __m256i f = constFog ? fog8 : ToByte8(attribute(fp));

@@ -9,15 +9,8 @@
 
 namespace vt::raster {
 
-// Which rows a thread draws: with two threads, alternate bands of eight rows.
-struct RowBands {
-  bool split = false;
-  int index = 0;
-  bool Mine(int32_t y) const { return !split || ((y >> 3) & 1) == index; }
-};
-
-// Draws the covered pixels of one set-up triangle in the given rows.
-using TriangleKernel = void (*)(const DrawState& state, const TriangleSetup& setup, const RowBands& rows);
+// Draws the covered pixels of one set-up triangle in rows first..last (inclusive).
+using TriangleKernel = void (*)(const DrawState& state, const TriangleSetup& setup, int32_t first, int32_t last);
 
 // True when the CPU runs the vector kernels (AVX2).
 bool HasVectorKernels();

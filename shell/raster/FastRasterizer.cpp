@@ -13,11 +13,10 @@ namespace vt::raster {
 
 namespace {
 
-// Draws the covered pixels of one triangle in this thread's rows, one pixel at a time through
-// the reference pipeline: the path for CPUs without AVX2.
-void TriangleScalar(const DrawState& st, const TriangleSetup& s, const RowBands& rows) {
-  for (int32_t y = s.minY; y <= s.maxY; ++y) {
-    if (!rows.Mine(y)) continue;
+// Draws the covered pixels of one triangle in rows first..last, one pixel at a time through the
+// reference pipeline: the path for CPUs without AVX2.
+void TriangleScalar(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
+  for (int32_t y = std::max(s.minY, first); y <= std::min(s.maxY, last); ++y) {
     int32_t x0, x1;
     if (!RowSpan(s, y, x0, x1)) continue;
     for (int32_t x = x0; x <= x1; ++x) ShadeFragment(st, x, y, Interpolate(s, x, y, st.fog));
@@ -26,11 +25,25 @@ void TriangleScalar(const DrawState& st, const TriangleSetup& s, const RowBands&
 
 // Draws smaller than this (bounds of all vertices, in pixels) stay on the calling thread.
 constexpr int64_t kThreadedArea = 64 * 1024;
+// Work is claimed in chunks: triangles to set up, and bands of rows to draw. A band is drawn
+// by one thread from the first triangle to the last, so every pixel sees the draw order.
+constexpr uint32_t kSetupChunk = 64;
+constexpr int32_t kBandRows = 16;
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
+}
+
+// Waits until value >= target: a short spin, then yielding (the other thread may be waiting
+// for a core on a busy machine).
+void WaitAtLeast(const std::atomic<uint32_t>& value, uint32_t target) {
+  for (int i = 0; i < 4000; ++i) {
+    if (value.load(std::memory_order_acquire) >= target) return;
+    Pause();
+  }
+  while (value.load(std::memory_order_acquire) < target) std::this_thread::yield();
 }
 
 }  // namespace
@@ -46,9 +59,12 @@ struct FastRasterizer::Impl {
   TriangleKernel kernel = nullptr;
   std::vector<TriangleSetup> setups;  // grows, never shrinks
   std::vector<uint8_t> drawn;         // setups[i] is valid
-  std::atomic<int> setupsDone{0};
+  uint32_t setupChunks = 0;
+  uint32_t bands = 0;
+  std::atomic<uint32_t> nextSetup{0}, setupsDone{0}, nextBand{0};
+  // The worker's part in the current job: 0 not joined, 1 joined, 2 closed by the caller.
+  std::atomic<uint32_t> workerState{0};
 
-  // The worker: started on first use with two threads.
   std::thread worker;
   std::atomic<uint32_t> jobSeq{0};
   std::atomic<uint32_t> doneSeq{0};
@@ -69,38 +85,32 @@ struct FastRasterizer::Impl {
   // thread runs is not missed.
   void WorkerLoop(uint32_t seen) {
     for (;;) {
-      // Spin a little before sleeping: draws come in quick succession.
-      for (int i = 0; i < 20000 && jobSeq.load(std::memory_order_acquire) == seen; ++i) Pause();
+      for (int i = 0; i < 2000 && jobSeq.load(std::memory_order_acquire) == seen; ++i) Pause();
       jobSeq.wait(seen, std::memory_order_acquire);
       seen = jobSeq.load(std::memory_order_acquire);
       if (quit.load(std::memory_order_acquire)) return;
-      Work(1, 2);
+      uint32_t expected = 0;
+      if (workerState.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) Participate();
       doneSeq.store(seen, std::memory_order_release);
       doneSeq.notify_one();
     }
   }
 
-  void Setup(uint32_t begin, uint32_t end) {
-    for (uint32_t i = begin; i < end; ++i) {
-      const TLVertex* v = vertices + size_t(i) * 3;
-      drawn[i] = SetupTriangle(v[0], v[1], v[2], *state, setups[i]) ? 1 : 0;
+  void Participate() {
+    for (uint32_t c; (c = nextSetup.fetch_add(1, std::memory_order_relaxed)) < setupChunks;) {
+      uint32_t end = std::min(count, (c + 1) * kSetupChunk);
+      for (uint32_t i = c * kSetupChunk; i < end; ++i) {
+        const TLVertex* v = vertices + size_t(i) * 3;
+        drawn[i] = SetupTriangle(v[0], v[1], v[2], *state, setups[i]) ? 1 : 0;
+      }
+      setupsDone.fetch_add(1, std::memory_order_acq_rel);
     }
-  }
-
-  void Raster(const RowBands& rows) {
-    for (uint32_t i = 0; i < count; ++i)
-      if (drawn[i]) kernel(*state, setups[i], rows);
-  }
-
-  // Thread `index` of `total`: set up its share of the triangles, wait for the other's share,
-  // then draw every triangle in its own rows, in order.
-  void Work(int index, int total) {
-    uint32_t begin = uint32_t(uint64_t(count) * uint32_t(index) / uint32_t(total));
-    uint32_t end = uint32_t(uint64_t(count) * uint32_t(index + 1) / uint32_t(total));
-    Setup(begin, end);
-    setupsDone.fetch_add(1, std::memory_order_acq_rel);
-    while (setupsDone.load(std::memory_order_acquire) < total) Pause();
-    Raster(RowBands{total == 2, index});
+    WaitAtLeast(setupsDone, setupChunks);
+    for (uint32_t b; (b = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;) {
+      int32_t first = int32_t(b) * kBandRows, last = first + kBandRows - 1;
+      for (uint32_t i = 0; i < count; ++i)
+        if (drawn[i] && setups[i].minY <= last && setups[i].maxY >= first) kernel(*state, setups[i], first, last);
+    }
   }
 
   void Draw(const DrawState& st, const TLVertex* v, uint32_t n) {
@@ -112,20 +122,34 @@ struct FastRasterizer::Impl {
       setups.resize(n);
       drawn.resize(n);
     }
+    setupChunks = (n + kSetupChunk - 1) / kSetupChunk;
+    bool threaded = threads >= 2 && Area(st, v, n) >= kThreadedArea;
+    bands = threaded ? uint32_t((st.target.height + kBandRows - 1) / kBandRows) : 1;
+    nextSetup.store(0, std::memory_order_relaxed);
     setupsDone.store(0, std::memory_order_relaxed);
-    if (threads < 2 || Area(st, v, n) < kThreadedArea) {
-      Work(0, 1);
+    nextBand.store(0, std::memory_order_relaxed);
+    if (!threaded) {
+      bands = 0;
+      Participate();  // all set-ups, no bands
+      for (uint32_t i = 0; i < count; ++i)
+        if (drawn[i]) kernel(*state, setups[i], 0, st.target.height - 1);
       return;
     }
+    workerState.store(0, std::memory_order_relaxed);
     if (!worker.joinable()) {
       uint32_t current = jobSeq.load(std::memory_order_acquire);
       worker = std::thread([this, current] { WorkerLoop(current); });
     }
     uint32_t seq = jobSeq.fetch_add(1, std::memory_order_acq_rel) + 1;
     jobSeq.notify_one();
-    Work(0, 2);
-    for (int i = 0; i < 200000 && doneSeq.load(std::memory_order_acquire) != seq; ++i) Pause();
-    for (uint32_t done; (done = doneSeq.load(std::memory_order_acquire)) != seq;) doneSeq.wait(done);
+    Participate();
+    // Close the job; if the worker joined, wait until it has left (the draw state lives on
+    // the caller's stack).
+    uint32_t expected = 0;
+    if (!workerState.compare_exchange_strong(expected, 2, std::memory_order_acq_rel)) {
+      for (int i = 0; i < 4000 && doneSeq.load(std::memory_order_acquire) != seq; ++i) Pause();
+      for (uint32_t done; (done = doneSeq.load(std::memory_order_acquire)) != seq;) doneSeq.wait(done);
+    }
   }
 
   // Pixels of the bounds of all vertices, cut to the target.
