@@ -230,6 +230,8 @@ bool SceneObject::LoadObjectFile(const char* path, std::string& reason) {
   pitch = heading = bank = 0.0;
   scale = Vec3{1.0, 1.0, 1.0};
   surfaceName = name;
+  sourceFile = path;
+  surfaceColour = colour;
   smoothing = smooth;
   outline = outlined;
   transparency = transparent;
@@ -307,13 +309,17 @@ bool SceneObject::ReadSurfaceFlags(const char* path, std::string& reason) {
   const size_t srfs = f.Find("SRFS", 0);
   if (srfs == kNotFound) return fail("no SRFS chunk");
   const size_t surf = f.Find("SURF", srfs);
-  if (surf == kNotFound) return true;  // no surface: the flags of a new object
+  if (surf == kNotFound) {  // no surface: the flags of a new object
+    sourceFile = path;
+    return true;
+  }
   const size_t flag = f.Find("FLAG", surf + 1);
   if (flag == kNotFound) return fail("SURF chunk without FLAG");
   if (!f.Has(flag, 8)) return fail("FLAG is cut off by the end of the file");
   const uint8_t bits = uint8_t(f.U16(flag + 6) & 0xFF);
   const size_t tran = f.Find("TRAN", flag + 1);
   if (tran != kNotFound && !f.Has(tran, 8)) return fail("TRAN is cut off by the end of the file");
+  sourceFile = path;
   smoothing = (bits & 4) ? 1 : 0;
   outline = (bits & 2) ? 1 : 0;
   if (tran != kNotFound) transparency = f.I16(tran + 6) / 255.0;

@@ -104,4 +104,10 @@ class Scene {
   TextureEntry* LensTexture();
 };
 
+// The list an object joins, from its surface (T: transparency > 0): T and outline →
+// additiveOutlineList; smoothing → smoothList; T → additiveList; outline → wireList; else flatList.
+RenderList Scene::*RenderListFor(const SceneObject& object);
+// "flatList", "smoothList", ...
+const char* RenderListName(RenderList Scene::*list);
+
 }  // namespace vt

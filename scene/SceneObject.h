@@ -121,9 +121,11 @@ class SceneObject {
   uint8_t hideInFog = 1;  // the list's hideTransparentInFog (additiveOutlineList)
   std::string surfaceName;  // first surface name; empty when none
 
-  // What the object file named for its image map, kept for inspection.
-  std::string mapKind;    // "Planar Image Map", ...; empty when none
-  std::string imageFile;  // as written in the file; empty when none
+  // What the readers found, kept for inspection.
+  std::string sourceFile;           // the object file, as named by the scene
+  uint32_t surfaceColour = 0xFFFFFF;  // the first surface's COLR (also every polygon's colour)
+  std::string mapKind;              // "Planar Image Map", ...; empty when none
+  std::string imageFile;            // as written in the file; empty when none
   // The entry `texture` points at when the cache does not own it (a failed load).
   std::unique_ptr<TextureEntry> ownedTexture;
 };

@@ -160,16 +160,24 @@ bool SkipToKeyCount(WordReader& in, int words, int keywordAt, const char* keywor
   return true;
 }
 
-RenderList& ListFor(Scene& scene, const SceneObject& object) {
+}  // namespace
+
+RenderList Scene::*RenderListFor(const SceneObject& object) {
   const bool transparent = object.transparency > 0;
-  if (transparent && object.outline) return scene.additiveOutlineList;
-  if (object.smoothing) return scene.smoothList;
-  if (transparent) return scene.additiveList;
-  if (object.outline) return scene.wireList;
-  return scene.flatList;
+  if (transparent && object.outline) return &Scene::additiveOutlineList;
+  if (object.smoothing) return &Scene::smoothList;
+  if (transparent) return &Scene::additiveList;
+  if (object.outline) return &Scene::wireList;
+  return &Scene::flatList;
 }
 
-}  // namespace
+const char* RenderListName(RenderList Scene::*list) {
+  if (list == &Scene::flatList) return "flatList";
+  if (list == &Scene::smoothList) return "smoothList";
+  if (list == &Scene::wireList) return "wireList";
+  if (list == &Scene::additiveList) return "additiveList";
+  return "additiveOutlineList";
+}
 
 bool Scene::LoadScene(const char* path) {
   std::string reason;
@@ -227,8 +235,7 @@ bool Scene::ReadScene(const char* path, bool keysOnly, std::string& reason) {
       if (!SkipToKeyCount(in, 6, 3, "ObjectMotion", owner)) return false;
       if (!keysOnly) object->ComputeExtents();
       if (!ReadKeys(in, *this, owner, object->keyCount, object->keys)) return false;
-      RenderList& list = ListFor(*this, *object);
-      list.Append(object.release());
+      (this->*RenderListFor(*object)).Append(object.release());
     }
     if (!in.Word(word, "\"AmbientColor\"")) return false;
   }

@@ -93,7 +93,9 @@ class Lwob {
     return out;
   }
 
-  static void Tag(std::vector<uint8_t>& d, const char* tag) { d.insert(d.end(), tag, tag + 4); }
+  static void Tag(std::vector<uint8_t>& d, const char* tag) {
+    for (int i = 0; i < 4; ++i) d.push_back(uint8_t(tag[i]));  // (a range insert trips a GCC 12 warning)
+  }
   static void U16(std::vector<uint8_t>& d, uint16_t v) {
     d.push_back(uint8_t(v >> 8));
     d.push_back(uint8_t(v));
