@@ -77,6 +77,7 @@ bool SetupTriangle(const TLVertex& v0, const TLVertex& in1, const TLVertex& in2,
     s.ei[k] = -dy * kSubpixel;
     s.ej[k] = dx * kSubpixel;
     s.e0[k] = dy * X[a] - dx * Y[a] - (topLeft ? 0 : 1);
+    s.invEi[k] = s.ei[k] != 0 ? 1.0 / double(s.ei[k]) : 0.0;
   }
 
   s.refX = s.minX;
@@ -127,13 +128,13 @@ bool RowSpan(const TriangleSetup& s, int32_t y, int32_t& x0, int32_t& x1) {
     if (step == 0) {
       if (c < 0) return false;
     } else if (step > 0) {
-      double estimate = std::ceil(double(-c) / double(step));
+      double estimate = std::ceil(double(-c) * s.invEi[k]);
       int64_t x = estimate < double(lo) ? lo : estimate > double(hi + 1) ? hi + 1 : int64_t(estimate);
       while (x <= hi && c + step * x < 0) ++x;
       while (x > lo && c + step * (x - 1) >= 0) --x;
       lo = x;
     } else {
-      double estimate = std::floor(double(c) / double(-step));
+      double estimate = std::floor(double(c) * -s.invEi[k]);
       int64_t x = estimate > double(hi) ? hi : estimate < double(lo - 1) ? lo - 1 : int64_t(estimate);
       while (x >= lo && c + step * x < 0) --x;
       while (x < hi && c + step * (x + 1) >= 0) ++x;
