@@ -255,8 +255,11 @@ bool SceneObject::LoadObjectFile(const char* path, std::string& reason) {
   bool loaded;
   if (textureCache) {
     loaded = FindOrLoadTexture(*textureCache, image.c_str(), entry);
-    if (loaded) fresh.release();  // appended to the cache, or the cache's own entry was found
-    if (entry != fresh.get()) fresh.reset();
+    if (entry != fresh.get()) {
+      fresh.reset();  // the cache's own entry was found: the fresh one is not used
+    } else if (loaded) {
+      fresh.release();  // appended to the cache, which owns it now
+    }
   } else {
     loaded = entry->LoadTexture(image.c_str());
   }

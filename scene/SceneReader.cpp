@@ -361,8 +361,12 @@ TextureEntry* Scene::LensTexture() {
   fresh->device = device;
   TextureEntry* entry = fresh.get();
   if (device && textureCache) {
-    if (FindOrLoadTexture(*textureCache, kLensFile, entry)) fresh.release();
-    if (entry != fresh.get()) fresh.reset();
+    const bool loaded = FindOrLoadTexture(*textureCache, kLensFile, entry);
+    if (entry != fresh.get()) {
+      fresh.reset();  // found in the cache
+    } else if (loaded) {
+      fresh.release();  // appended to the cache, which owns it now
+    }
   } else if (device) {
     entry->LoadTexture(kLensFile);
   }
