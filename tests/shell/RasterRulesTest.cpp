@@ -373,3 +373,40 @@ TEST(Pipeline, Div255AndMul255RoundToNearest) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// The font's 28-byte vertices (no specular): drawn like the 32-byte ones, never fogged.
+TEST(VertexFormats, TwentyEightByteVerticesHaveNoFog) {
+  test::DeviceFixture f(4, 4);
+  struct FontVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+    float u, v;
+  };
+  static_assert(sizeof(FontVertex) == 28);
+  FontVertex q[6] = {{-0.5f, -0.5f, 0.5f, 1, 0xFF204060, 0, 0}, {3.5f, -0.5f, 0.5f, 1, 0xFF204060, 1, 0},
+                     {-0.5f, 3.5f, 0.5f, 1, 0xFF204060, 0, 1}, {3.5f, -0.5f, 0.5f, 1, 0xFF204060, 1, 0},
+                     {3.5f, 3.5f, 0.5f, 1, 0xFF204060, 1, 1},  {-0.5f, 3.5f, 0.5f, 1, 0xFF204060, 0, 1}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(f.device->CreateVertexBuffer(sizeof(q), 0, VertexFormat::FontVertex, Pool::Default, &vb), DeviceResult::Ok);
+  void* data = nullptr;
+  vb->Lock(0, 0, &data, 0);
+  std::memcpy(data, q, sizeof(q));
+  vb->Unlock();
+  f.device->SetRenderState(RenderState::FogEnable, 1u);
+  f.device->SetRenderState(RenderState::FogColor, 0x00FFFFFFu);
+  ASSERT_EQ(f.device->SetVertexShader(VertexFormat::FontVertex), DeviceResult::Ok);
+  f.device->SetStreamSource(0, vb, 28);
+  ASSERT_EQ(f.device->DrawPrimitive(PrimitiveType::TriangleList, 0, 2), DeviceResult::Ok);
+  EXPECT_EQ(f.Raw(0, 0), 0xFF204060u);
+  EXPECT_EQ(f.Raw(3, 3), 0xFF204060u);
+  f.device->SetStreamSource(0, vb, 32);  // stride and format disagree
+  EXPECT_EQ(f.device->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), DeviceResult::InvalidCall);
+  f.device->SetStreamSource(0, nullptr, 32);
+  vb->Release();
+}
+
+}  // namespace
+}  // namespace vt
