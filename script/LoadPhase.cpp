@@ -1,7 +1,5 @@
 // The load phase: walks the script from the top, runs the load commands in script order and
 // shows the growing progress number after each; every other word is skipped with its line.
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "player/Picture.h"
 #include "player/TextItem.h"
 #include "scene/Scene.h"
+#include "script/ScriptCursor.h"
 #include "shell/FileOpen.h"
 #include "shell/ProcessExit.h"
 #include "text/AtlasFont.h"
@@ -21,83 +20,6 @@
 
 namespace vt {
 namespace {
-
-enum class LoadCommand {
-  LoadScene,
-  LoadKeys,
-  LoadPic,
-  LoadPicT,
-  LoadPicA,
-  LoadAlpha,
-  LoadText,
-  LoadKeyMap,
-  SetFont,
-  CreatePic,
-  LoadMod,
-  LoadStream,
-  None
-};
-
-struct CommandWord {
-  const char* word;
-  LoadCommand command;
-};
-// Compared in this order, as whole words, ignoring case.
-constexpr CommandWord kCommands[] = {
-    {"loadscene", LoadCommand::LoadScene}, {"loadkeys", LoadCommand::LoadKeys},
-    {"loadpic", LoadCommand::LoadPic},     {"loadpict", LoadCommand::LoadPicT},
-    {"loadpica", LoadCommand::LoadPicA},   {"loadalpha", LoadCommand::LoadAlpha},
-    {"loadtext", LoadCommand::LoadText},   {"loadkeymap", LoadCommand::LoadKeyMap},
-    {"setfont", LoadCommand::SetFont},     {"createpic", LoadCommand::CreatePic},
-    {"loadmod", LoadCommand::LoadMod},     {"loadstream", LoadCommand::LoadStream},
-};
-
-LoadCommand FindCommand(const std::string& word) {
-  for (const auto& c : kCommands)
-    if (strcasecmp(word.c_str(), c.word) == 0) return c.command;
-  return LoadCommand::None;
-}
-
-bool IsSpaceOrBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// A cursor over the zero-terminated script that never moves past its end.
-class ScriptCursor {
- public:
-  explicit ScriptCursor(const char* text) : text_(text), length_(std::strlen(text)) {}
-
-  bool AtEnd() const { return pos_ >= length_; }
-  void SkipSpaceAndBreaks() {
-    while (!AtEnd() && IsSpaceOrBreak(text_[pos_])) ++pos_;
-  }
-  void SkipBlanks() {
-    while (!AtEnd() && IsBlank(text_[pos_])) ++pos_;
-  }
-  // Characters up to the next whitespace; at most 255 are kept.
-  std::string Word() {
-    size_t start = pos_;
-    while (!AtEnd() && !IsSpaceOrBreak(text_[pos_])) ++pos_;
-    return std::string(text_ + start, std::min<size_t>(pos_ - start, 255));
-  }
-  // Everything up to the next CR or the end, blanks included; at most 255 are kept.
-  // Returns false when the text ended before a CR.
-  bool RestOfLine(std::string& out) {
-    size_t start = pos_;
-    while (!AtEnd() && text_[pos_] != '\r') ++pos_;
-    out.assign(text_ + start, std::min<size_t>(pos_ - start, 255));
-    return !AtEnd();
-  }
-  void SkipToLineEnd() {
-    while (!AtEnd() && text_[pos_] != '\r') ++pos_;
-  }
-  // Past the CR LF that ends a line (never past the end of the text).
-  void SkipLineBreak() { pos_ = std::min(pos_ + 2, length_); }
-
- private:
-  const char* text_;
-  size_t length_;
-  size_t pos_ = 0;
-};
 
 uint32_t ParseHex(const std::string& word) {
   // "%x": an optional 0x prefix, then hexadecimal digits as far as they go.
@@ -128,7 +50,7 @@ bool DemoPlayer::RunLoadPhase() {
   for (;;) {
     cursor.SkipSpaceAndBreaks();
     std::string word = cursor.Word();
-    LoadCommand command = FindCommand(word);
+    LoadCommand command = FindLoadCommand(word);
     if (command == LoadCommand::None) {
       cursor.SkipToLineEnd();
       if (cursor.AtEnd()) return true;
@@ -136,53 +58,11 @@ bool DemoPlayer::RunLoadPhase() {
       continue;
     }
     const char* commandWord = word.c_str();
-    std::string name, second, file;
-    bool lineComplete = true;
-    switch (command) {
-      case LoadCommand::LoadScene:
-      case LoadCommand::LoadKeys:
-      case LoadCommand::LoadPic:
-      case LoadCommand::LoadPicA:
-      case LoadCommand::LoadAlpha:
-      case LoadCommand::LoadText:
-      case LoadCommand::LoadKeyMap:
-        cursor.SkipBlanks();
-        name = cursor.Word();
-        cursor.SkipBlanks();
-        lineComplete = cursor.RestOfLine(file);
-        break;
-      case LoadCommand::LoadPicT:
-        cursor.SkipBlanks();
-        name = cursor.Word();
-        cursor.SkipBlanks();
-        second = cursor.Word();
-        cursor.SkipBlanks();
-        lineComplete = cursor.RestOfLine(file);
-        break;
-      case LoadCommand::SetFont:
-        cursor.SkipBlanks();
-        name = cursor.Word();
-        cursor.SkipBlanks();
-        second = cursor.Word();
-        break;
-      case LoadCommand::CreatePic:
-        cursor.SkipBlanks();
-        name = cursor.Word();
-        cursor.SkipToLineEnd();
-        break;
-      case LoadCommand::LoadMod:
-      case LoadCommand::LoadStream:
-        cursor.SkipBlanks();
-        lineComplete = cursor.RestOfLine(file);
-        break;
-      case LoadCommand::None:
-        break;
-    }
-    // A file command cut off by the end of the text is not run.
-    bool cutOffFileCommand = command == LoadCommand::LoadScene || command == LoadCommand::LoadKeys ||
-                             command == LoadCommand::LoadPic || command == LoadCommand::LoadPicT ||
-                             command == LoadCommand::LoadMod || command == LoadCommand::LoadStream;
-    if (cutOffFileCommand && !lineComplete) return true;
+    LoadArguments arguments = ReadLoadArguments(cursor, command);
+    if (SkipsWhenCutOff(command) && !arguments.lineComplete) return true;
+    const std::string& name = arguments.name;
+    const std::string& second = arguments.second;
+    const std::string& file = arguments.file;
 
     // The loaders say on stderr which file failed and why.
     if (!RunLoadCommand(static_cast<int>(command), commandWord, name, second, file)) return false;

@@ -1,0 +1,136 @@
+#include "tools/render/OfflineShow.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "audio/Music.h"
+#include "script/TimelineEvents.h"
+#include "shell/DeviceSetup.h"
+#include "shell/FileOpen.h"
+
+namespace vt::tool {
+namespace {
+
+// What EndProcess becomes while an offline show runs: the call unwinds to the frame loop.
+struct ShowEnded {
+  int code;
+};
+
+// The millisecond clock the lens-flare fades and the music-switch correction read: it follows
+// the fixed-step clock, so two renders of the same range are the same to the bit.
+uint32_t g_milliseconds = 0;
+uint32_t FixedStepMilliseconds() { return g_milliseconds; }
+
+}  // namespace
+
+OfflineShow::OfflineShow() : player(std::make_unique<DemoPlayer>()) {
+  previousHandler_ = SetExitHandler([](int code) { throw ShowEnded{code}; });
+  SetDefaultAudioOutput(&audio);
+}
+
+OfflineShow::~OfflineShow() {
+  if (player && player->music) {
+    player->music->Free();
+    delete player->music;
+    player->music = nullptr;
+  }
+  if (deviceMade_) ReleaseGraphicsDevice();
+  SetDefaultAudioOutput(nullptr);
+  SetExitHandler(previousHandler_);
+}
+
+bool OfflineShow::Start(const ShowOptions& options, std::string& error) {
+  fps = options.fps;
+  if (!options.scriptFile.empty()) {
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!ReadWholeFile(options.scriptFile.c_str(), bytes, reason)) {
+      error = options.scriptFile + ": " + reason;
+      return false;
+    }
+    scriptText.assign(bytes.begin(), bytes.end());
+    // The script is a zero-terminated text: a zero byte inside it ends it there.
+    scriptText = scriptText.c_str();
+    player->script = scriptText.c_str();
+  }
+
+  presenter.clientWidth = options.width;
+  presenter.clientHeight = options.height;
+  presenter.desktopMode = DisplayMode{options.width, options.height, 60,
+                                      options.bitsPerPixel == 32 ? Format::X8R8G8B8 : Format::R5G6B5};
+  GraphicsSetup graphics;
+  // Full-screen rules give the back buffer the requested size and depth.
+  DisplaySettings display{false, options.width, options.height, options.bitsPerPixel};
+  deviceMade_ = true;
+  if (Failed(CreateGraphicsDevice(presenter, display, graphics))) {
+    error = "cannot create the graphics device";
+    return false;
+  }
+  player->device = graphics.device;
+  player->width = int32_t(options.width);
+  player->height = int32_t(options.height);
+  player->batchA = graphics.batchA;
+  player->batchB = graphics.batchB;
+  player->depthFormat = graphics.depthFormat;
+  player->millisecondClock = FixedStepMilliseconds;
+  g_milliseconds = 0;
+
+  auto started = std::chrono::steady_clock::now();
+  try {
+    if (!player->StartUp(options.scriptFile.empty() ? "" : options.scriptFile.c_str())) {
+      error = "the load phase failed";
+      return false;
+    }
+  } catch (const ShowEnded& ended) {
+    error = "the load phase failed (exit code " + std::to_string(ended.code) + ")";
+    return false;
+  }
+  loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  from = options.from.value_or(0.0);
+  if (options.to) {
+    to = *options.to;
+  } else if (player->exitTime != -1) {
+    to = player->exitTime;
+  } else {
+    error = "the script has no exit time: give the end of the range with --to";
+    return false;
+  }
+  if (!(to > from)) {
+    error = "the range is empty (from " + std::to_string(from) + " to " + std::to_string(to) + ")";
+    return false;
+  }
+  frameCount = 0;
+  while (TickOf(frameCount) < to) ++frameCount;
+  return true;
+}
+
+bool OfflineShow::DrawFrame(int64_t frame) {
+  g_milliseconds = uint32_t(frame * 1000 / fps);
+  try {
+    player->Frame(TickOf(frame));
+  } catch (const ShowEnded&) {
+    // The device scene may still be open; a later pass begins a new one anyway.
+    player->device->EndScene();
+    return false;
+  }
+  player->device->Present();
+  return true;
+}
+
+void OfflineShow::PullAudio(int64_t frame, std::vector<int16_t>& samples) {
+  size_t count = size_t(SampleOf(frame + 1) - SampleOf(frame));
+  samples.resize(count * 2);
+  audio.Pull(samples.data(), count);
+}
+
+void OfflineShow::Rewind() {
+  DemoPlayer& p = *player;
+  for (int32_t i = 0; i < p.switchMusicEvents.count; ++i) p.switchMusicEvents.At<SwitchMusicEvent>(i)->done = false;
+  for (int32_t i = 0; i < p.switchKeysEvents.count; ++i) p.switchKeysEvents.At<SwitchKeysEvent>(i)->done = false;
+  for (int32_t i = 0; i < p.sceneSettingEvents.count; ++i) p.sceneSettingEvents.At<SceneSettingEvent>(i)->done = false;
+  if (p.music) p.music->playing = false;
+  p.timeShift = 0.0;
+}
+
+}  // namespace vt::tool

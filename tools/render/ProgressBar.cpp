@@ -1,0 +1,37 @@
+#include "tools/render/ProgressBar.h"
+
+#include <cstdio>
+
+namespace vt::tool {
+
+ProgressBar::ProgressBar(int64_t total) : total_(total), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
+
+void ProgressBar::Update(int64_t done, double tick) {
+  auto now = std::chrono::steady_clock::now();
+  if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(250)) return;
+  lastDraw_ = now;
+  Draw(done, tick);
+}
+
+void ProgressBar::Finish(int64_t done, double tick) {
+  Draw(done, tick);
+  std::fputc('\n', stderr);
+}
+
+void ProgressBar::Draw(int64_t done, double tick) {
+  drawn_ = true;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  double rate = seconds > 0 ? double(done) / seconds : 0.0;
+  constexpr int kWidth = 30;
+  int filled = total_ > 0 ? int(double(kWidth) * double(done) / double(total_)) : kWidth;
+  char bar[kWidth + 1];
+  for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
+  bar[kWidth] = '\0';
+  long left = rate > 0 ? long(double(total_ - done) / rate + 0.5) : 0;
+  std::fprintf(stderr, "\r[%s] frame %lld/%lld  tick %.2f  %.1f fps  %ld:%02ld:%02ld left ", bar,
+               static_cast<long long>(done), static_cast<long long>(total_), tick, rate, left / 3600,
+               left / 60 % 60, left % 60);
+  std::fflush(stderr);
+}
+
+}  // namespace vt::tool

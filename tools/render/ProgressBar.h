@@ -1,0 +1,25 @@
+// One line on stderr, redrawn in place at most a few times a second: a bar, the frame, the
+// tick, the frames per second so far and the time left at that rate.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace vt::tool {
+
+class ProgressBar {
+ public:
+  explicit ProgressBar(int64_t total);
+  // After frame `done` (counting from 1) at `tick`.
+  void Update(int64_t done, double tick);
+  // Draws the final state and ends the line.
+  void Finish(int64_t done, double tick);
+
+ private:
+  void Draw(int64_t done, double tick);
+  int64_t total_;
+  std::chrono::steady_clock::time_point start_, lastDraw_;
+  bool drawn_ = false;
+};
+
+}  // namespace vt::tool

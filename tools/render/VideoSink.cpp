@@ -1,0 +1,137 @@
+// A video through the ffmpeg program. The frames go raw down a pipe into a video-only file
+// while the music is written beside it as WAV; at the end a second ffmpeg run puts both into
+// the container (the video copied, the sound encoded), and only that file is renamed to the
+// final name. H.264 in both containers; AAC sound in MP4, FLAC in Matroska.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "tools/render/ChildProcess.h"
+#include "tools/render/FrameSink.h"
+#include "tools/render/WavWriter.h"
+
+namespace vt::tool {
+namespace {
+
+// ffmpeg's name for the back buffer's layout in memory (little-endian words).
+const char* RawPixelFormat(Format format) {
+  switch (format) {
+    case Format::X8R8G8B8: return "bgr0";
+    case Format::A8R8G8B8: return "bgra";
+    case Format::R5G6B5: return "rgb565le";
+    case Format::X1R5G5B5:
+    case Format::A1R5G5B5: return "rgb555le";
+    default: return nullptr;
+  }
+}
+
+class VideoSink final : public FrameSink {
+ public:
+  VideoSink(std::string path, bool matroska)
+      : path_(std::move(path)),
+        container_(matroska ? "matroska" : "mp4"),
+        videoPart_(path_ + ".video.part"),
+        wavPart_(path_ + ".wav.part"),
+        finalPart_(path_ + ".part") {}
+  ~VideoSink() override { Abandon(); }
+
+  bool Begin(uint32_t width, uint32_t height, Format format, int32_t fps, std::string& error) override {
+    const char* pixelFormat = RawPixelFormat(format);
+    if (!pixelFormat) {
+      error = "the back buffer's format cannot be handed to ffmpeg";
+      return false;
+    }
+    if (width % 2 != 0 || height % 2 != 0) {
+      error = "a video needs an even width and height (got " + std::to_string(width) + "x" + std::to_string(height) + ")";
+      return false;
+    }
+    frameBytes_ = size_t(width) * height * size_t(BytesPerPixel(format));
+    if (!wav_.Open(wavPart_, error)) return false;
+    wavOpen_ = true;
+    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                                     "-f", "rawvideo", "-pixel_format", pixelFormat,
+                                     "-video_size", std::to_string(width) + "x" + std::to_string(height),
+                                     "-framerate", std::to_string(fps), "-i", "pipe:0",
+                                     "-an", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+                                     "-pix_fmt", "yuv420p", "-f", container_, videoPart_};
+    if (!ffmpeg_.Start(argv, true, error)) return false;
+    return true;
+  }
+
+  bool Write(int64_t, const uint8_t* pixels, const int16_t* samples, size_t sampleFrames,
+             std::string& error) override {
+    if (!ffmpeg_.Write(pixels, frameBytes_)) {
+      int code = ffmpeg_.Finish();
+      error = "ffmpeg stopped taking frames (" + std::string(std::strerror(EPIPE)) + ", exit code " +
+              std::to_string(code) + "); its message is above";
+      return false;
+    }
+    ++frames_;
+    return wav_.Write(samples, sampleFrames, error);
+  }
+
+  bool Finish(std::string& error) override {
+    wavOpen_ = false;
+    if (!wav_.Close(error)) return false;
+    int code = ffmpeg_.Finish();
+    if (code != 0) {
+      error = "ffmpeg failed making the video (exit code " + std::to_string(code) + "); its message is above";
+      return false;
+    }
+    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                                     "-i", videoPart_, "-i", wavPart_, "-map", "0:v:0", "-map", "1:a:0",
+                                     "-c:v", "copy"};
+    if (container_ == "mp4") {
+      for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart"}) argv.push_back(a);
+    } else {
+      for (const char* a : {"-c:a", "flac"}) argv.push_back(a);
+    }
+    argv.insert(argv.end(), {"-f", container_, finalPart_});
+    code = RunProgram(argv, error);
+    if (code != 0) {
+      if (code > 0) error = "ffmpeg failed putting the sound in (exit code " + std::to_string(code) + "); its message is above";
+      return false;
+    }
+    if (std::rename(finalPart_.c_str(), path_.c_str()) != 0) {
+      error = path_ + ": cannot rename: " + std::strerror(errno);
+      return false;
+    }
+    std::remove(videoPart_.c_str());
+    std::remove(wavPart_.c_str());
+    done_ = true;
+    return true;
+  }
+
+  void Abandon() override {
+    if (done_) return;
+    ffmpeg_.Kill();
+    if (wavOpen_) {
+      std::string ignored;
+      wav_.Close(ignored);
+      wavOpen_ = false;
+    }
+    std::remove(videoPart_.c_str());
+    std::remove(wavPart_.c_str());
+    std::remove(finalPart_.c_str());
+  }
+
+  std::string Describe() const override { return std::to_string(frames_) + " frames with sound in " + path_; }
+
+ private:
+  std::string path_, container_, videoPart_, wavPart_, finalPart_;
+  size_t frameBytes_ = 0;
+  ChildProcess ffmpeg_;
+  WavWriter wav_;
+  bool wavOpen_ = false;
+  bool done_ = false;
+  int64_t frames_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> MakeVideoSink(const std::string& path, bool matroska) {
+  return std::make_unique<VideoSink>(path, matroska);
+}
+
+}  // namespace vt::tool
