@@ -39,6 +39,11 @@ inline std::string JsonString(const std::string& text) {
 inline std::string JsonNumber(double value) {
   if (!std::isfinite(value)) return "null";
   char buffer[32];
+  // Whole numbers in full, never as 2e+01.
+  if (value == std::floor(value) && std::fabs(value) < 1e15) {
+    std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    return buffer;
+  }
   std::snprintf(buffer, sizeof buffer, "%.17g", value);
   // Prefer the short form when it reads back the same.
   for (int precision = 1; precision < 17; ++precision) {

@@ -1,0 +1,258 @@
+// velturna-tool render: a small fixture script rendered to PNG frames and to videos, checked
+// for frame count, size, where the picture changes, determinism, the music in lockstep, and
+// clean failure.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/Mp3Encoder.h"
+#include "shell/PngWriter.h"
+#include "tests/tools/ToolRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace vt::test {
+namespace {
+
+// A full-screen grey backdrop from tick 0 to 100 and a small gradient picture over it that
+// moves across the screen from tick 10 to 20; the show ends at tick 30.
+constexpr const char* kLayerScript =
+    "loadpic\tback\tback.png\r\n"
+    "loadpic\tpic\tpic.png\r\n"
+    "playscene\tnothing\t0\t1\t0\r\n"
+    "showpic\tback\t0\t100\t0.5 0.5 1 1 1\r\n"
+    "showpic\tpic\t10\t20\t0.3 0.5 0.4 0.4 1\t0.7 0.5 0.4 0.4 1\r\n"
+    "exit\t30\r\n";
+
+// The same layers with music from tick 0.
+constexpr const char* kMusicScript =
+    "loadpic\tback\tback.png\r\n"
+    "loadpic\tpic\tpic.png\r\n"
+    "loadstream\ttone.mp3\r\n"
+    "playmusic\t0\r\n"
+    "playscene\tnothing\t0\t1\t0\r\n"
+    "showpic\tback\t0\t100\t0.5 0.5 1 1 1\r\n"
+    "showpic\tpic\t10\t20\t0.3 0.5 0.4 0.4 1\t0.7 0.5 0.4 0.4 1\r\n"
+    "exit\t60\r\n";
+
+void WritePictures(const fs::path& dir) {
+  std::vector<uint32_t> back(32 * 32, 0xFF808080u);
+  ASSERT_TRUE(WriteArgbPng(back.data(), 32 * 4, 32, 32, false, (dir / "back.png").string()));
+  std::vector<uint32_t> pic(32 * 32);
+  for (uint32_t y = 0; y < 32; ++y)
+    for (uint32_t x = 0; x < 32; ++x) pic[y * 32 + x] = 0xFF000000u | (x * 8) << 16 | (y * 8) << 8 | 0x40;
+  ASSERT_TRUE(WriteArgbPng(pic.data(), 32 * 4, 32, 32, false, (dir / "pic.png").string()));
+}
+
+// Three seconds of a rising tone, so every sample position sounds different.
+void WriteMusic(const fs::path& dir) {
+  std::vector<int16_t> pcm(3 * 44100 * 2);
+  for (size_t i = 0; i < pcm.size() / 2; ++i) {
+    double t = double(i) / 44100;
+    auto v = int16_t(std::lround(8000 * std::sin(2 * M_PI * (300 + 100 * t) * t)));
+    pcm[2 * i] = v;
+    pcm[2 * i + 1] = int16_t(-v / 2);
+  }
+  std::string error;
+  ASSERT_TRUE(WriteMp3File((dir / "tone.mp3").string(), pcm.data(), pcm.size() / 2, &error)) << error;
+}
+
+std::string Frame(const fs::path& dir, int index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame%06d.png", index);
+  return ReadFile(dir / name);
+}
+
+uint32_t BigEndian32(const std::string& bytes, size_t at) {
+  return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+         uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+}
+
+int CountFiles(const fs::path& dir, const std::string& suffix) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    n += name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  }
+  return n;
+}
+
+// The samples of a WAV file this tool wrote (44-byte header).
+std::vector<int16_t> WavSamples(const fs::path& file) {
+  std::string bytes = ReadFile(file);
+  std::vector<int16_t> samples;
+  if (bytes.size() < 44) return samples;
+  samples.resize((bytes.size() - 44) / 2);
+  std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+  return samples;
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(tool.path.empty());
+    WritePictures(tool.path);
+    WriteFile(tool.path / "layers.txt", kLayerScript);
+  }
+  ToolScratch tool;
+};
+
+TEST_F(RenderTest, PngFramesFollowTheFixedClock) {
+  // 20 frames per second: one tick per frame, ticks 5 to 24.
+  ASSERT_EQ(tool.Run({"render", "--script", "layers.txt", "--size", "160x120", "--fps", "20", "--from", "5",
+                      "--to", "25", "--out", "frames/"}),
+            0)
+      << tool.err;
+  fs::path frames = tool.path / "frames";
+  EXPECT_EQ(CountFiles(frames, ".png"), 20);
+  EXPECT_EQ(CountFiles(frames, ".part"), 0);
+  EXPECT_TRUE(fs::exists(frames / "audio.wav"));
+  std::string first = Frame(frames, 0);
+  ASSERT_GT(first.size(), 24u);
+  EXPECT_EQ(BigEndian32(first, 16), 160u);
+  EXPECT_EQ(BigEndian32(first, 20), 120u);
+
+  // Before tick 10 only the backdrop shows; ticks 10 to 20 (both ends) the moving picture;
+  // after it the backdrop alone again.
+  EXPECT_EQ(Frame(frames, 4), first);     // tick 9
+  EXPECT_NE(Frame(frames, 5), first);     // tick 10
+  EXPECT_NE(Frame(frames, 10), Frame(frames, 5));  // tick 15: the picture has moved
+  EXPECT_NE(Frame(frames, 15), first);    // tick 20
+  EXPECT_EQ(Frame(frames, 16), first);    // tick 21
+  EXPECT_EQ(Frame(frames, 19), first);    // tick 24
+
+  // No music: one second of silence, sample-exact.
+  std::vector<int16_t> silence = WavSamples(frames / "audio.wav");
+  EXPECT_EQ(silence.size(), 44100u * 2);
+
+  // The same range again gives the same frames, byte for byte.
+  ASSERT_EQ(tool.Run({"render", "--script", "layers.txt", "--size", "160x120", "--fps", "20", "--from", "5",
+                      "--to", "25", "--out", "again/"}),
+            0);
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(Frame(tool.path / "again", k), Frame(frames, k)) << "frame " << k;
+}
+
+TEST_F(RenderTest, DefaultRangeEndsAtTheExitTimeAndSixteenBitsWork) {
+  ASSERT_EQ(tool.Run({"render", "--script", "layers.txt", "--size", "64x48", "--bpp", "16", "--fps", "10", "--out",
+                      "frames/"}),
+            0)
+      << tool.err;
+  // Ticks 0, 2, ..., 28: the exit at tick 30 is never drawn.
+  EXPECT_EQ(CountFiles(tool.path / "frames", ".png"), 15);
+  // A range past the exit time stops where the show ends.
+  ASSERT_EQ(tool.Run({"render", "--script", "layers.txt", "--size", "64x48", "--fps", "10", "--from", "20", "--to",
+                      "100", "--out", "late/"}),
+            0)
+      << tool.err;
+  EXPECT_EQ(CountFiles(tool.path / "late", ".png"), 5);
+  EXPECT_NE(tool.err.find("ended at tick 30"), std::string::npos) << tool.err;
+}
+
+TEST_F(RenderTest, MusicIsPulledInLockstepWithTheFrames) {
+  WriteMusic(tool.path);
+  WriteFile(tool.path / "music.txt", kMusicScript);
+  // 48 frames per second: 918.75 sample frames per picture frame, so the counts alternate.
+  ASSERT_EQ(tool.Run({"render", "--script", "music.txt", "--size", "32x32", "--fps", "48", "--to", "40", "--out",
+                      "whole/"}),
+            0)
+      << tool.err;
+  ASSERT_EQ(tool.Run({"render", "--script", "music.txt", "--size", "32x32", "--fps", "48", "--from", "20", "--to",
+                      "40", "--out", "half/"}),
+            0)
+      << tool.err;
+  std::vector<int16_t> whole = WavSamples(tool.path / "whole" / "audio.wav");
+  std::vector<int16_t> half = WavSamples(tool.path / "half" / "audio.wav");
+  ASSERT_EQ(whole.size(), 2u * 88200);
+  ASSERT_EQ(half.size(), 2u * 44100);
+  // Starting a second in gives the second half of the whole render, to the sample.
+  EXPECT_TRUE(std::equal(half.begin(), half.end(), whole.begin() + 88200));
+  int loud = 0;
+  for (int16_t s : half) loud += std::abs(s) > 1000;
+  EXPECT_GT(loud, 10000);
+}
+
+// ffprobe's value of `entry` for the stream of `type` in a video, counting frames.
+std::string Probe(const fs::path& video, const std::string& type, const std::string& entry) {
+  std::string command = "ffprobe -v error -count_frames -select_streams " + type + " -show_entries stream=" + entry +
+                        " -of default=noprint_wrappers=1:nokey=1 " + Quote(video.string());
+  std::string result;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) result += buffer;
+    pclose(pipe);
+  }
+  while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
+  return result;
+}
+
+TEST_F(RenderTest, VideoHasEveryFrameAndTheMusic) {
+  if (!HaveProgram("ffmpeg") || !HaveProgram("ffprobe")) GTEST_SKIP() << "ffmpeg or ffprobe is missing";
+  WriteMusic(tool.path);
+  WriteFile(tool.path / "music.txt", kMusicScript);
+  for (const char* name : {"show.mp4", "show.mkv"}) {
+    ASSERT_EQ(tool.Run({"render", "--script", "music.txt", "--size", "160x120", "--fps", "30", "--to", "40",
+                        "--out", name}),
+              0)
+        << tool.err;
+    fs::path video = tool.path / name;
+    ASSERT_TRUE(fs::exists(video));
+    EXPECT_EQ(Probe(video, "v", "nb_read_frames"), "60") << name;
+    EXPECT_EQ(Probe(video, "v", "width,height"), "160\n120") << name;
+    EXPECT_EQ(Probe(video, "a", "sample_rate"), "44100") << name;
+    EXPECT_EQ(Probe(video, "a", "channels"), "2") << name;
+    std::string duration = Probe(video, "a", "duration");
+    if (duration != "N/A") {
+      EXPECT_NEAR(std::stod(duration), 2.0, 0.03) << name;
+    }
+    std::string format = "ffprobe -v error -show_entries format=duration -of default=noprint_wrappers=1:nokey=1 ";
+    FILE* pipe = popen((format + Quote(video.string())).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    double seconds = 0;
+    ASSERT_EQ(std::fscanf(pipe, "%lf", &seconds), 1);
+    pclose(pipe);
+    EXPECT_NEAR(seconds, 2.0, 0.05) << name;
+  }
+  EXPECT_EQ(CountFiles(tool.path, ".part"), 0);
+}
+
+TEST_F(RenderTest, AFailingFfmpegLeavesNothingBehind) {
+  // An ffmpeg that refuses everything, found first on PATH.
+  fs::create_directory(tool.path / "bin");
+  WriteFile(tool.path / "bin" / "ffmpeg", "#!/bin/sh\necho 'ffmpeg: refused' >&2\nexit 3\n");
+  fs::permissions(tool.path / "bin" / "ffmpeg", fs::perms::owner_all);
+  int code = tool.Run({"render", "--script", "layers.txt", "--size", "64x48", "--fps", "10", "--out", "show.mp4"},
+                      "PATH=" + Quote((tool.path / "bin").string()) + ":\"$PATH\"");
+  EXPECT_NE(code, 0);
+  EXPECT_NE(tool.err.find("ffmpeg"), std::string::npos) << tool.err;
+  EXPECT_FALSE(fs::exists(tool.path / "show.mp4"));
+  EXPECT_EQ(CountFiles(tool.path, ".part"), 0);
+}
+
+TEST_F(RenderTest, BadRequestsSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"render", "--script", "layers.txt", "--out", "x.avi"}, "--out wants"},
+      {{"render", "--script", "layers.txt", "--size", "12", "--out", "f/"}, "--size"},
+      {{"render", "--script", "layers.txt", "--bpp", "24", "--out", "f/"}, "--bpp"},
+      {{"render", "--script", "layers.txt", "--from", "10", "--to", "5", "--out", "f/"}, "--to must"},
+      {{"render", "--script", "missing.txt", "--out", "f/"}, "missing.txt"},
+      {{"render", "--script", "layers.txt"}, "--out"},
+      {{"render", "--script", "layers.txt", "--size", "65x48", "--out", "odd.mp4"}, "even"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(tool.Run(c.args), 0);
+    EXPECT_NE(tool.err.find(c.message), std::string::npos) << tool.err;
+  }
+  EXPECT_FALSE(fs::exists(tool.path / "odd.mp4"));
+}
+
+}  // namespace
+}  // namespace vt::test
