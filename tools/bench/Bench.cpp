@@ -1,5 +1,7 @@
 #include "tools/bench/Bench.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +20,14 @@ constexpr const char* kUsage =
     "usage: velturna-tool bench [--script FILE] [--size WxH] [--bpp 16|32] [--from TICK] [--to TICK] [--fps N]\n"
     "                           [--repeat N] [--json]\n";
 constexpr int kTicksPerMinute = 1200;
+
+// CPU time of this thread in milliseconds: on a busy machine it shows the work a frame took
+// when the wall clock also counts the waits for a core.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 // VmRSS of this process in KiB, or -1.
 long ResidentKiB() {
@@ -75,8 +85,8 @@ int RunBench(std::vector<std::string> args) {
     return 1;
   }
 
-  std::vector<double> all;
-  std::map<int, std::vector<double>> perMinute;  // by the show's minute (1,200 ticks)
+  std::vector<double> all, allCpu;
+  std::map<int, std::vector<double>> perMinute, perMinuteCpu;  // by the show's minute (1,200 ticks)
   std::vector<Pass> passes;
   std::vector<int16_t> samples;
   double endedAt = -1;
@@ -86,14 +96,19 @@ int RunBench(std::vector<std::string> args) {
     auto passStart = std::chrono::steady_clock::now();
     for (int64_t k = 0; k < show.frameCount; ++k) {
       auto t0 = std::chrono::steady_clock::now();
+      double cpu0 = ThreadCpuMs();
       if (!show.DrawFrame(k)) {
         endedAt = show.TickOf(k);
         break;
       }
       show.PullAudio(k, samples);  // decoded, then dropped
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      double cpuMs = ThreadCpuMs() - cpu0;
+      int minute = int(std::floor(show.TickOf(k) / kTicksPerMinute));
       all.push_back(ms);
-      perMinute[int(std::floor(show.TickOf(k) / kTicksPerMinute))].push_back(ms);
+      allCpu.push_back(cpuMs);
+      perMinute[minute].push_back(ms);
+      perMinuteCpu[minute].push_back(cpuMs);
       ++p.frames;
     }
     p.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart).count();
@@ -105,6 +120,7 @@ int RunBench(std::vector<std::string> args) {
   }
 
   FrameStats overall = SummariseFrames(all);
+  FrameStats overallCpu = SummariseFrames(allCpu);
   if (json) {
     std::printf("{\"script\": %s, \"width\": %u, \"height\": %u, \"bpp\": %u, \"fps\": %d, ",
                 options.scriptFile.empty() ? "null" : JsonString(options.scriptFile).c_str(), options.width,
@@ -113,6 +129,8 @@ int RunBench(std::vector<std::string> args) {
     if (endedAt >= 0) std::printf("\"showEndedAtTick\": %.4f, ", endedAt);
     std::printf("\"overall\": {");
     PrintStatsJson(overall);
+    std::printf("}, \"overallCpu\": {");
+    PrintStatsJson(overallCpu);
     std::printf("}, \"minutes\": [");
     bool first = true;
     for (auto& [minute, times] : perMinute) {
@@ -120,7 +138,9 @@ int RunBench(std::vector<std::string> args) {
       std::printf("%s{\"minute\": %d, \"fromTick\": %d, \"toTick\": %d, ", first ? "" : ", ", minute,
                   minute * kTicksPerMinute, (minute + 1) * kTicksPerMinute);
       PrintStatsJson(s);
-      std::printf("}");
+      std::printf(", \"cpu\": {");
+      PrintStatsJson(SummariseFrames(perMinuteCpu[minute]));
+      std::printf("}}");
       first = false;
     }
     std::printf("], \"passes\": [");
@@ -136,12 +156,19 @@ int RunBench(std::vector<std::string> args) {
               options.bitsPerPixel, show.from, show.to, show.fps, repeat, repeat == 1 ? "" : "es");
   std::printf("load phase       %.3f s\n", show.loadSeconds);
   if (endedAt >= 0) std::printf("the show ended at tick %.2f, before the range did\n", endedAt);
+  std::printf("wall-clock time per frame:\n");
   PrintStatsText("overall", overall);
   for (auto& [minute, times] : perMinute) {
-    FrameStats s = SummariseFrames(times);
     char label[32];
     std::snprintf(label, sizeof label, "minute %d", minute);
-    PrintStatsText(label, s);
+    PrintStatsText(label, SummariseFrames(times));
+  }
+  std::printf("CPU time per frame (this thread):\n");
+  PrintStatsText("overall", overallCpu);
+  for (auto& [minute, times] : perMinuteCpu) {
+    char label[32];
+    std::snprintf(label, sizeof label, "minute %d", minute);
+    PrintStatsText(label, SummariseFrames(times));
   }
   for (size_t i = 0; i < passes.size(); ++i)
     std::printf("pass %-11zu %8lld frames  %.2f s  VmRSS %ld KiB\n", i + 1, static_cast<long long>(passes[i].frames),
