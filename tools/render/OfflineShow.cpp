@@ -29,11 +29,8 @@ OfflineShow::OfflineShow() : player(std::make_unique<DemoPlayer>()) {
 }
 
 OfflineShow::~OfflineShow() {
-  if (player && player->music) {
-    player->music->Free();
-    delete player->music;
-    player->music = nullptr;
-  }
+  // The player releases what it made (its music first) while the device is still there.
+  player.reset();
   if (deviceMade_) ReleaseGraphicsDevice();
   SetDefaultAudioOutput(nullptr);
   SetExitHandler(previousHandler_);
