@@ -6,6 +6,7 @@
 #include "effects/CrossfadeTarget.h"
 #include "pipeline/VertexBatch.h"
 #include "player/DemoPlayer.h"
+#include "player/KeySwitchRoom.h"
 #include "player/Picture.h"
 #include "script/BuiltinScript.h"
 #include "shell/ProcessExit.h"
@@ -35,6 +36,7 @@ bool DemoPlayer::StartUp(const char* /*scriptName: the built-in script is always
   loadingFont->BuildAtlas(device);
   loadingFont->CreateDeviceObjects();
   if (!RunLoadPhase()) return false;
+  PrepareKeySwitchRoom(*this);
   overlay.width = width;
   overlay.height = height;
   overlay.batch = batchA;

@@ -27,14 +27,18 @@ void JpegErrorExit(j_common_ptr info) {
   (*info->err->format_message)(info, error->message);
   std::longjmp(error->jump, 1);
 }
-void JpegSilence(j_common_ptr, int) {}
+// Corrupt-data warnings are passed over (the image still decodes), but data that ends early is
+// a truncated file: libjpeg would fill the rest with grey, which would hide the damage.
+void JpegWarning(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(info);
+}
 
 bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image& image, std::string& reason) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JpegErrorExit;
-  error.manager.emit_message = JpegSilence;  // corrupt-data warnings: the image still decodes
+  error.manager.emit_message = JpegWarning;
   std::vector<uint8_t> row;
   if (setjmp(error.jump)) {
     reason = std::string("bad JPEG data: ") + error.message;

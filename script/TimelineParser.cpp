@@ -3,8 +3,12 @@
 // and reading `repeat` blocks once per pass. Load commands and comments are skipped with their
 // line. Arguments are read as scanf would read them; a value that cannot be read keeps its
 // default, and a record whose required numbers are missing is not made at all.
+//
+// A hand-edited `repeat` can ask for billions of passes; the parse keeps to a fixed budget of
+// block passes and of records (see TimelineLimits.h) and says once on stderr when it stops short.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -12,6 +16,7 @@
 #include "player/DemoPlayer.h"
 #include "script/ScanfReader.h"
 #include "script/TimelineEvents.h"
+#include "script/TimelineLimits.h"
 
 namespace vt {
 namespace {
@@ -99,6 +104,7 @@ class TimelineParser {
         if (!Execute(entry.command, p)) return;
         break;
       }
+      if (full_) return;
       // The rest of the line goes unread; lines end with CR LF.
       while (p < length_ && text_[p] != '\r') ++p;
       if (p >= length_) return;
@@ -260,7 +266,17 @@ class TimelineParser {
   // with comes back afterwards. With no block open there is nothing to end.
   void EndRepeat(size_t& p) {
     if (!repeat_.open) return;
-    if (repeat_.count > 0) {
+    const bool withinBudget = passes_ < kMaxRepeatPasses && repeatedBytes_ < kMaxRepeatedBytes;
+    if (repeat_.count > 0 && !withinBudget && !warnedPasses_) {
+      std::fprintf(stderr,
+                   "velturna: script: repeat blocks would be read more than %d times or re-read more than %ld "
+                   "bytes; each block now ends at its next endrepeat\n",
+                   kMaxRepeatPasses, kMaxRepeatedBytes);
+      warnedPasses_ = true;
+    }
+    if (repeat_.count > 0 && withinBudget) {
+      ++passes_;
+      repeatedBytes_ += long(p > repeat_.returnPoint ? p - repeat_.returnPoint : 0);
       --repeat_.count;
       offset_ = AddTicks(offset_, repeat_.step);
       p = repeat_.returnPoint;
@@ -351,6 +367,13 @@ class TimelineParser {
   ScanfReader Read(size_t p) const { return ScanfReader(text_, length_, p); }
   int32_t Shift(int32_t time) const { return AddTicks(time, offset_); }
   void Keep(EventList& list, std::unique_ptr<ListItem> event) {
+    if (records_ >= kMaxTimelineRecords) {
+      std::fprintf(stderr, "velturna: script: more than %d timeline records; the rest of the timeline is ignored\n",
+                   kMaxTimelineRecords);
+      full_ = true;
+      return;
+    }
+    ++records_;
     list.Append(event.get());
     player_.parsedEvents.push_back(std::move(event));
   }
@@ -368,6 +391,11 @@ class TimelineParser {
   size_t length_;
   int32_t offset_ = 0;
   RepeatState repeat_;
+  int32_t passes_ = 0;   // block passes read again so far, over the whole script
+  long repeatedBytes_ = 0;  // script text those passes read again
+  int32_t records_ = 0;  // records made so far
+  bool warnedPasses_ = false;
+  bool full_ = false;  // the record budget is spent: the parse ends
 };
 
 }  // namespace

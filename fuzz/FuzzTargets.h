@@ -1,0 +1,130 @@
+// The fuzz targets' bodies, one function per target, shared by the libFuzzer programs of this
+// folder and by the regression test that replays every input a fuzzer once failed on
+// (tests/hardening/, inputs under tests/fixtures/fuzz/TARGET/).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/AudioOutput.h"
+#include "audio/Music.h"
+#include "fuzz/FuzzSupport.h"
+#include "pipeline/VertexBatch.h"
+#include "player/DemoPlayer.h"
+#include "player/TextItem.h"
+#include "scene/ImageFile.h"
+#include "scene/Scene.h"
+#include "scene/TextureFile.h"
+#include "text/KeyMap.h"
+
+namespace vt::fuzz {
+
+// The timeline parser over arbitrary script text.
+inline void Timeline(const uint8_t* data, size_t size) {
+  const std::string text = AsText(data, size);
+  DemoPlayer player;
+  player.script = text.c_str();
+  player.ParseTimeline();
+}
+
+// The key-map parser over arbitrary text.
+inline void KeyMapText(const uint8_t* data, size_t size) {
+  const std::string text = AsText(data, size);
+  KeyMap keyMap;
+  keyMap.ParseText(text.c_str(), "fuzz");
+}
+
+// JPEG and PNG decoding; for images that decode, the texture loader's scaling, colour key,
+// format conversion and mip chain on the software device.
+inline void ImageFile(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes(data, data + size);
+  Image image;
+  std::string reason;
+  if (!DecodeImage(bytes, image, reason)) return;
+  // Large images decode fine but make each run slow; the texture path is the same for small ones.
+  if (uint64_t(image.width) * image.height > 256 * 256) return;
+
+  const std::string path = WriteScratch(data, size, ".img");
+  TextureFileRequest requests[4];
+  requests[0].format = Format::A8R8G8B8;  // the file's size, full mip chain
+  requests[1].width = requests[1].height = 256;
+  requests[1].mipLevels = 1;
+  requests[1].format = Format::R5G6B5;
+  requests[2].mipLevels = 1;
+  requests[2].colourKey = 0xFF000000u;  // the file's own format, black keyed out
+  requests[3].width = 3;
+  requests[3].height = 1000;
+  requests[3].mipLevels = 1;
+  requests[3].format = Format::A1R5G5B5;
+  for (const auto& request : requests) {
+    Texture* texture = nullptr;
+    if (CreateTextureFromFile(Device(), path.c_str(), request, &texture, reason)) texture->Release();
+  }
+}
+
+namespace detail {
+
+struct LoadPhaseShared {
+  LoadPhaseShared() {
+    InstallExitHandler();
+    SetDefaultAudioOutput(&silence);
+    batchA.capacity = batchB.capacity = 1200;
+    batchA.Create(&Device());
+    batchB.Create(&Device());
+  }
+  SilentAudioOutput silence;
+  VertexBatch batchA, batchB;
+};
+
+template <class List>
+void DeleteItems(List& list) {
+  for (auto* item = list.head; item;) {
+    auto* next = item->next;
+    delete item;
+    item = next;
+  }
+}
+
+// Everything a run loaded, so the process does not grow from run to run.
+inline void ReleaseLoaded(DemoPlayer& player) {
+  DeleteItems(player.scenes);
+  for (TextureEntry* entry = player.pictures.head; entry;) {
+    TextureEntry* next = entry->next;
+    if (entry->texture) entry->texture->Release();
+    delete entry;
+    entry = next;
+  }
+  DeleteItems(player.texts);
+  DeleteItems(player.keyMaps);
+  if (player.music) {
+    player.music->Free();
+    delete player.music;
+  }
+  if (player.pictureDepth) player.pictureDepth->Release();
+}
+
+}  // namespace detail
+
+// The load-phase reader over arbitrary script text, on the software device with silent music.
+// Files are looked up relative to the working directory. A fatal load ends in ProcessEnded
+// instead of an exit (and what it had made is not freed: the process would have ended).
+inline void LoadPhase(const uint8_t* data, size_t size) {
+  static detail::LoadPhaseShared shared;
+  const std::string text = AsText(data, size);
+  DemoPlayer player;
+  player.device = &Device();
+  player.width = 64;
+  player.height = 48;
+  player.batchA = &shared.batchA;
+  player.batchB = &shared.batchB;
+  player.script = text.c_str();
+  try {
+    player.RunLoadPhase();
+  } catch (const ProcessEnded&) {
+  }
+  detail::ReleaseLoaded(player);
+}
+
+}  // namespace vt::fuzz

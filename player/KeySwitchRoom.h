@@ -1,0 +1,16 @@
+// Room for key switches, made at start-up. A key switch hands motion paths from one scene to
+// another position by position, and a scene that receives more paths than it has objects or
+// lights grows empty ones to hold them. Growing them before the first frame keeps those
+// allocations out of the frames.
+#pragma once
+
+namespace vt {
+
+class DemoPlayer;
+
+// When the timeline switches keys: gives every loaded scene, and the player's key-save scene, as
+// many objects in each render list and as many lights as the largest scene has. The objects and
+// lights added carry no mesh and no path, so they draw and light nothing.
+void PrepareKeySwitchRoom(DemoPlayer& player);
+
+}  // namespace vt

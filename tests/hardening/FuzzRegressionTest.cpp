@@ -1,0 +1,84 @@
+// Every input a fuzzer once failed on (a crash, a sanitizer report, a hang), replayed through the
+// same entry point as its fuzz target. Inputs live in tests/fixtures/fuzz/TARGET/, one file
+// each; a new finding is fixed in the owning code and its input added there.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzTargets.h"
+#include "script/TimelineLimits.h"
+
+namespace vt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Entry = void (*)(const uint8_t*, size_t);
+
+struct Target {
+  const char* folder;
+  Entry entry;
+};
+
+const Target kTargets[] = {
+    {"timeline", fuzz::Timeline},
+    {"keymap", fuzz::KeyMapText},
+    {"image", fuzz::ImageFile},
+    {"loadphase", fuzz::LoadPhase},
+};
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(FuzzRegressions, EveryKeptInputRunsCleanly) {
+  int replayed = 0;
+  for (const Target& target : kTargets) {
+    const fs::path folder = fs::path(VELTURNA_SOURCE_DIR) / "tests/fixtures/fuzz" / target.folder;
+    if (!fs::is_directory(folder)) continue;
+    for (const auto& file : fs::directory_iterator(folder)) {
+      SCOPED_TRACE(file.path().string());
+      const std::vector<uint8_t> bytes = ReadBytes(file.path());
+      testing::internal::CaptureStderr();  // the readers' complaints about the input
+      target.entry(bytes.data(), bytes.size());
+      testing::internal::GetCapturedStderr();
+      ++replayed;
+    }
+  }
+  std::remove(fuzz::ScratchPath(".img").c_str());
+  std::remove(fuzz::ScratchPath(".lwo").c_str());
+  std::remove(fuzz::ScratchPath(".lws").c_str());
+  EXPECT_GT(replayed, 0);
+}
+
+// The inputs that once hung now end early, with what the limits allow.
+TEST(FuzzRegressions, HugeRepeatInputStaysWithinTheTimelineBudget) {
+  const std::vector<uint8_t> bytes =
+      ReadBytes(fs::path(VELTURNA_SOURCE_DIR) / "tests/fixtures/fuzz/timeline/repeat-passes-timeout");
+  const std::string text(bytes.begin(), bytes.end());
+  DemoPlayer player;
+  player.script = text.c_str();
+  testing::internal::CaptureStderr();
+  player.ParseTimeline();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_LE(player.parsedEvents.size(), size_t(kMaxTimelineRecords));
+  EXPECT_NE(errors.find("velturna: script:"), std::string::npos);
+}
+
+TEST(FuzzRegressions, TruncatedJpegWithHugeSizeIsRefused) {
+  const std::vector<uint8_t> bytes =
+      ReadBytes(fs::path(VELTURNA_SOURCE_DIR) / "tests/fixtures/fuzz/image/truncated-huge-jpeg-timeout");
+  Image image;
+  std::string reason;
+  EXPECT_FALSE(DecodeImage(bytes, image, reason));
+  EXPECT_NE(reason.find("JPEG"), std::string::npos) << reason;
+}
+
+}  // namespace
+}  // namespace vt::test
