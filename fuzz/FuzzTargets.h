@@ -127,4 +127,71 @@ inline void LoadPhase(const uint8_t* data, size_t size) {
   detail::ReleaseLoaded(player);
 }
 
+namespace detail {
+
+// The cache entries a run loaded (object textures, the lens image).
+inline void ReleaseCache(PictureList& cache) {
+  for (TextureEntry* entry = cache.head; entry;) {
+    TextureEntry* next = entry->next;
+    if (entry->texture) entry->texture->Release();
+    delete entry;
+    entry = next;
+  }
+  cache.head = cache.tail = nullptr;
+  cache.count = 0;
+}
+
+}  // namespace detail
+
+// The LightWave object reader on an arbitrary file. Image maps it names are looked up relative
+// to the working directory, through a texture cache that lives for one run.
+inline void ObjectFile(const uint8_t* data, size_t size) {
+  const std::string path = WriteScratch(data, size, ".lwo");
+  PictureList cache;
+  {
+    Camera camera;
+    SceneObject object;
+    object.camera = &camera;
+    object.device = &Device();
+    object.textureCache = &cache;
+    std::string reason;
+    object.LoadObjectFile(path.c_str(), reason);
+  }
+  detail::ReleaseCache(cache);
+}
+
+// The surface flags reader (key scenes) on an arbitrary file.
+inline void SurfaceFlags(const uint8_t* data, size_t size) {
+  const std::string path = WriteScratch(data, size, ".lwo");
+  SceneObject object;
+  std::string reason;
+  object.ReadSurfaceFlags(path.c_str(), reason);
+}
+
+// The scene reader and the key-scene reader on an arbitrary file. The object files it names are
+// looked up relative to the working directory (scripts/fuzz puts a few in data/).
+inline void SceneFile(const uint8_t* data, size_t size) {
+  static detail::LoadPhaseShared shared;
+  const std::string path = WriteScratch(data, size, ".lws");
+  PictureList cache;
+  {
+    Scene scene;
+    scene.device = &Device();
+    scene.triangleBatch = &shared.batchA;
+    scene.lineBatch = &shared.batchB;
+    scene.width = 64;
+    scene.height = 48;
+    scene.textureCache = &cache;
+    std::string reason;
+    scene.LoadScene(path.c_str(), reason);
+  }
+  {
+    Scene keys;
+    keys.device = &Device();
+    std::string reason;
+    keys.LoadKeyScene(path.c_str(), reason);
+  }
+  detail::ReleaseCache(cache);
+}
+
 }  // namespace vt::fuzz

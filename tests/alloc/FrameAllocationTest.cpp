@@ -16,6 +16,7 @@
 #include "audio/AudioOutput.h"
 #include "pipeline/VertexBatch.h"
 #include "player/DemoPlayer.h"
+#include "player/KeySwitchRoom.h"
 #include "player/Picture.h"
 #include "scene/Scene.h"
 #include "shell/DeviceSetup.h"
@@ -259,6 +260,8 @@ TEST_F(FrameAllocation, PlayingAndPresentingFramesAllocatesNothing) {
     player->scenes.Append(&scene);
   }
   ASSERT_EQ(player->crossfadeEvents.count, 1);
+  // Start-up makes this room for the scenes it loads; these came later.
+  PrepareKeySwitchRoom(*player);
 
   const int kFrames = 240;
   StartCounting();

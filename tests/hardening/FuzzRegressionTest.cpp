@@ -30,6 +30,9 @@ const Target kTargets[] = {
     {"keymap", fuzz::KeyMapText},
     {"image", fuzz::ImageFile},
     {"loadphase", fuzz::LoadPhase},
+    {"object", fuzz::ObjectFile},
+    {"surfaceflags", fuzz::SurfaceFlags},
+    {"scene", fuzz::SceneFile},
 };
 
 std::vector<uint8_t> ReadBytes(const fs::path& path) {
