@@ -78,38 +78,11 @@ struct LoadPhaseShared {
   VertexBatch batchA, batchB;
 };
 
-template <class List>
-void DeleteItems(List& list) {
-  for (auto* item = list.head; item;) {
-    auto* next = item->next;
-    delete item;
-    item = next;
-  }
-}
-
-// Everything a run loaded, so the process does not grow from run to run.
-inline void ReleaseLoaded(DemoPlayer& player) {
-  DeleteItems(player.scenes);
-  for (TextureEntry* entry = player.pictures.head; entry;) {
-    TextureEntry* next = entry->next;
-    if (entry->texture) entry->texture->Release();
-    delete entry;
-    entry = next;
-  }
-  DeleteItems(player.texts);
-  DeleteItems(player.keyMaps);
-  if (player.music) {
-    player.music->Free();
-    delete player.music;
-  }
-  if (player.pictureDepth) player.pictureDepth->Release();
-}
-
 }  // namespace detail
 
 // The load-phase reader over arbitrary script text, on the software device with silent music.
 // Files are looked up relative to the working directory. A fatal load ends in ProcessEnded
-// instead of an exit (and what it had made is not freed: the process would have ended).
+// instead of an exit; the player releases what it loaded when it goes.
 inline void LoadPhase(const uint8_t* data, size_t size) {
   static detail::LoadPhaseShared shared;
   const std::string text = AsText(data, size);
@@ -124,7 +97,6 @@ inline void LoadPhase(const uint8_t* data, size_t size) {
     player.RunLoadPhase();
   } catch (const ProcessEnded&) {
   }
-  detail::ReleaseLoaded(player);
 }
 
 namespace detail {

@@ -130,8 +130,12 @@ bool ReadKeys(WordReader& in, Scene& scene, const std::string& owner, int32_t& k
   double count;
   if (!in.Number(count, "the key count of " + owner)) return false;
   // A key takes at least 28 bytes (14 one-character words): a larger count cannot be real.
-  if (count < 0 || count > double(in.Remaining() / 28 + 1))
-    return in.Fail("key count " + std::to_string(long(count)) + " of " + owner + " is more than the file holds");
+  if (count < 0 || count > double(in.Remaining() / 28 + 1)) {
+    // Any finite value may stand here, far beyond what an integer holds.
+    char written[32];
+    std::snprintf(written, sizeof written, "%g", count);
+    return in.Fail(std::string("key count ") + written + " of " + owner + " is more than the file holds");
+  }
   const int32_t n = int32_t(count);
   MotionKey* out = scene.NewKeys(n);
   for (int32_t i = 0; i < n; ++i) {

@@ -16,8 +16,13 @@ namespace vt::raster {
 
 bool HasVectorKernels() { return __builtin_cpu_supports("avx2"); }
 
+// clang takes the target through an attribute on every function in the range.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -389,7 +394,11 @@ TriangleKernel SelectKernel(const DrawState& st) {
   return ByMix<Tex::Bilinear>(m, o);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #else
 

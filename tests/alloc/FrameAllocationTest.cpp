@@ -274,23 +274,8 @@ TEST_F(FrameAllocation, PlayingAndPresentingFramesAllocatesNothing) {
   EXPECT_EQ(allocations, 0) << "allocations during " << kFrames << " frames";
   EXPECT_GE(presenter.frameCount, uint64_t(kFrames));
 
-  // What start-up loaded lives until the process ends in the player; a test gives it back.
-  player->scenes.head = nullptr;
-  for (TextureEntry* entry = player->pictures.head; entry;) {
-    TextureEntry* next = entry->next;
-    if (entry->texture) entry->texture->Release();
-    delete entry;
-    entry = next;
-  }
-  for (EventList* list : {&player->texts, &player->keyMaps}) {
-    for (ListItem* item = list->head; item;) {
-      ListItem* next = item->next;
-      delete item;
-      item = next;
-    }
-  }
-  if (player->pictureDepth) player->pictureDepth->Release();
-  if (player->flareSurface) player->flareSurface->Release();
+  // The scenes are the test's; the player releases the rest when it goes.
+  player->scenes.head = player->scenes.tail = nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Every input a fuzzer once failed on (a crash, a sanitizer report, a hang), replayed through the
 // same entry point as its fuzz target. Inputs live in tests/fixtures/fuzz/TARGET/, one file
-// each; a new finding is fixed in the owning code and its input added there.
+// each; a new finding is fixed in the owning code and its input added there. They run in
+// tests/fixtures/fuzz/workdir/, whose data/ holds the object files scene inputs name (small
+// objects of our own generated data, under the names the fuzzer's seeds used).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,6 +43,8 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
 }
 
 TEST(FuzzRegressions, EveryKeptInputRunsCleanly) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(fs::path(VELTURNA_SOURCE_DIR) / "tests/fixtures/fuzz/workdir");
   int replayed = 0;
   for (const Target& target : kTargets) {
     const fs::path folder = fs::path(VELTURNA_SOURCE_DIR) / "tests/fixtures/fuzz" / target.folder;
@@ -54,6 +58,7 @@ TEST(FuzzRegressions, EveryKeptInputRunsCleanly) {
       ++replayed;
     }
   }
+  fs::current_path(previous);
   std::remove(fuzz::ScratchPath(".img").c_str());
   std::remove(fuzz::ScratchPath(".lwo").c_str());
   std::remove(fuzz::ScratchPath(".lws").c_str());
@@ -81,6 +86,18 @@ TEST(FuzzRegressions, TruncatedJpegWithHugeSizeIsRefused) {
   std::string reason;
   EXPECT_FALSE(DecodeImage(bytes, image, reason));
   EXPECT_NE(reason.find("JPEG"), std::string::npos) << reason;
+}
+
+// The key count of a motion block may be any finite number; one far beyond an integer is
+// reported, not converted.
+TEST(FuzzRegressions, HugeKeyCountIsReportedAsMoreThanTheFileHolds) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(fs::path(VELTURNA_SOURCE_DIR) / "tests/fixtures/fuzz/workdir");
+  Scene scene;
+  std::string reason;
+  EXPECT_FALSE(scene.LoadKeyScene("../scene/huge-key-count", reason));
+  fs::current_path(previous);
+  EXPECT_NE(reason.find("key count 1e+308"), std::string::npos) << reason;
 }
 
 }  // namespace
