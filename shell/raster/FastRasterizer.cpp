@@ -57,8 +57,10 @@ struct FastRasterizer::Impl {
   const TLVertex* vertices = nullptr;
   uint32_t count = 0;
   TriangleKernel kernel = nullptr;
-  std::vector<TriangleSetup> setups;  // grows, never shrinks
-  std::vector<uint8_t> drawn;         // setups[i] is valid
+  // Sized up front for the largest draw the show makes (a full 12000-vertex batch), so that
+  // drawing allocates nothing; a larger draw grows them, and they never shrink.
+  std::vector<TriangleSetup> setups = std::vector<TriangleSetup>(4000);
+  std::vector<uint8_t> drawn = std::vector<uint8_t>(4000);
   uint32_t setupChunks = 0;
   uint32_t bands = 0;
   std::atomic<uint32_t> nextSetup{0}, setupsDone{0}, nextBand{0};
