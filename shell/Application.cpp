@@ -23,6 +23,7 @@ int RunApplication(int argc, char** argv) {
     return 0;
   }
   const Settings& settings = commandLine.settings;
+  if (!commandLine.warning.empty()) std::fprintf(stderr, "velturna: %s\n", commandLine.warning.c_str());
 
   SdlWindow window;
   std::string error;

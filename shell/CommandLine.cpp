@@ -51,12 +51,25 @@ class LineScanner {
 
 }  // namespace
 
-Settings ParseSettings(const std::string& line) {
+Settings ParseSettings(const std::string& line, std::string* warning) {
   Settings s;
   LineScanner scan(line);
   // Each conversion runs only if every earlier one succeeded.
-  (void)(scan.ReadWord(s.scriptName) && scan.ReadInt(s.width) && scan.ReadInt(s.height) &&
-         scan.ReadInt(s.bitsPerPixel) && scan.ReadWord(s.modeWord) && scan.ReadInt(s.startOffset));
+  const char* failed = nullptr;
+  if (scan.ReadWord(s.scriptName)) {
+    if (!scan.ReadInt(s.width)) {
+      failed = "width";
+    } else if (!scan.ReadInt(s.height)) {
+      failed = "height";
+    } else if (!scan.ReadInt(s.bitsPerPixel)) {
+      failed = "bits per pixel";
+    } else if (scan.ReadWord(s.modeWord) && !scan.ReadInt(s.startOffset)) {
+      failed = "start offset";
+    }
+  }
+  std::string rest;
+  if (failed && warning && scan.ReadWord(rest))
+    *warning = std::string("the ") + failed + " '" + rest + "' is not a number; it and the values after it keep their defaults";
   if (strcasecmp(s.modeWord.c_str(), "window") == 0) s.fullScreen = false;
   return s;
 }
@@ -78,7 +91,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (i > 1) line += ' ';
     line += argv[i];
   }
-  result.settings = ParseSettings(line);
+  result.settings = ParseSettings(line, &result.warning);
   return result;
 }
 

@@ -23,11 +23,15 @@ enum class CommandLineAction { Play, ShowHelp, ShowVersion };
 struct CommandLine {
   CommandLineAction action = CommandLineAction::Play;
   Settings settings;
+  // Set when a value that should be a number is not: it and every later value keep their
+  // defaults, and the player says so in one line.
+  std::string warning;
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
-// The same, from the single string the old entry point received.
-Settings ParseSettings(const std::string& line);
+// The same, from the single string the old entry point received. `warning` (optional) receives
+// one line naming the first value that is not a number.
+Settings ParseSettings(const std::string& line, std::string* warning = nullptr);
 
 const char* UsageText();
 const char* VersionText();

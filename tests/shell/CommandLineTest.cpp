@@ -36,6 +36,19 @@ TEST(CommandLine, PositionalValuesWithDefaults) {
   }
 }
 
+TEST(CommandLine, ANonNumberIsNamedInOneWarning) {
+  std::string warning;
+  ParseSettings("x 800 abc 16 window 7", &warning);
+  EXPECT_EQ(warning, "the height 'abc' is not a number; it and the values after it keep their defaults");
+  warning.clear();
+  ParseSettings("x 800 600 16 window soon", &warning);
+  EXPECT_EQ(warning, "the start offset 'soon' is not a number; it and the values after it keep their defaults");
+  warning.clear();
+  ParseSettings("x 800 600 16 window 5", &warning);
+  ParseSettings("x 800", &warning);  // values left out are not an error
+  EXPECT_EQ(warning, "");
+}
+
 TEST(CommandLine, HelpAndVersionOnlyAsTheSoleArgument) {
   const char* help[] = {"velturna", "--help"};
   EXPECT_EQ(ParseCommandLine(2, help).action, CommandLineAction::ShowHelp);
