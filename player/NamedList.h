@@ -19,19 +19,23 @@ class ListItem {
   ListItem* next = nullptr;
 };
 
+// Links `item` after `tail` (or makes it the head); every list appends this way.
+template <class Item>
+void AppendLinked(Item*& head, Item*& tail, Item* item) {
+  item->next = nullptr;
+  if (tail) {
+    tail->next = item;
+  } else {
+    head = item;
+  }
+  tail = item;
+}
+
 // Scenes, linked through their own `next` and found by their `name`.
 template <class Item>
 class LinkedNameList {
  public:
-  void Append(Item* item) {
-    item->next = nullptr;
-    if (tail) {
-      tail->next = item;
-    } else {
-      head = item;
-    }
-    tail = item;
-  }
+  void Append(Item* item) { AppendLinked(head, tail, item); }
   Item* FindByName(const char* name) const {
     for (Item* item = head; item; item = item->next)
       if (std::strcmp(item->name, name) == 0) return item;
@@ -49,13 +53,7 @@ class SceneList : public LinkedNameList<Scene> {};
 class PictureList {
  public:
   void Append(TextureEntry* entry) {
-    entry->next = nullptr;
-    if (tail) {
-      tail->next = entry;
-    } else {
-      head = entry;
-    }
-    tail = entry;
+    AppendLinked(head, tail, entry);
     ++count;
   }
   TextureEntry* FindByName(const char* name) const {
@@ -80,13 +78,7 @@ class PictureList {
 class EventList {
  public:
   void Append(ListItem* item) {
-    item->next = nullptr;
-    if (tail) {
-      tail->next = item;
-    } else {
-      head = item;
-    }
-    tail = item;
+    AppendLinked(head, tail, item);
     ++count;
   }
   ListItem* FindByName(const char* name) const {
