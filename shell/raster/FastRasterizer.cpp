@@ -74,6 +74,14 @@ struct FastRasterizer::Impl {
 
   ~Impl() { StopWorker(); }
 
+  // Started when two threads are asked for, not on the first large draw, so that drawing
+  // never creates a thread (or allocates its stack) in the middle of the show.
+  void StartWorker() {
+    if (worker.joinable()) return;
+    uint32_t current = jobSeq.load(std::memory_order_acquire);
+    worker = std::thread([this, current] { WorkerLoop(current); });
+  }
+
   void StopWorker() {
     if (!worker.joinable()) return;
     quit.store(true, std::memory_order_release);
@@ -138,10 +146,7 @@ struct FastRasterizer::Impl {
       return;
     }
     workerState.store(0, std::memory_order_relaxed);
-    if (!worker.joinable()) {
-      uint32_t current = jobSeq.load(std::memory_order_acquire);
-      worker = std::thread([this, current] { WorkerLoop(current); });
-    }
+    StartWorker();
     uint32_t seq = jobSeq.fetch_add(1, std::memory_order_acq_rel) + 1;
     jobSeq.notify_one();
     Participate();
@@ -175,7 +180,10 @@ FastRasterizer::~FastRasterizer() = default;
 
 void FastRasterizer::SetThreads(int threads) {
   impl_->threads = threads;
-  if (threads < 2) impl_->StopWorker();
+  if (threads < 2)
+    impl_->StopWorker();
+  else
+    impl_->StartWorker();
 }
 
 void FastRasterizer::SetVector(bool on) { impl_->vector = on && HasVectorKernels(); }

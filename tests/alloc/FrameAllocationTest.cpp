@@ -271,9 +271,7 @@ TEST_F(FrameAllocation, PlayingAndPresentingFramesAllocatesNothing) {
     graphics.device->Present();
   }
   const long allocations = StopCounting();
-  // The one allowed: the fast rasteriser starts its helper thread (std::thread) on its first
-  // large draw, once per process. Anything allocated per frame would count in the hundreds.
-  EXPECT_LE(allocations, 1) << "allocations during " << kFrames << " frames";
+  EXPECT_EQ(allocations, 0) << "allocations during " << kFrames << " frames";
   EXPECT_GE(presenter.frameCount, uint64_t(kFrames));
 
   // The scenes are the test's; the player releases the rest when it goes.
