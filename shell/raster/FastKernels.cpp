@@ -127,9 +127,23 @@ struct SamplerConsts {
   __m256i Fetch(__m256i rowStart, __m256i i) const {
     return _mm256_or_si256(_mm256_i32gather_epi32(texels, _mm256_add_epi32(rowStart, i), 4), orMask);
   }
+  // The texels at offsets and offsets + 1, for eight lanes.
+  [[gnu::always_inline]] void FetchPairs(__m256i offsets, __m256i& first, __m256i& second) const {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+    auto pair = [&](int a, int b) {  // two lanes' pairs in one 128-bit register
+      __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[a]));
+      return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(texels + at[b])));
+    };
+    __m256i l = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(0, 1)), pair(4, 5), 1);
+    __m256i h = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(2, 3)), pair(6, 7), 1);
+    __m256 lf = _mm256_castsi256_ps(l), hf = _mm256_castsi256_ps(h);
+    first = _mm256_or_si256(_mm256_castps_si256(_mm256_shuffle_ps(lf, hf, _MM_SHUFFLE(2, 0, 2, 0))), orMask);
+    second = _mm256_or_si256(_mm256_castps_si256(_mm256_shuffle_ps(lf, hf, _MM_SHUFFLE(3, 1, 3, 1))), orMask);
+  }
 };
 
-inline __m256i SamplePoint8(const SamplerConsts& s, __m256 u, __m256 v) {
+[[gnu::always_inline]] inline __m256i SamplePoint8(const SamplerConsts& s, __m256 u, __m256 v) {
   __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(ClampCoord8(_mm256_mul_ps(u, s.width))));
   __m256i j = _mm256_cvttps_epi32(_mm256_floor_ps(ClampCoord8(_mm256_mul_ps(v, s.height))));
   return s.Fetch(s.RowStart(s.v.Address(j)), s.u.Address(i));
@@ -149,7 +163,7 @@ inline __m256i ColumnBlend(__m256i h0, __m256i h1, __m256i wa, __m256i wb) {
   return _mm256_packs_epi32(lo, hi);
 }
 
-inline __m256i SampleBilinear8(const SamplerConsts& s, __m256 u, __m256 v) {
+[[gnu::always_inline]] inline __m256i SampleBilinear8(const SamplerConsts& s, __m256 u, __m256 v) {
   const __m256 half = _mm256_set1_ps(0.5f), scale = _mm256_set1_ps(256.0f);
   __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, s.width), half));
   __m256 sv = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(v, s.height), half));
@@ -161,7 +175,15 @@ inline __m256i SampleBilinear8(const SamplerConsts& s, __m256 u, __m256 v) {
   __m256i ia = s.u.Address(i0), ib = s.u.Address(_mm256_add_epi32(i0, one));
   __m256i ra = s.RowStart(s.v.Address(j0));
   __m256i rb = s.RowStart(s.v.Address(_mm256_add_epi32(j0, one)));
-  __m256i t00 = s.Fetch(ra, ia), t10 = s.Fetch(ra, ib), t01 = s.Fetch(rb, ia), t11 = s.Fetch(rb, ib);
+  __m256i t00, t10, t01, t11;
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, one))) == -1) {
+    // No lane on a wrap or clamp seam: each row's two texels are neighbours in memory, so one
+    // 64-bit load per row and lane replaces four gathers (slow on some CPUs).
+    s.FetchPairs(_mm256_add_epi32(ra, ia), t00, t10);
+    s.FetchPairs(_mm256_add_epi32(rb, ia), t01, t11);
+  } else {
+    t00 = s.Fetch(ra, ia), t10 = s.Fetch(ra, ib), t01 = s.Fetch(rb, ia), t11 = s.Fetch(rb, ib);
+  }
   const __m256i m = _mm256_set1_epi32(0x00FF00FF), w256 = _mm256_set1_epi16(256);
   __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
   __m256i wtb = _mm256_or_si256(ft, _mm256_slli_epi32(ft, 16)), wta = _mm256_sub_epi16(w256, wtb);
