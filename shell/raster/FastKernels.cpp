@@ -47,9 +47,13 @@ inline __m256 ClampCoord8(__m256 s) {
   return _mm256_min_ps(s, _mm256_set1_ps(kCoordLimit));
 }
 
+// (t + (t >> 8)) >> 8 equals (t * 257) >> 16 for every 16-bit t: one high multiply does it.
+inline __m256i Div255Lanes(__m256i t) {  // t + 128 already added
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
 inline __m256i Mul255Lanes(__m256i a, __m256i b) {  // 16-bit lanes holding 0..255
-  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+  return Div255Lanes(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128)));
 }
 
 // Per byte of packed ARGB: round(a * b / 255).
@@ -82,14 +86,16 @@ inline __m256i Compare8(Compare f, __m256i a, __m256i b) {  // non-negative 32-b
 }
 
 struct Axis {
+  bool clamp;
   bool modulo;  // wrap on a size that is not a power of two
   __m256i size, andMask, high;
   __m256 invSize;
-  // Wrap on a power of two is a mask; clamp is min/max; both run as and, max, min.
-  Axis(int32_t n, bool clamp)
-      : modulo(!clamp && (n & (n - 1)) != 0),
+  // Wrap on a power of two is a mask; clamp is min/max.
+  Axis(int32_t n, bool clampToEdge)
+      : clamp(clampToEdge),
+        modulo(!clampToEdge && (n & (n - 1)) != 0),
         size(_mm256_set1_epi32(n)),
-        andMask(_mm256_set1_epi32(clamp ? -1 : n - 1)),
+        andMask(_mm256_set1_epi32(n - 1)),
         high(_mm256_set1_epi32(n - 1)),
         invSize(_mm256_set1_ps(1.0f / float(n))) {}
   __m256i Address(__m256i i) const {
@@ -100,7 +106,8 @@ struct Axis {
       r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), r), size));
       return _mm256_sub_epi32(r, _mm256_andnot_si256(_mm256_cmpgt_epi32(size, r), size));
     }
-    return _mm256_min_epi32(_mm256_max_epi32(_mm256_and_si256(i, andMask), _mm256_setzero_si256()), high);
+    if (!clamp) return _mm256_and_si256(i, andMask);
+    return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), high);
   }
 };
 
@@ -288,8 +295,7 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         __m256i gw = _mm256_sub_epi16(_mm256_set1_epi16(255), fw);
         auto mix = [&](__m256i ch, __m256i fc) {
           __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(ch, fw), _mm256_mullo_epi16(fc, gw));
-          t = _mm256_add_epi16(t, _mm256_set1_epi16(128));
-          return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+          return Div255Lanes(_mm256_add_epi16(t, _mm256_set1_epi16(128)));
         };
         __m256i lo = mix(_mm256_and_si256(c, m16), fogLo);
         __m256i hi = mix(_mm256_and_si256(_mm256_srli_epi32(c, 8), m16), fogHi);
