@@ -134,6 +134,17 @@ struct SamplerConsts {
   __m256i Fetch(__m256i rowStart, __m256i i) const {
     return _mm256_or_si256(_mm256_i32gather_epi32(texels, _mm256_add_epi32(rowStart, i), 4), orMask);
   }
+  // True when the lanes' offsets are first, first + 1, ..., first + 7.
+  static bool Consecutive(__m256i offsets) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i expected = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(offsets)), lanes);
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(offsets, expected)) == -1;
+  }
+  // Eight texels from lane 0's offset plus skip.
+  __m256i Run(__m256i offsets, int skip = 0) const {
+    const int* at = texels + _mm256_cvtsi256_si32(offsets) + skip;
+    return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), orMask);
+  }
   // The texels at offsets and offsets + 1, for eight lanes.
   [[gnu::always_inline]] void FetchPairs(__m256i offsets, __m256i& first, __m256i& second) const {
     alignas(32) int32_t at[8];
@@ -186,8 +197,15 @@ inline __m256i ColumnBlend(__m256i h0, __m256i h1, __m256i wa, __m256i wb) {
   if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, one))) == -1) {
     // No lane on a wrap or clamp seam: each row's two texels are neighbours in memory, so one
     // 64-bit load per row and lane replaces four gathers (slow on some CPUs).
-    s.FetchPairs(_mm256_add_epi32(ra, ia), t00, t10);
-    s.FetchPairs(_mm256_add_epi32(rb, ia), t01, t11);
+    __m256i at = _mm256_add_epi32(ra, ia), bt = _mm256_add_epi32(rb, ia);
+    if (s.Consecutive(at) && s.Consecutive(bt)) {
+      // Texels one to a pixel along the row, as when a picture is drawn at its own size: each
+      // row's texels are two overlapping runs of eight.
+      t00 = s.Run(at), t10 = s.Run(at, 1), t01 = s.Run(bt), t11 = s.Run(bt, 1);
+    } else {
+      s.FetchPairs(at, t00, t10);
+      s.FetchPairs(bt, t01, t11);
+    }
   } else {
     t00 = s.Fetch(ra, ia), t10 = s.Fetch(ra, ib), t01 = s.Fetch(rb, ia), t11 = s.Fetch(rb, ib);
   }
