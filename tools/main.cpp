@@ -9,11 +9,43 @@
 #include "tools/inspect/TextInspect.h"
 #include "tools/render/Render.h"
 
+namespace {
+
+bool IsHelp(const char* word) {
+  return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0 || std::strcmp(word, "help") == 0;
+}
+
+const char* UsageOf(const char* command) {
+  if (std::strcmp(command, "render") == 0) return vt::tool::kRenderUsage;
+  if (std::strcmp(command, "bench") == 0) return vt::tool::kBenchUsage;
+  if (std::strcmp(command, "inspect") == 0) return vt::tool::kInspectUsage;
+  if (std::strcmp(command, "generate") == 0) return vt::gen::kGenerateUsage;
+  return nullptr;
+}
+
+void PrintAllUsages(std::FILE* to) {
+  std::fputs("usage: velturna-tool <render|bench|inspect|generate> ...\n\n", to);
+  for (const char* command : {"render", "bench", "inspect", "generate"}) std::fputs(UsageOf(command), to);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: velturna-tool <render|bench|inspect|generate> ...\n");
+    PrintAllUsages(stderr);
     return 2;
   }
+  if (IsHelp(argv[1])) {
+    PrintAllUsages(stdout);
+    return 0;
+  }
+  // "COMMAND --help" anywhere in the words: that command's usage, on stdout.
+  if (const char* usage = UsageOf(argv[1]))
+    for (int i = 2; i < argc; ++i)
+      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        std::fputs(usage, stdout);
+        return 0;
+      }
   if (std::strcmp(argv[1], "generate") == 0) return vt::gen::RunGenerate(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "inspect") == 0) return vt::tool::RunInspectCommand(argc - 2, argv + 2);
   std::vector<std::string> rest(argv + 2, argv + argc);

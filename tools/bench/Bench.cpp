@@ -14,11 +14,12 @@
 #include "tools/render/OfflineShow.h"
 
 namespace vt::tool {
-namespace {
 
-constexpr const char* kUsage =
+const char* const kBenchUsage =
     "usage: velturna-tool bench [--script FILE] [--size WxH] [--bpp 16|32] [--from TICK] [--to TICK] [--fps N]\n"
     "                           [--repeat N] [--json]\n";
+
+namespace {
 constexpr int kTicksPerMinute = 1200;
 
 // CPU time of this thread in milliseconds: on a busy machine it shows the work a frame took
@@ -74,7 +75,7 @@ int RunBench(std::vector<std::string> args) {
   if (!ok || !args.empty()) {
     if (!error.empty()) std::fprintf(stderr, "velturna-tool bench: %s\n", error.c_str());
     else std::fprintf(stderr, "velturna-tool bench: unknown argument '%s'\n", args[0].c_str());
-    std::fputs(kUsage, stderr);
+    std::fputs(kBenchUsage, stderr);
     return 2;
   }
 

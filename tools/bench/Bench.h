@@ -8,5 +8,6 @@ namespace vt::tool {
 
 // args: the words after "bench". Returns the process exit code.
 int RunBench(std::vector<std::string> args);
+extern const char* const kBenchUsage;
 
 }  // namespace vt::tool

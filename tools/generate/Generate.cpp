@@ -14,15 +14,15 @@
 #include <thread>
 
 namespace vt::gen {
+const char* const kGenerateUsage =
+    "usage: velturna-tool generate OUTDIR [--only PART[,PART...]] [--music-seconds S]\n"
+    "parts: scenes pictures masks textures font music module (default: all)\n";
+
 namespace {
 
 const char* const kParts[] = {"scenes", "pictures", "masks", "textures", "font", "music", "module"};
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: velturna-tool generate OUTDIR [--only PART[,PART...]] [--music-seconds S]\n"
-               "parts: scenes pictures masks textures font music module (default: all)\n");
-}
+void Usage() { std::fputs(kGenerateUsage, stderr); }
 
 }  // namespace
 

@@ -34,5 +34,6 @@ bool GenerateModule(const std::string& dir, GenerateStats& stats);
 constexpr double kMusicSeconds = 444.0;
 
 int RunGenerate(int argc, char** argv);
+extern const char* const kGenerateUsage;
 
 }  // namespace vt::gen

@@ -14,11 +14,12 @@
 #include "tools/inspect/Inspect.h"
 
 namespace vt::tool {
-namespace {
 
-constexpr const char* kUsage =
+const char* const kInspectUsage =
     "usage: velturna-tool inspect [--script|--keymap] FILE     (scripts and key maps)\n"
     "       velturna-tool inspect [-C DIR] [--keys] FILE.lwo|FILE.lws\n";
+
+namespace {
 
 bool EndsWithIgnoringCase(const std::string& s, const char* suffix) {
   size_t n = std::strlen(suffix);
@@ -47,12 +48,12 @@ int RunInspectCommand(int argc, char** argv) {
       file = a;
     } else {
       std::fprintf(stderr, "velturna-tool inspect: unexpected argument '%s'\n", a.c_str());
-      std::fputs(kUsage, stderr);
+      std::fputs(kInspectUsage, stderr);
       return 2;
     }
   }
   if (file.empty()) {
-    std::fputs(kUsage, stderr);
+    std::fputs(kInspectUsage, stderr);
     return 2;
   }
   if (kind == Kind::Guess && (EndsWithIgnoringCase(file, ".lwo") || EndsWithIgnoringCase(file, ".lws")))

@@ -9,6 +9,7 @@ namespace vt::tool {
 
 // args: the words after "inspect". Returns the process exit code.
 int RunInspectCommand(int argc, char** argv);
+extern const char* const kInspectUsage;
 
 // The JSON report of a script text (zero-terminated, CR LF lines); `source` names it.
 // Warnings go into the report, not to stderr.

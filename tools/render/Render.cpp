@@ -12,11 +12,12 @@
 #include "tools/render/ProgressBar.h"
 
 namespace vt::tool {
-namespace {
 
-constexpr const char* kUsage =
+const char* const kRenderUsage =
     "usage: velturna-tool render [--script FILE] [--size WxH] [--bpp 16|32] [--from TICK] [--to TICK]\n"
     "                            [--fps N] --out DIR/|FILE.mp4|FILE.mkv\n";
+
+namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 void OnInterrupt(int) { g_interrupted = 1; }
@@ -31,7 +32,7 @@ int RunRender(std::vector<std::string> args) {
     if (!error.empty()) std::fprintf(stderr, "velturna-tool render: %s\n", error.c_str());
     else if (!args.empty()) std::fprintf(stderr, "velturna-tool render: unknown argument '%s'\n", args[0].c_str());
     else std::fprintf(stderr, "velturna-tool render: --out is required\n");
-    std::fputs(kUsage, stderr);
+    std::fputs(kRenderUsage, stderr);
     return 2;
   }
   std::unique_ptr<FrameSink> sink = MakeFrameSink(out, error);

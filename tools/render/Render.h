@@ -8,5 +8,6 @@ namespace vt::tool {
 
 // args: the words after "render". Returns the process exit code.
 int RunRender(std::vector<std::string> args);
+extern const char* const kRenderUsage;
 
 }  // namespace vt::tool
