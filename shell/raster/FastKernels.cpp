@@ -164,7 +164,10 @@ struct SamplerConsts {
 [[gnu::always_inline]] inline __m256i SamplePoint8(const SamplerConsts& s, __m256 u, __m256 v) {
   __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(ClampCoord8(_mm256_mul_ps(u, s.width))));
   __m256i j = _mm256_cvttps_epi32(_mm256_floor_ps(ClampCoord8(_mm256_mul_ps(v, s.height))));
-  return s.Fetch(s.RowStart(s.v.Address(j)), s.u.Address(i));
+  __m256i at = _mm256_add_epi32(s.RowStart(s.v.Address(j)), s.u.Address(i));
+  // One texel to a pixel along the row (a picture or a captured frame at its own size): one load.
+  if (SamplerConsts::Consecutive(at)) return s.Run(at);
+  return _mm256_or_si256(_mm256_i32gather_epi32(s.texels, at, 4), s.orMask);
 }
 
 // Horizontal blend of one row for the B,R (or G,A) 16-bit lanes, halved to 15 bits.
