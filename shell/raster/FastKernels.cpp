@@ -27,7 +27,9 @@ bool HasVectorKernels() { return __builtin_cpu_supports("avx2"); }
 namespace {
 
 enum class Tex { None, Point, Bilinear };
-enum class Mix { Off, Lerp, Add, Generic };  // blend
+// Blend: off; SRCALPHA/INVSRCALPHA; ONE/ONE; SRCALPHA/ONE and SRCCOLOR/ONE (glows, flares,
+// additive lists); anything else.
+enum class Mix { Off, Lerp, Add, AddSrcAlpha, AddSrcColor, Generic };
 enum class Out { NoDepth, D16, D24, Scalar };
 
 struct Plane8 {
@@ -382,6 +384,10 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         __m256i out;
         if constexpr (B == Mix::Add) {
           out = _mm256_adds_epu8(c, d);
+        } else if constexpr (B == Mix::AddSrcAlpha) {  // d x ONE is d exactly
+          out = _mm256_adds_epu8(Mul255x4(c, c), d);
+        } else if constexpr (B == Mix::AddSrcColor) {
+          out = _mm256_adds_epu8(Mul255x4(c, c), d);
         } else if constexpr (B == Mix::Lerp) {
           __m256i a = BroadcastAlpha(c);
           out = _mm256_adds_epu8(Mul255x4(c, a), Mul255x4(d, _mm256_xor_si256(a, _mm256_set1_epi32(-1))));
@@ -414,6 +420,8 @@ TriangleKernel ByMix(Mix m, Out o) {
     case Mix::Off: return ByOutput<T, Mix::Off>(o);
     case Mix::Lerp: return ByOutput<T, Mix::Lerp>(o);
     case Mix::Add: return ByOutput<T, Mix::Add>(o);
+    case Mix::AddSrcAlpha: return ByOutput<T, Mix::AddSrcAlpha>(o);
+    case Mix::AddSrcColor: return ByOutput<T, Mix::AddSrcColor>(o);
     case Mix::Generic: return ByOutput<T, Mix::Generic>(o);
   }
   return ByOutput<T, Mix::Generic>(o);
@@ -429,6 +437,10 @@ TriangleKernel SelectKernel(const DrawState& st) {
       m = Mix::Lerp;
     else if (st.srcBlend == Blend::One && st.destBlend == Blend::One)
       m = Mix::Add;
+    else if (st.srcBlend == Blend::SrcAlpha && st.destBlend == Blend::One)
+      m = Mix::AddSrcAlpha;
+    else if (st.srcBlend == Blend::SrcColor && st.destBlend == Blend::One)
+      m = Mix::AddSrcColor;
     else
       m = Mix::Generic;
   }

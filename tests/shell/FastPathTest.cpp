@@ -59,9 +59,14 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     d->SetTextureStageState(0, TextureStageState::AlphaArg2, args[pick(3)]);
     bool blend = pick(3) != 0;
     d->SetRenderState(RenderState::AlphaBlendEnable, blend ? 1u : 0u);
-    uint32_t mode = pick(4);  // the specialised pairs often, any pair sometimes
-    Blend sb = mode == 0 ? Blend::SrcAlpha : mode == 1 ? Blend::One : blends[pick(10)];
-    Blend db = mode == 0 ? Blend::InvSrcAlpha : mode == 1 ? Blend::One : blends[pick(10)];
+    // The specialised pairs often, any pair sometimes.
+    const Blend pairs[][2] = {{Blend::SrcAlpha, Blend::InvSrcAlpha},
+                              {Blend::One, Blend::One},
+                              {Blend::SrcAlpha, Blend::One},
+                              {Blend::SrcColor, Blend::One}};
+    uint32_t mode = pick(6);
+    Blend sb = mode < 4 ? pairs[mode][0] : blends[pick(10)];
+    Blend db = mode < 4 ? pairs[mode][1] : blends[pick(10)];
     d->SetRenderState(RenderState::SrcBlend, sb);
     d->SetRenderState(RenderState::DestBlend, db);
     d->SetRenderState(RenderState::ZEnable, pick(4) ? 1u : 0u);
