@@ -385,7 +385,7 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         if constexpr (B == Mix::Add) {
           out = _mm256_adds_epu8(c, d);
         } else if constexpr (B == Mix::AddSrcAlpha) {  // d x ONE is d exactly
-          out = _mm256_adds_epu8(Mul255x4(c, c), d);
+          out = _mm256_adds_epu8(Mul255x4(c, BroadcastAlpha(c)), d);
         } else if constexpr (B == Mix::AddSrcColor) {
           out = _mm256_adds_epu8(Mul255x4(c, c), d);
         } else if constexpr (B == Mix::Lerp) {
