@@ -118,6 +118,7 @@ struct SamplerConsts {
   __m256i pitch, orMask;
   __m128i pitchShift;
   bool shiftRows;
+  int32_t widthI;
   __m256 width, height;
   Axis u, v;
   explicit SamplerConsts(const Sampler& s)
@@ -126,6 +127,7 @@ struct SamplerConsts {
         orMask(_mm256_set1_epi32(int32_t(s.orMask))),
         pitchShift(_mm_cvtsi32_si128(s.pitch > 0 ? __builtin_ctz(unsigned(s.pitch)) : 0)),
         shiftRows(s.pitch > 0 && (s.pitch & (s.pitch - 1)) == 0),
+        widthI(s.width),
         width(_mm256_set1_ps(s.widthF)),
         height(_mm256_set1_ps(s.heightF)),
         u(s.width, s.clampU),
@@ -136,16 +138,20 @@ struct SamplerConsts {
   __m256i Fetch(__m256i rowStart, __m256i i) const {
     return _mm256_or_si256(_mm256_i32gather_epi32(texels, _mm256_add_epi32(rowStart, i), 4), orMask);
   }
-  // True when the lanes' offsets are first, first + 1, ..., first + 7.
-  static bool Consecutive(__m256i offsets) {
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i expected = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(offsets)), lanes);
-    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(offsets, expected)) == -1;
+  // When every lane's offset lies in the eight texels from lane 0's, their places in that run
+  // (rel): true for a texture drawn at its own size or magnified along the row. The caller
+  // makes sure the run (plus the texel after it, for bilinear) stays inside the row.
+  static bool InRun(__m256i offsets, __m256i& rel) {
+    rel = _mm256_sub_epi32(offsets, _mm256_broadcastd_epi32(_mm256_castsi256_si128(offsets)));
+    __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), rel),
+                                      _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(7)));
+    return _mm256_testz_si256(outside, outside);
   }
-  // Eight texels from lane 0's offset plus skip.
-  __m256i Run(__m256i offsets, int skip = 0) const {
+  // The texels at rel in the run from lane 0's offset plus skip: one load and one permute.
+  __m256i FromRun(__m256i offsets, __m256i rel, int skip = 0) const {
     const int* at = texels + _mm256_cvtsi256_si32(offsets) + skip;
-    return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), orMask);
+    __m256i run = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_or_si256(_mm256_permutevar8x32_epi32(run, rel), orMask);
   }
   // The texels at offsets and offsets + 1, for eight lanes.
   [[gnu::always_inline]] void FetchPairs(__m256i offsets, __m256i& first, __m256i& second) const {
@@ -166,9 +172,8 @@ struct SamplerConsts {
 [[gnu::always_inline]] inline __m256i SamplePoint8(const SamplerConsts& s, __m256 u, __m256 v) {
   __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(ClampCoord8(_mm256_mul_ps(u, s.width))));
   __m256i j = _mm256_cvttps_epi32(_mm256_floor_ps(ClampCoord8(_mm256_mul_ps(v, s.height))));
-  __m256i at = _mm256_add_epi32(s.RowStart(s.v.Address(j)), s.u.Address(i));
-  // One texel to a pixel along the row (a picture or a captured frame at its own size): one load.
-  if (SamplerConsts::Consecutive(at)) return s.Run(at);
+  __m256i ia = s.u.Address(i), at = _mm256_add_epi32(s.RowStart(s.v.Address(j)), ia), rel;
+  if (_mm256_cvtsi256_si32(ia) + 7 < s.widthI && SamplerConsts::InRun(at, rel)) return s.FromRun(at, rel);
   return _mm256_or_si256(_mm256_i32gather_epi32(s.texels, at, 4), s.orMask);
 }
 
@@ -202,11 +207,12 @@ inline __m256i ColumnBlend(__m256i h0, __m256i h1, __m256i wa, __m256i wb) {
   if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, one))) == -1) {
     // No lane on a wrap or clamp seam: each row's two texels are neighbours in memory, so one
     // 64-bit load per row and lane replaces four gathers (slow on some CPUs).
-    __m256i at = _mm256_add_epi32(ra, ia), bt = _mm256_add_epi32(rb, ia);
-    if (s.Consecutive(at) && s.Consecutive(bt)) {
-      // Texels one to a pixel along the row, as when a picture is drawn at its own size: each
-      // row's texels are two overlapping runs of eight.
-      t00 = s.Run(at), t10 = s.Run(at, 1), t01 = s.Run(bt), t11 = s.Run(bt, 1);
+    __m256i at = _mm256_add_epi32(ra, ia), bt = _mm256_add_epi32(rb, ia), relA, relB;
+    if (_mm256_cvtsi256_si32(ia) + 8 < s.widthI && s.InRun(at, relA) && s.InRun(bt, relB)) {
+      // A picture at its own size or magnified: each row's texels come from two overlapping
+      // runs of eight.
+      t00 = s.FromRun(at, relA), t10 = s.FromRun(at, relA, 1);
+      t01 = s.FromRun(bt, relB), t11 = s.FromRun(bt, relB, 1);
     } else {
       s.FetchPairs(at, t00, t10);
       s.FetchPairs(bt, t01, t11);

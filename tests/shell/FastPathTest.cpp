@@ -1,6 +1,7 @@
 // The fast path must draw exactly what the reference rasteriser draws: random triangles under
-// random state combinations (some mapping one texel to a pixel), compared pixel for pixel (colour and depth) across the reference,
-// the vector kernels on one and two threads, and the scalar fallback.
+// random state combinations (some mapping texels to pixels at one or more to one), compared
+// pixel for pixel (colour and depth) across the reference, the vector kernels on one and two
+// threads, and the scalar fallback.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -84,9 +85,11 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     int triangles = pick(3) == 0 ? 2 : 1 + int(pick(30));
     bool perspective = pick(2) != 0, flatColour = pick(3) == 0;
     uint32_t shared = rng();
-    // Some draws map one texel to one pixel, as pictures drawn at their own size do.
+    // Some draws map one texel to one pixel, as pictures drawn at their own size do, or to
+    // several pixels (magnified, sometimes mirrored).
     bool texelPerPixel = pick(3) == 0;
     float du = uni(-2, 2), dv = uni(-2, 2);
+    float pixelsPerTexel = pick(2) ? 1.0f : (pick(4) ? 1.0f : -1.0f) * uni(1, 5);
     for (int t = 0; t < triangles; ++t) {
       float size = pick(4) ? uni(2, 30) : uni(30, 300);
       float cx = uni(-40, W + 40), cy = uni(-40, H + 40);
@@ -99,8 +102,8 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
         x.rhw = perspective ? uni(0.05f, 2.0f) : 1.0f;
         x.diffuse = flatColour ? shared : rng();
         x.specular = rng();
-        x.u = texelPerPixel ? (x.x + du) / float(sc.textureWidth) : uni(-3, 3);
-        x.v = texelPerPixel ? (x.y + dv) / float(sc.textureHeight) : uni(-3, 3);
+        x.u = texelPerPixel ? (x.x + du) / (float(sc.textureWidth) * pixelsPerTexel) : uni(-3, 3);
+        x.v = texelPerPixel ? (x.y + dv) / (float(sc.textureHeight) * pixelsPerTexel) : uni(-3, 3);
         v.push_back(x);
       }
     }
