@@ -1,21 +1,26 @@
 #include "tools/render/ProgressBar.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace vt::tool {
 
-ProgressBar::ProgressBar(int64_t total) : total_(total), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
+ProgressBar::ProgressBar(int64_t total)
+    : total_(total), start_(std::chrono::steady_clock::now()), lastDraw_(start_), terminal_(isatty(2) == 1) {}
 
 void ProgressBar::Update(int64_t done, double tick) {
   auto now = std::chrono::steady_clock::now();
-  if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(250)) return;
+  // A log file gets a line every ten seconds instead of a redrawn line four times a second.
+  auto interval = terminal_ ? std::chrono::milliseconds(250) : std::chrono::milliseconds(10000);
+  if (drawn_ && now - lastDraw_ < interval) return;
   lastDraw_ = now;
   Draw(done, tick);
 }
 
 void ProgressBar::Finish(int64_t done, double tick) {
   Draw(done, tick);
-  std::fputc('\n', stderr);
+  if (terminal_) std::fputc('\n', stderr);
 }
 
 void ProgressBar::Draw(int64_t done, double tick) {
@@ -28,9 +33,9 @@ void ProgressBar::Draw(int64_t done, double tick) {
   for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
   bar[kWidth] = '\0';
   long left = rate > 0 ? long(double(total_ - done) / rate + 0.5) : 0;
-  std::fprintf(stderr, "\r[%s] frame %lld/%lld  tick %.2f  %.1f fps  %ld:%02ld:%02ld left ", bar,
-               static_cast<long long>(done), static_cast<long long>(total_), tick, rate, left / 3600,
-               left / 60 % 60, left % 60);
+  std::fprintf(stderr, "%s[%s] frame %lld/%lld  tick %.2f  %.1f fps  %ld:%02ld:%02ld left %s", terminal_ ? "\r" : "",
+               bar, static_cast<long long>(done), static_cast<long long>(total_), tick, rate, left / 3600,
+               left / 60 % 60, left % 60, terminal_ ? "" : "\n");
   std::fflush(stderr);
 }
 

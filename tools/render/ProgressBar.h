@@ -1,5 +1,6 @@
 // One line on stderr, redrawn in place at most a few times a second: a bar, the frame, the
-// tick, the frames per second so far and the time left at that rate.
+// tick, the frames per second so far and the time left at that rate. When stderr is not a
+// terminal (a log file), a new line every ten seconds instead.
 #pragma once
 
 #include <chrono>
@@ -19,6 +20,7 @@ class ProgressBar {
   void Draw(int64_t done, double tick);
   int64_t total_;
   std::chrono::steady_clock::time_point start_, lastDraw_;
+  bool terminal_;
   bool drawn_ = false;
 };
 
