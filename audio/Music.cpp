@@ -1,14 +1,15 @@
 // Loading, starting and freeing the show's music.
 #include "audio/Music.h"
 
-#include <cstdio>
 #include <string>
+
+#include "shell/ProblemReport.h"
 
 namespace vt {
 namespace {
 
 void ReportBadFile(const char* kind, const char* file, const std::string& problem) {
-    std::fprintf(stderr, "music %s \"%s\": %s\n", kind, file, problem.c_str());
+    ReportProblem(file, "cannot load music %s: %s", kind, problem.c_str());
 }
 
 }  // namespace

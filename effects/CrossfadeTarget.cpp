@@ -38,6 +38,13 @@ bool CrossfadeTarget::Create() {
   return true;
 }
 
+void CrossfadeTarget::Release() {
+  if (texture) texture->Release();
+  if (depthSurface) depthSurface->Release();
+  texture = nullptr;
+  depthSurface = nullptr;
+}
+
 void CrossfadeTarget::Draw(Scene& fromScene, double fromTime, Scene& toScene, double toTime, int32_t level) {
   toScene.RenderFrame(toTime);
   if (level >= 255 || texture == nullptr) return;

@@ -24,6 +24,9 @@ struct CrossfadeTarget {
   // the render target, the depth buffer on, blending off, linear filtering and no texture.
   void Draw(Scene& fromScene, double fromTime, Scene& toScene, double toTime, int32_t level);
 
+  // Gives the texture and the depth surface back; the owner calls it while the device lives.
+  void Release();
+
   Texture* texture = nullptr;
   Surface* depthSurface = nullptr;  // render-target mode only
   GraphicsDevice* device = nullptr;

@@ -99,22 +99,6 @@ inline void LoadPhase(const uint8_t* data, size_t size) {
   }
 }
 
-namespace detail {
-
-// The cache entries a run loaded (object textures, the lens image).
-inline void ReleaseCache(PictureList& cache) {
-  for (TextureEntry* entry = cache.head; entry;) {
-    TextureEntry* next = entry->next;
-    if (entry->texture) entry->texture->Release();
-    delete entry;
-    entry = next;
-  }
-  cache.head = cache.tail = nullptr;
-  cache.count = 0;
-}
-
-}  // namespace detail
-
 // The LightWave object reader on an arbitrary file. Image maps it names are looked up relative
 // to the working directory, through a texture cache that lives for one run.
 inline void ObjectFile(const uint8_t* data, size_t size) {
@@ -129,7 +113,7 @@ inline void ObjectFile(const uint8_t* data, size_t size) {
     std::string reason;
     object.LoadObjectFile(path.c_str(), reason);
   }
-  detail::ReleaseCache(cache);
+  cache.ReleaseAll();
 }
 
 // The surface flags reader (key scenes) on an arbitrary file.
@@ -163,7 +147,7 @@ inline void SceneFile(const uint8_t* data, size_t size) {
     std::string reason;
     keys.LoadKeyScene(path.c_str(), reason);
   }
-  detail::ReleaseCache(cache);
+  cache.ReleaseAll();
 }
 
 }  // namespace vt::fuzz

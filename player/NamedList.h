@@ -68,6 +68,18 @@ class PictureList {
     for (int32_t i = 0; entry && i < index; ++i) entry = entry->next;
     return entry;
   }
+  // For the registry's owner, while the device is still there: every entry goes, and with it
+  // the texture it holds. The list is empty afterwards.
+  void ReleaseAll() {
+    for (TextureEntry* entry = head; entry;) {
+      TextureEntry* next = entry->next;
+      if (entry->texture) entry->texture->Release();
+      delete entry;
+      entry = next;
+    }
+    head = tail = nullptr;
+    count = 0;
+  }
 
   TextureEntry* head = nullptr;
   TextureEntry* tail = nullptr;

@@ -11,6 +11,7 @@
 #include "script/BuiltinScript.h"
 #include "shell/ProcessExit.h"
 #include "text/AtlasFont.h"
+#include "shell/ProblemReport.h"
 
 namespace vt {
 
@@ -27,7 +28,7 @@ bool DemoPlayer::StartUp(const char* /*scriptName: the built-in script is always
     crossfadeTarget.width = width;
     crossfadeTarget.height = height;
     if (!crossfadeTarget.Create()) {
-      std::fprintf(stderr, "velturna: cannot create the crossfade target texture\n");
+      ReportProblem("crossfade", "cannot create the target texture");
       EndProcess(1);
     }
   }

@@ -14,6 +14,7 @@
 #include "scene/SceneObject.h"
 #include "scene/TextureEntry.h"
 #include "shell/FileOpen.h"
+#include "shell/ProblemReport.h"
 
 namespace vt {
 namespace {
@@ -105,7 +106,7 @@ bool IsNameEnd(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n' 
 bool SceneObject::LoadObjectFile(const char* path) {
   std::string reason;
   if (LoadObjectFile(path, reason)) return true;
-  std::fprintf(stderr, "%s: %s\n", path, reason.c_str());
+  ReportProblem(path, "%s", reason.c_str());
   return false;
 }
 
@@ -299,7 +300,7 @@ bool SceneObject::LoadObjectFile(const char* path, std::string& reason) {
 bool SceneObject::ReadSurfaceFlags(const char* path) {
   std::string reason;
   if (ReadSurfaceFlags(path, reason)) return true;
-  std::fprintf(stderr, "%s: %s\n", path, reason.c_str());
+  ReportProblem(path, "%s", reason.c_str());
   return false;
 }
 

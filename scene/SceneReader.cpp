@@ -13,6 +13,7 @@
 #include "player/NamedList.h"
 #include "scene/Scene.h"
 #include "shell/FileOpen.h"
+#include "shell/ProblemReport.h"
 
 namespace vt {
 namespace {
@@ -186,14 +187,14 @@ const char* RenderListName(RenderList Scene::*list) {
 bool Scene::LoadScene(const char* path) {
   std::string reason;
   if (LoadScene(path, reason)) return true;
-  std::fprintf(stderr, "%s: %s\n", path, reason.c_str());
+  ReportProblem(path, "%s", reason.c_str());
   return false;
 }
 
 bool Scene::LoadKeyScene(const char* path) {
   std::string reason;
   if (LoadKeyScene(path, reason)) return true;
-  std::fprintf(stderr, "%s: %s\n", path, reason.c_str());
+  ReportProblem(path, "%s", reason.c_str());
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include "player/NamedList.h"
 #include "scene/TextureEntry.h"
 #include "scene/TextureFile.h"
+#include "shell/ProblemReport.h"
 
 namespace vt {
 namespace {
@@ -26,12 +27,12 @@ TextureFileRequest SmallRequest(Format format) {
 
 bool Load(TextureEntry& entry, const char* file, const TextureFileRequest& request) {
   if (!entry.device) {
-    std::fprintf(stderr, "%s: cannot load texture: no device\n", file);
+    ReportProblem(file, "cannot load texture: no device");
     return false;
   }
   std::string reason;
   if (!CreateTextureFromFile(*entry.device, file, request, &entry.texture, reason)) {
-    std::fprintf(stderr, "%s: cannot load texture: %s\n", file, reason.c_str());
+    ReportProblem(file, "cannot load texture: %s", reason.c_str());
     return false;
   }
   return true;
@@ -78,18 +79,18 @@ bool TextureEntry::LoadAlphaTexture(const char* file) {
 
 bool TextureEntry::MergeAlphaMask(const char* maskFile) {
   if (!texture || !device) {
-    std::fprintf(stderr, "%s: cannot merge alpha mask: the picture has no texture\n", maskFile);
+    ReportProblem(maskFile, "cannot merge alpha mask: the picture has no texture");
     return false;
   }
   SurfaceDesc desc;
   if (Failed(texture->GetLevelDesc(0, desc))) {
-    std::fprintf(stderr, "%s: cannot merge alpha mask: no texture level to merge into\n", maskFile);
+    ReportProblem(maskFile, "cannot merge alpha mask: no texture level to merge into");
     return false;
   }
   if (LargeMemory(*device)) {
     // The merge writes an alpha byte into 32-bit pixels; a 16-bit texture has none.
     if (desc.format != Format::A8R8G8B8 && desc.format != Format::X8R8G8B8) {
-      std::fprintf(stderr, "%s: alpha mask not merged: the picture's texture is not 32-bit\n", maskFile);
+      ReportProblem(maskFile, "alpha mask not merged: the picture's texture is not 32-bit");
     } else {
       TextureFileRequest request;
       request.width = desc.width;
@@ -100,7 +101,7 @@ bool TextureEntry::MergeAlphaMask(const char* maskFile) {
       Texture* mask = nullptr;
       std::string reason;
       if (!CreateTextureFromFile(*device, maskFile, request, &mask, reason)) {
-        std::fprintf(stderr, "%s: cannot load alpha mask: %s\n", maskFile, reason.c_str());
+        ReportProblem(maskFile, "cannot load alpha mask: %s", reason.c_str());
         return false;
       }
       LockedRect m, d;

@@ -17,6 +17,7 @@
 #include "shell/ProcessExit.h"
 #include "text/AtlasFont.h"
 #include "text/KeyMap.h"
+#include "shell/ProblemReport.h"
 
 namespace vt {
 namespace {
@@ -30,7 +31,7 @@ bool ReadTextFile(const std::string& file, std::vector<char>& text) {
   std::vector<uint8_t> bytes;
   std::string reason;
   if (!ReadWholeFile(file.c_str(), bytes, reason)) {
-    std::fprintf(stderr, "velturna: %s: %s\n", file.c_str(), reason.c_str());
+    ReportProblem(file.c_str(), "%s", reason.c_str());
     return false;
   }
   text.assign(bytes.begin(), bytes.end());
@@ -38,7 +39,7 @@ bool ReadTextFile(const std::string& file, std::vector<char>& text) {
 }
 
 [[noreturn]] void FailLoad(const char* command, const std::string& what) {
-  std::fprintf(stderr, "velturna: %s: %s\n", command, what.c_str());
+  ReportProblem(command, "%s", what.c_str());
   EndProcess(1);
 }
 
@@ -120,7 +121,7 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
     case LoadCommand::LoadAlpha: {
       TextureEntry* entry = pictures.FindByName(name.c_str());
       if (!entry || !entry->texture) {
-        std::fprintf(stderr, "velturna: loadalpha: no picture named '%s' is loaded\n", name.c_str());
+        ReportProblem("loadalpha", "no picture named '%s' is loaded", name.c_str());
         return false;
       }
       return entry->MergeAlphaMask(file.c_str());

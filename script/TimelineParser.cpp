@@ -17,6 +17,7 @@
 #include "script/ScanfReader.h"
 #include "script/TimelineEvents.h"
 #include "script/TimelineLimits.h"
+#include "shell/ProblemReport.h"
 
 namespace vt {
 namespace {
@@ -268,10 +269,10 @@ class TimelineParser {
     if (!repeat_.open) return;
     const bool withinBudget = passes_ < kMaxRepeatPasses && repeatedBytes_ < kMaxRepeatedBytes;
     if (repeat_.count > 0 && !withinBudget && !warnedPasses_) {
-      std::fprintf(stderr,
-                   "velturna: script: repeat blocks would be read more than %d times or re-read more than %ld "
-                   "bytes; each block now ends at its next endrepeat\n",
-                   kMaxRepeatPasses, kMaxRepeatedBytes);
+      ReportProblem("script",
+                    "repeat blocks would be read more than %d times or re-read more than %ld bytes; each block "
+                    "now ends at its next endrepeat",
+                    kMaxRepeatPasses, kMaxRepeatedBytes);
       warnedPasses_ = true;
     }
     if (repeat_.count > 0 && withinBudget) {
@@ -368,8 +369,8 @@ class TimelineParser {
   int32_t Shift(int32_t time) const { return AddTicks(time, offset_); }
   void Keep(EventList& list, std::unique_ptr<ListItem> event) {
     if (records_ >= kMaxTimelineRecords) {
-      std::fprintf(stderr, "velturna: script: more than %d timeline records; the rest of the timeline is ignored\n",
-                   kMaxTimelineRecords);
+      ReportProblem("script", "more than %d timeline records; the rest of the timeline is ignored",
+                    kMaxTimelineRecords);
       full_ = true;
       return;
     }

@@ -11,6 +11,14 @@
 #include "shell/SdlWindow.h"
 
 namespace vt {
+namespace {
+
+// What EndProcess throws while the show runs.
+struct ShowEnded {
+  int code;
+};
+
+}  // namespace
 
 int RunApplication(int argc, char** argv) {
   CommandLine commandLine = ParseCommandLine(argc, argv);
@@ -42,30 +50,41 @@ int RunApplication(int argc, char** argv) {
   }
   window.Show();
 
-  // The player lives until the process ends; the show's end leaves it without tearing down.
+  // The show ends from deep inside a frame or the load phase (its exit time, a fatal load or
+  // music error); here that unwinds to this frame so the player and the device are given back
+  // before the process ends with the show's code.
+  ExitHandler previousHandler = SetExitHandler([](int code) { throw ShowEnded{code}; });
   auto player = std::make_unique<DemoPlayer>();
-  player->device = graphics.device;
-  player->width = settings.width;
-  player->height = settings.height;
-  player->batchA = graphics.batchA;
-  player->batchB = graphics.batchB;
-  player->depthFormat = graphics.depthFormat;
-  if (!player->StartUp(settings.scriptName.c_str())) EndProcess(1);
+  int code = 0;
+  try {
+    player->device = graphics.device;
+    player->width = settings.width;
+    player->height = settings.height;
+    player->batchA = graphics.batchA;
+    player->batchB = graphics.batchB;
+    player->depthFormat = graphics.depthFormat;
+    if (!player->StartUp(settings.scriptName.c_str())) EndProcess(1);
 
-  DemoClock clock;
-  clock.Start(MillisecondsNow());
-  for (;;) {
-    WindowEvent event;
-    if (window.PollEvent(event)) {
-      if (event == WindowEvent::Quit) break;
-      continue;
+    DemoClock clock;
+    clock.Start(MillisecondsNow());
+    for (;;) {
+      WindowEvent event;
+      if (window.PollEvent(event)) {
+        if (event == WindowEvent::Quit) break;
+        continue;
+      }
+      player->Frame(clock.ticks + settings.startOffset);
+      clock.Advance(MillisecondsNow());
+      graphics.device->Present();
     }
-    player->Frame(clock.ticks + settings.startOffset);
-    clock.Advance(MillisecondsNow());
-    graphics.device->Present();
+  } catch (const ShowEnded& ended) {
+    code = ended.code;
   }
+  // The player's objects are the device's: they go first.
+  player.reset();
   ReleaseGraphicsDevice();
-  return 0;
+  SetExitHandler(previousHandler);
+  return code;
 }
 
 }  // namespace vt

@@ -1,6 +1,6 @@
 // The one way the show ends the process from deep inside a frame or the load phase (the show's
-// exit time, a fatal load or music error). Tests and the offline renderer install their own
-// handler to see the code instead of dying.
+// exit time, a fatal load or music error). The player, the offline renderer and tests install a
+// handler that unwinds to their frame loop, so what the show made is released before the end.
 #pragma once
 
 namespace vt {

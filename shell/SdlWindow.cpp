@@ -2,7 +2,25 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vt {
+namespace {
+
+// What SDL and the system's GL driver allocate while they make, draw into and close a window
+// stays theirs: the driver is unloaded when the renderer goes and leaves some of it behind.
+// Leak checking (in sanitizer builds) skips allocations made inside these SDL calls; the show's
+// own are checked as always.
+struct SystemAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+  SystemAllocations() { __lsan_disable(); }
+  ~SystemAllocations() { __lsan_enable(); }
+#endif
+};
+
+}  // namespace
 
 std::string SpacedTitle(const char* className) {
   std::string title;
@@ -14,6 +32,7 @@ std::string SpacedTitle(const char* className) {
 }
 
 SdlWindow::~SdlWindow() {
+  SystemAllocations system;
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -25,6 +44,7 @@ bool SdlWindow::Open(int32_t width, int32_t height, bool fullScreen, std::string
     error = "the output size must be positive";
     return false;
   }
+  SystemAllocations system;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot start the video system: ") + SDL_GetError();
     return false;
@@ -90,6 +110,7 @@ DisplayMode SdlWindow::GetDesktopMode() {
 
 void SdlWindow::Present(const void* pixels, int32_t pitch, uint32_t width, uint32_t height, Format format) {
   if (!renderer_) return;
+  SystemAllocations system;
   if (!texture_ || textureWidth_ != width || textureHeight_ != height || textureFormat_ != format) {
     if (texture_) SDL_DestroyTexture(texture_);
     uint32_t sdlFormat = format == Format::R5G6B5     ? SDL_PIXELFORMAT_RGB565

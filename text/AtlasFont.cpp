@@ -27,6 +27,15 @@ AtlasFont::AtlasFont(const char* face, int32_t height, uint32_t flags) : height(
   std::strncpy(faceName, face, sizeof(faceName) - 1);
 }
 
+AtlasFont::~AtlasFont() {
+  if (device) {
+    if (savedState) device->DeleteStateBlock(savedState);
+    if (drawState) device->DeleteStateBlock(drawState);
+  }
+  if (vertexBuffer) vertexBuffer->Release();
+  if (texture) texture->Release();
+}
+
 DeviceResult AtlasFont::BuildAtlas(GraphicsDevice* device) {
   this->device = device;
   textureScale = 1.0f;

@@ -30,6 +30,10 @@ class AtlasFont {
   static constexpr uint32_t kVertexCapacity = 300;  // 50 glyphs per draw call
 
   AtlasFont(const char* face, int32_t height, uint32_t flags);
+  // Gives back the texture, the buffer and the state blocks; the device must still be there.
+  ~AtlasFont();
+  AtlasFont(const AtlasFont&) = delete;
+  AtlasFont& operator=(const AtlasFont&) = delete;
 
   // Rasterises glyphs 32..126 into a square A4R4G4B4 texture. Fail when no face can be found.
   DeviceResult BuildAtlas(GraphicsDevice* device);

@@ -9,6 +9,7 @@
 
 #include "player/Picture.h"
 #include "shell/FileOpen.h"
+#include "shell/ProblemReport.h"
 
 namespace vt {
 
@@ -72,7 +73,7 @@ bool KeyMap::Parse(const char* fileName) {
   std::vector<uint8_t> bytes;
   std::string reason;
   if (!ReadWholeFile(fileName, bytes, reason)) {
-    std::fprintf(stderr, "%s: key map %s\n", fileName, reason.c_str());
+    ReportProblem(fileName, "cannot load key map: %s", reason.c_str());
     return false;
   }
   contents.assign(bytes.begin(), bytes.end());
@@ -86,12 +87,12 @@ bool KeyMap::ParseText(const char* text, const char* source) {
   double glyphPixels = 0.0;
   if (!ReadWord(p) || !ReadInt(p, width) || !ReadWord(p) || !ReadInt(p, height) || !ReadWord(p) ||
       !ReadReal(p, glyphPixels)) {
-    std::fprintf(stderr, "%s: not a key map (header must give atlas width, atlas height and glyph height)\n", source);
+    ReportProblem(source, "not a key map (header must give atlas width, atlas height and glyph height)");
     return false;
   }
   if (width <= 0 || height <= 0 || !(glyphPixels > 0.0)) {
-    std::fprintf(stderr, "%s: key map atlas size %d x %d or glyph height %g is not positive\n", source, width, height,
-                 glyphPixels);
+    ReportProblem(source, "key map atlas size %d x %d or glyph height %g is not positive", width, height,
+                  glyphPixels);
     return false;
   }
   atlasWidth = width;
@@ -107,8 +108,8 @@ bool KeyMap::ParseText(const char* text, const char* source) {
     auto c = static_cast<unsigned char>(*p++);
     double x = 0.0, y = 0.0, w = 0.0;
     if (!ReadRealOnLine(p, x) || !ReadRealOnLine(p, y) || !ReadRealOnLine(p, w)) {
-      std::fprintf(stderr, "%s: line %d: glyph line needs the glyph and three numbers (x, y, width)\n", source,
-                   LineNumber(text, line));
+      ReportProblem(source, "line %d: glyph line needs the glyph and three numbers (x, y, width)",
+                    LineNumber(text, line));
       return false;
     }
     origins[c][0] = x / atlasWidth;

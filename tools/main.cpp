@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/ProblemReport.h"
 #include "tools/bench/Bench.h"
 #include "tools/generate/Generate.h"
 #include "tools/inspect/TextInspect.h"
@@ -31,6 +32,7 @@ void PrintAllUsages(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vt::SetProgramName("velturna-tool");
   if (argc < 2) {
     PrintAllUsages(stderr);
     return 2;

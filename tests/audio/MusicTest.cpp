@@ -270,7 +270,7 @@ TEST_F(MusicTest, BadFilesFailWithOneLineNamingTheFile) {
         std::remove(name.c_str());
         EXPECT_FALSE(loaded);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_NE(err.find("\"" + name + "\""), std::string::npos) << err;
+        EXPECT_EQ(err.rfind("velturna: " + name + ": cannot load music ", 0), 0u) << err;
         EXPECT_NE(err.find(c.problem), std::string::npos) << err;
         EXPECT_FALSE(music.Play(0));
         EXPECT_FALSE(out_.Playing());
@@ -283,7 +283,8 @@ TEST_F(MusicTest, BadFilesFailWithOneLineNamingTheFile) {
         EXPECT_FALSE(music.LoadModule(missing));
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
-        EXPECT_NE(err.find(std::string("\"") + missing + "\""), std::string::npos) << err;
+        const std::string shown = *missing ? missing : "''";
+        EXPECT_EQ(err.rfind("velturna: " + shown + ": cannot load music ", 0), 0u) << err;
     }
 }
 

@@ -187,6 +187,7 @@ TEST_F(GeneratedScenes, EachSceneShowsSomethingAtSeveralTimes) {
       EXPECT_GT(lit, 640 * 480 / 50) << e.scene << " at frame " << t;
     }
   }
+  cache.ReleaseAll();  // the software device's textures are the cache's to give back
   flareSurface->Release();
   ReleaseGraphicsDevice();
 }

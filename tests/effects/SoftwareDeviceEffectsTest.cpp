@@ -285,8 +285,6 @@ TEST_F(SoftwareEffectsTest, LoadingFontDrawsWhiteGlyphsAndLeavesTheStatesAsFound
   device->GetRenderState(RenderState::AlphaBlendEnable, blendAfter);
   EXPECT_EQ(zAfter, zBefore);
   EXPECT_EQ(blendAfter, blendBefore);
-  font.texture->Release();
-  font.vertexBuffer->Release();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -127,6 +128,40 @@ TEST_F(LoadPhaseTest, MissingTextOrFontEndsTheProcess) {
     } catch (const ProcessEnded& ended) {
       EXPECT_EQ(ended.code, 1);
     }
+  }
+}
+
+// Whichever loader fails, the problem is one line in the program's own form, naming the file.
+TEST_F(LoadPhaseTest, EveryFailedLoadIsOneLineNamingTheFile) {
+  struct Case {
+    const char* command;
+    const char* file;
+    const char* contents;  // null: the file is missing
+    const char* problem;
+  } cases[] = {
+      {"loadscene s", "missing.lws", nullptr, "cannot open: "},
+      {"loadscene s", "empty.lws", "", ""},
+      {"loadkeys s", "missing.lws", nullptr, "cannot open: "},
+      {"loadpic p", "missing.jpg", nullptr, "cannot load texture: cannot open: "},
+      {"loadpic p", "text.jpg", "not an image", "cannot load texture: "},
+      {"loadtext t", "missing.txt", nullptr, "cannot open: "},
+      {"loadkeymap k", "missing.txt", nullptr, "cannot load key map: cannot open: "},
+      {"loadkeymap k", "bad.txt", "w 64 h", "not a key map"},
+      {"loadstream", "missing.mp3", nullptr, "cannot load music stream: "},
+      {"loadmod", "bad.mod", "not a module", "cannot load music module: "},
+  };
+  for (const Case& c : cases) {
+    const std::string file = c.contents ? WriteFile(c.file, c.contents) : (dir_ / c.file).string();
+    SCOPED_TRACE(std::string(c.command) + " " + file);
+    testing::internal::CaptureStderr();
+    try {
+      EXPECT_FALSE(Load(std::string(c.command) + " " + file + "\r\n"));
+    } catch (const ProcessEnded& ended) {
+      EXPECT_EQ(ended.code, 1);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("velturna: " + file + ": " + c.problem, 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
 }
 

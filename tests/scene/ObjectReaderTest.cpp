@@ -159,7 +159,7 @@ TEST_F(ObjectFiles, MalformedFilesFailWithOneLineNamingTheFile) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(object.LoadObjectFile(path.c_str())) << c.name;
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind(path + ": ", 0), 0u) << c.name << ": " << err;
+    EXPECT_EQ(err.rfind("velturna: " + path + ": ", 0), 0u) << c.name << ": " << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name;
     EXPECT_EQ(object.pointCount, 0) << c.name;

@@ -248,7 +248,7 @@ TEST_F(SceneFiles, MalformedScenesFailWithOneLineNamingTheFile) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(scene.LoadScene(path.c_str())) << c.name;
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind(path + ": ", 0), 0u) << c.name << ": " << err;
+    EXPECT_EQ(err.rfind("velturna: " + path + ": ", 0), 0u) << c.name << ": " << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
   }

@@ -258,11 +258,12 @@ int RunInspect(int argc, char** argv) {
   out.Bool(loaded);
   if (!loaded) {
     out.Field("error", reason);
-    std::fprintf(stderr, "%s: %s\n", file, reason.c_str());
+    std::fprintf(stderr, "velturna-tool inspect: %s: %s\n", file, reason.c_str());
   }
   out.Close('}');
   std::printf("%s\n", out.text.c_str());
-  // Textures, scenes and the device are left to the process's end, as in the player.
+  cache.ReleaseAll();
+  if (device) device->Release();
   return loaded ? 0 : 1;
 }
 
