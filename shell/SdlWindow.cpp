@@ -2,7 +2,15 @@
 
 #include <SDL.h>
 
+// GCC says AddressSanitizer is on with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define VT_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VT_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(VT_LEAK_CHECKED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -14,9 +22,11 @@ namespace {
 // Leak checking (in sanitizer builds) skips allocations made inside these SDL calls; the show's
 // own are checked as always.
 struct SystemAllocations {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VT_LEAK_CHECKED)
   SystemAllocations() { __lsan_disable(); }
   ~SystemAllocations() { __lsan_enable(); }
+#else
+  ~SystemAllocations() {}  // nothing to do, but a scope guard all the same
 #endif
 };
 
