@@ -3,6 +3,9 @@
 // the script. One line each, written at once so lines from two threads never mix.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace vt {
 
 // "velturna" unless the program says otherwise (velturna-tool does); the name is kept, not
@@ -10,7 +13,12 @@ namespace vt {
 void SetProgramName(const char* name);
 const char* ProgramName();
 
-// Prints "<program>: <subject>: <problem>\n", the problem formatted like printf.
+// Prints "<program>: <subject>: <problem>\n", the problem formatted like printf. Subject and
+// problem go through Printable: a problem often quotes what a bad file holds.
 void ReportProblem(const char* subject, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The text with control characters and bytes that are not UTF-8 shown as \xNN, so a line
+// about a binary file stays one line a terminal shows as it is.
+std::string Printable(std::string_view text);
 
 }  // namespace vt

@@ -16,6 +16,7 @@
 #include "player/NamedList.h"
 #include "scene/Scene.h"
 #include "shell/FileOpen.h"
+#include "shell/ProblemReport.h"
 #include "shell/SoftwareDevice.h"
 
 namespace vt::inspect {
@@ -258,7 +259,7 @@ int RunInspect(int argc, char** argv) {
   out.Bool(loaded);
   if (!loaded) {
     out.Field("error", reason);
-    std::fprintf(stderr, "velturna-tool inspect: %s: %s\n", file, reason.c_str());
+    std::fprintf(stderr, "velturna-tool inspect: %s: %s\n", Printable(file).c_str(), Printable(reason).c_str());
   }
   out.Close('}');
   std::printf("%s\n", out.text.c_str());
