@@ -106,7 +106,7 @@ bool IsNameEnd(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n' 
 bool SceneObject::LoadObjectFile(const char* path) {
   std::string reason;
   if (LoadObjectFile(path, reason)) return true;
-  ReportProblem(path, "%s", reason.c_str());
+  ReportProblem(path, reason);
   return false;
 }
 
@@ -300,7 +300,7 @@ bool SceneObject::LoadObjectFile(const char* path, std::string& reason) {
 bool SceneObject::ReadSurfaceFlags(const char* path) {
   std::string reason;
   if (ReadSurfaceFlags(path, reason)) return true;
-  ReportProblem(path, "%s", reason.c_str());
+  ReportProblem(path, reason);
   return false;
 }
 

@@ -187,14 +187,14 @@ const char* RenderListName(RenderList Scene::*list) {
 bool Scene::LoadScene(const char* path) {
   std::string reason;
   if (LoadScene(path, reason)) return true;
-  ReportProblem(path, "%s", reason.c_str());
+  ReportProblem(path, reason);
   return false;
 }
 
 bool Scene::LoadKeyScene(const char* path) {
   std::string reason;
   if (LoadKeyScene(path, reason)) return true;
-  ReportProblem(path, "%s", reason.c_str());
+  ReportProblem(path, reason);
   return false;
 }
 

@@ -31,7 +31,7 @@ bool ReadTextFile(const std::string& file, std::vector<char>& text) {
   std::vector<uint8_t> bytes;
   std::string reason;
   if (!ReadWholeFile(file.c_str(), bytes, reason)) {
-    ReportProblem(file.c_str(), "%s", reason.c_str());
+    ReportProblem(file.c_str(), reason);
     return false;
   }
   text.assign(bytes.begin(), bytes.end());
@@ -39,7 +39,7 @@ bool ReadTextFile(const std::string& file, std::vector<char>& text) {
 }
 
 [[noreturn]] void FailLoad(const char* command, const std::string& what) {
-  ReportProblem(command, "%s", what.c_str());
+  ReportProblem(command, what);
   EndProcess(1);
 }
 

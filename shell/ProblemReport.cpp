@@ -51,16 +51,20 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+void ReportProblem(const char* subject, const std::string& problem) {
+  // An empty subject (a script line with its file name missing) still shows where it would be.
+  std::string line = std::string(g_program) + ": " + (*subject ? Printable(subject) : "''") + ": " +
+                     Printable(problem) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
 void ReportProblem(const char* subject, const char* format, ...) {
   char problem[1024];
   va_list arguments;
   va_start(arguments, format);
   std::vsnprintf(problem, sizeof problem, format, arguments);
   va_end(arguments);
-  // An empty subject (a script line with its file name missing) still shows where it would be.
-  std::string line = std::string(g_program) + ": " + (*subject ? Printable(subject) : "''") + ": " +
-                     Printable(problem) + "\n";
-  std::fputs(line.c_str(), stderr);
+  ReportProblem(subject, std::string(problem));
 }
 
 }  // namespace vt

@@ -16,6 +16,8 @@ const char* ProgramName();
 // Prints "<program>: <subject>: <problem>\n", the problem formatted like printf. Subject and
 // problem go through Printable: a problem often quotes what a bad file holds.
 void ReportProblem(const char* subject, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same with the problem as it stands; a zero byte in it (quoted from a file) is shown too.
+void ReportProblem(const char* subject, const std::string& problem);
 
 // The text with control characters and bytes that are not UTF-8 shown as \xNN, so a line
 // about a binary file stays one line a terminal shows as it is.

@@ -47,6 +47,10 @@ TEST(ProblemReport, ControlBytesAndBrokenUtf8AreEscaped) {
   testing::internal::CaptureStderr();
   ReportProblem("bad\x01.lws", "found \"%s\"", "\x02\xFF");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "velturna: bad\\x01.lws: found \"\\x02\\xFF\"\n");
+  testing::internal::CaptureStderr();
+  using namespace std::string_literals;
+  ReportProblem("bad.lws", "word \"a\0b\" is unknown"s);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "velturna: bad.lws: word \"a\\x00b\" is unknown\n");
 }
 
 }  // namespace
