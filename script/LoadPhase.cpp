@@ -38,6 +38,19 @@ bool ReadTextFile(const std::string& file, std::vector<char>& text) {
   return true;
 }
 
+// Commands whose load always opens its file. (loadalpha reads its mask only when the picture
+// can take one, so its loader decides.)
+bool TakesFile(LoadCommand command) {
+  return command != LoadCommand::SetFont && command != LoadCommand::CreatePic && command != LoadCommand::LoadAlpha;
+}
+
+// Texts, key maps and music that fail to load end the show at once; scenes and pictures fail
+// the load phase.
+bool EndsTheShowWhenMissing(LoadCommand command) {
+  return command == LoadCommand::LoadText || command == LoadCommand::LoadKeyMap || command == LoadCommand::LoadMod ||
+         command == LoadCommand::LoadStream;
+}
+
 [[noreturn]] void FailLoad(const char* command, const std::string& what) {
   ReportProblem(command, what);
   EndProcess(1);
@@ -65,6 +78,13 @@ bool DemoPlayer::RunLoadPhase() {
     const std::string& second = arguments.second;
     const std::string& file = arguments.file;
 
+    // A line without its file name fails as the load of a missing file would, but says so
+    // itself: there is no file to name.
+    if (file.empty() && TakesFile(command)) {
+      ReportProblem(commandWord, "the line names no file");
+      if (EndsTheShowWhenMissing(command)) EndProcess(1);
+      return false;
+    }
     // The loaders say on stderr which file failed and why.
     if (!RunLoadCommand(static_cast<int>(command), commandWord, name, second, file)) return false;
     if (cursor.AtEnd()) return true;

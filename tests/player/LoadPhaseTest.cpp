@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -163,6 +164,25 @@ TEST_F(LoadPhaseTest, EveryFailedLoadIsOneLineNamingTheFile) {
     EXPECT_EQ(err.rfind("velturna: " + file + ": " + c.problem, 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
+  // A line that names no file says which command it was, and fails as a missing file does.
+  const struct {
+    const char* line;
+    bool endsTheShow;
+  } bare[] = {{"loadscene s", false}, {"loadpic p", false}, {"loadtext t", true}, {"loadstream", true}};
+  for (const auto& c : bare) {
+    SCOPED_TRACE(c.line);
+    testing::internal::CaptureStderr();
+    bool ended = false;
+    try {
+      EXPECT_FALSE(Load(std::string(c.line) + "\r\nloadtext after " + WriteFile("a.txt", "a") + "\r\n"));
+    } catch (const ProcessEnded&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.endsTheShow);
+    const std::string command(c.line, std::strcspn(c.line, " "));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "velturna: " + command + ": the line names no file\n");
+  }
+  EXPECT_EQ(Text("after"), nullptr);
 }
 
 TEST_F(LoadPhaseTest, RenderPicturesShareOneDepthSurfaceOrFallBackToCopies) {
