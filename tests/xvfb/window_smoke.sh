@@ -21,8 +21,9 @@ cd "$showdir"
 "$player" x 640 480 32 window 0 >/dev/null 2>"$workdir/stderr" &
 pid=$!
 window=""
-# Generous waits: the machine may be busy building or testing in parallel.
-for _ in $(seq 300); do
+# Generous waits: the machine may be busy building or testing in parallel, and the sanitizer
+# build starts slowly (up to two minutes).
+for _ in $(seq 1200); do
   window=$(xdotool search --name '^ v e l t u r n a$' 2>/dev/null | head -1)
   [ -n "$window" ] && break
   sleep 0.1
