@@ -8,15 +8,17 @@ showdir=$2
 for tool in Xvfb xwininfo xdotool; do
   command -v "$tool" >/dev/null || { echo "skipping: $tool is not installed"; exit 77; }
 done
-display=:$((90 + RANDOM % 500))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
-export DISPLAY=$display
-for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
 workdir=$(mktemp -d)
+trap 'rm -rf "$workdir"' EXIT
+# Xvfb picks a free display itself and writes its number: other tests (or other checkouts on the
+# same machine) may be running servers of their own.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" >/dev/null 2>&1 &
+xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$workdir"' EXIT
+for _ in $(seq 300); do [ -s "$workdir/display" ] && break; sleep 0.1; done
+[ -s "$workdir/display" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -1 "$workdir/display")
+for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 cd "$showdir"
 "$player" x 640 480 32 window 0 >/dev/null 2>"$workdir/stderr" &
 pid=$!
@@ -28,7 +30,13 @@ for _ in $(seq 1200); do
   [ -n "$window" ] && break
   sleep 0.1
 done
-[ -n "$window" ] || { echo "no window titled ' v e l t u r n a' appeared"; cat "$workdir/stderr"; exit 1; }
+if [ -z "$window" ]; then
+  echo "no window titled ' v e l t u r n a' appeared on $DISPLAY"
+  kill -0 $pid 2>/dev/null && echo "(the player is still running)"
+  for w in $(xdotool search --name . 2>/dev/null); do echo "window $w: '$(xdotool getwindowname "$w" 2>/dev/null)'"; done
+  cat "$workdir/stderr"
+  exit 1
+fi
 geometry=$(xwininfo -id "$window" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
 [ "$geometry" = "640x480" ] || { echo "client area is $geometry, expected 640x480"; exit 1; }
 sleep 0.5
