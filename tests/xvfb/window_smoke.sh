@@ -22,6 +22,8 @@ for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 cd "$showdir"
 "$player" x 640 480 32 window 0 >/dev/null 2>"$workdir/stderr" &
 pid=$!
+# A failed check must not leave the player running behind it.
+trap 'kill $pid 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$workdir"' EXIT
 window=""
 # Generous waits: the machine may be busy building or testing in parallel, and the sanitizer
 # build starts slowly (up to two minutes).
