@@ -12,9 +12,7 @@
 
 namespace {
 
-bool IsHelp(const char* word) {
-  return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0 || std::strcmp(word, "help") == 0;
-}
+bool IsHelpOption(const char* word) { return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0; }
 
 const char* UsageOf(const char* command) {
   if (std::strcmp(command, "render") == 0) return vt::tool::kRenderUsage;
@@ -37,14 +35,14 @@ int main(int argc, char** argv) {
     PrintAllUsages(stderr);
     return 2;
   }
-  if (IsHelp(argv[1])) {
+  if (IsHelpOption(argv[1]) || std::strcmp(argv[1], "help") == 0) {
     PrintAllUsages(stdout);
     return 0;
   }
   // "COMMAND --help" anywhere in the words: that command's usage, on stdout.
   if (const char* usage = UsageOf(argv[1]))
     for (int i = 2; i < argc; ++i)
-      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      if (IsHelpOption(argv[i])) {
         std::fputs(usage, stdout);
         return 0;
       }

@@ -135,8 +135,8 @@ struct SamplerConsts {
   __m256i RowStart(__m256i j) const {
     return shiftRows ? _mm256_sll_epi32(j, pitchShift) : _mm256_mullo_epi32(j, pitch);
   }
-  __m256i Fetch(__m256i rowStart, __m256i i) const {
-    return _mm256_or_si256(_mm256_i32gather_epi32(texels, _mm256_add_epi32(rowStart, i), 4), orMask);
+  __m256i Fetch(__m256i offsets) const {
+    return _mm256_or_si256(_mm256_i32gather_epi32(texels, offsets, 4), orMask);
   }
   // When every lane's offset lies in the eight texels from lane 0's, their places in that run
   // (rel): true for a texture drawn at its own size or magnified along the row. The caller
@@ -174,7 +174,7 @@ struct SamplerConsts {
   __m256i j = _mm256_cvttps_epi32(_mm256_floor_ps(ClampCoord8(_mm256_mul_ps(v, s.height))));
   __m256i ia = s.u.Address(i), at = _mm256_add_epi32(s.RowStart(s.v.Address(j)), ia), rel;
   if (_mm256_cvtsi256_si32(ia) + 7 < s.widthI && SamplerConsts::InRun(at, rel)) return s.FromRun(at, rel);
-  return _mm256_or_si256(_mm256_i32gather_epi32(s.texels, at, 4), s.orMask);
+  return s.Fetch(at);
 }
 
 // Horizontal blend of one row for the B,R (or G,A) 16-bit lanes, halved to 15 bits.
@@ -204,10 +204,11 @@ inline __m256i ColumnBlend(__m256i h0, __m256i h1, __m256i wa, __m256i wb) {
   __m256i ra = s.RowStart(s.v.Address(j0));
   __m256i rb = s.RowStart(s.v.Address(_mm256_add_epi32(j0, one)));
   __m256i t00, t10, t01, t11;
+  __m256i at = _mm256_add_epi32(ra, ia), bt = _mm256_add_epi32(rb, ia);
   if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, one))) == -1) {
     // No lane on a wrap or clamp seam: each row's two texels are neighbours in memory, so one
     // 64-bit load per row and lane replaces four gathers (slow on some CPUs).
-    __m256i at = _mm256_add_epi32(ra, ia), bt = _mm256_add_epi32(rb, ia), relA, relB;
+    __m256i relA, relB;
     if (_mm256_cvtsi256_si32(ia) + 8 < s.widthI && s.InRun(at, relA) && s.InRun(bt, relB)) {
       // A picture at its own size or magnified: each row's texels come from two overlapping
       // runs of eight.
@@ -218,7 +219,8 @@ inline __m256i ColumnBlend(__m256i h0, __m256i h1, __m256i wa, __m256i wb) {
       s.FetchPairs(bt, t01, t11);
     }
   } else {
-    t00 = s.Fetch(ra, ia), t10 = s.Fetch(ra, ib), t01 = s.Fetch(rb, ia), t11 = s.Fetch(rb, ib);
+    t00 = s.Fetch(at), t10 = s.Fetch(_mm256_add_epi32(ra, ib));
+    t01 = s.Fetch(bt), t11 = s.Fetch(_mm256_add_epi32(rb, ib));
   }
   const __m256i m = _mm256_set1_epi32(0x00FF00FF), w256 = _mm256_set1_epi16(256);
   __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);

@@ -71,6 +71,13 @@ class GeneratedScenes : public GeneratedData {
     }
   }
   static std::string Path(const char* scene) { return std::string("data/") + scene + ".lws"; }
+  // A scene drawn by `device` at 640 x 480, its textures in the shared cache.
+  void Prepare(Scene& scene, GraphicsDevice& device) {
+    scene.device = &device;
+    scene.textureCache = &cache;
+    scene.width = 640;
+    scene.height = 480;
+  }
 
   PictureList cache;
   char saved_[4096];
@@ -81,10 +88,7 @@ TEST_F(GeneratedScenes, EveryObjectLandsInItsRenderList) {
   int polygons = 0;
   for (const Expected& e : Scenes()) {
     Scene full;
-    full.device = &device;
-    full.textureCache = &cache;
-    full.width = 640;
-    full.height = 480;
+    Prepare(full, device);
     ASSERT_TRUE(full.LoadScene(Path(e.scene).c_str())) << e.scene;
     EXPECT_EQ(Names(full.flatList), e.flat) << e.scene;
     EXPECT_EQ(Names(full.smoothList), e.smooth) << e.scene;
@@ -121,10 +125,7 @@ TEST_F(GeneratedScenes, TexturedObjectsAndFlaresFindTheirImages) {
   std::map<std::string, bool> textured;
   for (const Expected& e : Scenes()) {
     Scene scene;
-    scene.device = &device;
-    scene.textureCache = &cache;
-    scene.width = 640;
-    scene.height = 480;
+    Prepare(scene, device);
     ASSERT_TRUE(scene.LoadScene(Path(e.scene).c_str()));
     for (auto list : Scene::kListOrder)
       for (SceneObject* o = (scene.*list).head; o; o = o->next) {

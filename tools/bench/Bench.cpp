@@ -50,6 +50,18 @@ void PrintStatsText(const char* label, const FrameStats& s) {
               static_cast<long long>(s.frames), s.medianMs, s.p90Ms, s.p99Ms, s.fps);
 }
 
+// A heading, the overall line, then one line per minute of the show (summarising sorts each
+// minute's times in place).
+void PrintStatsTable(const char* heading, const FrameStats& overall, std::map<int, std::vector<double>>& perMinute) {
+  std::printf("%s:\n", heading);
+  PrintStatsText("overall", overall);
+  for (auto& [minute, times] : perMinute) {
+    char label[32];
+    std::snprintf(label, sizeof label, "minute %d", minute);
+    PrintStatsText(label, SummariseFrames(times));
+  }
+}
+
 void PrintStatsJson(const FrameStats& s) {
   std::printf("\"frames\": %lld, \"medianMs\": %.4f, \"p90Ms\": %.4f, \"p99Ms\": %.4f, \"fps\": %.3f",
               static_cast<long long>(s.frames), s.medianMs, s.p90Ms, s.p99Ms, s.fps);
@@ -157,20 +169,8 @@ int RunBench(std::vector<std::string> args) {
               options.bitsPerPixel, show.from, show.to, show.fps, repeat, repeat == 1 ? "" : "es");
   std::printf("load phase       %.3f s\n", show.loadSeconds);
   if (endedAt >= 0) std::printf("the show ended at tick %.2f, before the range did\n", endedAt);
-  std::printf("wall-clock time per frame:\n");
-  PrintStatsText("overall", overall);
-  for (auto& [minute, times] : perMinute) {
-    char label[32];
-    std::snprintf(label, sizeof label, "minute %d", minute);
-    PrintStatsText(label, SummariseFrames(times));
-  }
-  std::printf("CPU time per frame (this thread):\n");
-  PrintStatsText("overall", overallCpu);
-  for (auto& [minute, times] : perMinuteCpu) {
-    char label[32];
-    std::snprintf(label, sizeof label, "minute %d", minute);
-    PrintStatsText(label, SummariseFrames(times));
-  }
+  PrintStatsTable("wall-clock time per frame", overall, perMinute);
+  PrintStatsTable("CPU time per frame (this thread)", overallCpu, perMinuteCpu);
   for (size_t i = 0; i < passes.size(); ++i)
     std::printf("pass %-11zu %8lld frames  %.2f s  VmRSS %ld KiB\n", i + 1, static_cast<long long>(passes[i].frames),
                 passes[i].seconds, passes[i].residentKiB);
