@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/ProblemReport.h"
+#include "platform/ProblemReport.h"
 
 namespace vt {
 namespace {

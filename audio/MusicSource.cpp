@@ -1,7 +1,7 @@
 // Reading a music file whole, with a plain reason when that is not possible.
 #include "audio/MusicSource.h"
 
-#include "shell/FileOpen.h"
+#include "platform/FileOpen.h"
 
 namespace vt {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/Mp3Encoder.h"
+#include "tools/generate/Mp3Encoder.h"
 #include "audio/Music.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pipeline/TLVertex.h"
+#include "device/TLVertex.h"
 
 namespace vt::bench {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/SoftwareDevice.h"
+#include "device/SoftwareDevice.h"
 
 namespace vt::bench {
 

@@ -14,7 +14,7 @@
 #include "scene/Scene.h"
 #include "scene/TextureEntry.h"
 #include "shell/DeviceSetup.h"
-#include "shell/OffscreenPresenter.h"
+#include "device/OffscreenPresenter.h"
 
 namespace vt {
 namespace {

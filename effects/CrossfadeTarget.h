@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "pipeline/RasterContext.h"
-#include "shell/GraphicsDevice.h"
+#include "device/GraphicsDevice.h"
 
 namespace vt {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/GraphicsDevice.h"
+#include "device/GraphicsDevice.h"
 
 namespace vt {
 

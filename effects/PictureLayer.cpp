@@ -1,61 +1,26 @@
-// Pictures as screen-space layers: placing the quad (centre and size, then rotations about
-// pivots) and drawing it blended, additively or as a plain quad. Each draw sets the states it
+// Pictures as screen-space layers: drawing the placed quad blended, additively or as a plain quad. Each draw sets the states it
 // needs, emits two textured triangles through the clipper, flushes its own batch and puts the
 // shared defaults back.
 #include <cmath>
 
+#include "effects/PictureLayer.h"
+
 #include "pipeline/RasterContext.h"
-#include "player/Picture.h"
 
 namespace vt {
 
 namespace {
 
 constexpr double kLayerDepth = 1000.0;
-constexpr double kDegrees = 0.017453292519943295;
 
 enum class LayerBlend { Blended, Additive };
 
 }  // namespace
 
-void Picture::SetTextureRect(double left, double top, double right, double bottom) {
-  texLeft = left;
-  texTop = top;
-  texRight = right;
-  texBottom = bottom;
-}
-
-void Picture::SetRect(double x, double y, double sx, double sy) {
-  const double x0 = width * (x - sx * 0.5);
-  const double y0 = height * (y - sy * 0.5);
-  const double x1 = (x + sx * 0.5) * width;
-  const double y1 = height * (y + sy * 0.5);
-  corners[0] = {x0, y0};
-  corners[1] = {x1, y0};
-  corners[2] = {x1, y1};
-  corners[3] = {x0, y1};
-}
-
-void Picture::Rotate(double pivotX, double pivotY, double angle) {
-  const double cx = width * pivotX;
-  const double cy = height * pivotY;
-  const double a = angle * kDegrees;
-  const double c = std::cos(a), s = std::sin(a);
-  for (ScreenCorner& corner : corners) {
-    // Turned in a y-up frame, so a positive angle is counter-clockwise on the screen.
-    const double p = corner.x - cx;
-    const double q = cy - corner.y;
-    const double p2 = p * c - q * s;
-    const double q2 = p * s + q * c;
-    corner.x = cx + p2;
-    corner.y = cy - q2;
-  }
-}
-
 namespace {
 
 // The shared body of the three picture draws.
-void DrawPictureQuad(Picture& picture, const ScreenCorner (&corners)[4], LayerBlend blend, bool alwaysSetOpacity,
+void DrawCorners(Picture& picture, const ScreenCorner (&corners)[4], LayerBlend blend, bool alwaysSetOpacity,
                      double alpha) {
   GraphicsDevice* device = picture.device;
   const bool additive = blend == LayerBlend::Additive;
@@ -121,15 +86,19 @@ void DrawPictureQuad(Picture& picture, const ScreenCorner (&corners)[4], LayerBl
 
 }  // namespace
 
-void Picture::DrawLayer(double alpha) { DrawPictureQuad(*this, corners, LayerBlend::Blended, false, alpha); }
+void DrawPictureLayer(Picture& picture, double alpha) {
+  DrawCorners(picture, picture.corners, LayerBlend::Blended, false, alpha);
+}
 
-void Picture::DrawAdditive(double alpha) { DrawPictureQuad(*this, corners, LayerBlend::Additive, true, alpha); }
+void DrawPictureAdditive(Picture& picture, double alpha) {
+  DrawCorners(picture, picture.corners, LayerBlend::Additive, true, alpha);
+}
 
-void Picture::DrawQuad(double x, double y, double sx, double sy, double alpha) {
-  const double a = width * x, hw = width * sx * 0.5;
-  const double b = height * y, hh = height * sy * 0.5;
+void DrawPictureQuad(Picture& picture, double x, double y, double sx, double sy, double alpha) {
+  const double a = picture.width * x, hw = picture.width * sx * 0.5;
+  const double b = picture.height * y, hh = picture.height * sy * 0.5;
   const ScreenCorner quad[4] = {{a - hw, b - hh}, {a + hw, b - hh}, {a + hw, b + hh}, {a - hw, b + hh}};
-  DrawPictureQuad(*this, quad, LayerBlend::Blended, false, alpha);
+  DrawCorners(picture, quad, LayerBlend::Blended, false, alpha);
 }
 
 }  // namespace vt

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "player/Picture.h"
+#include "scene/Picture.h"
 #include "scene/Scene.h"
 
 namespace vt {

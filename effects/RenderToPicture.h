@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/GraphicsDevice.h"
+#include "device/GraphicsDevice.h"
 
 namespace vt {
 

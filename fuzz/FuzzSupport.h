@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/OffscreenPresenter.h"
-#include "shell/ProcessExit.h"
-#include "shell/SoftwareDevice.h"
+#include "device/OffscreenPresenter.h"
+#include "platform/ProcessExit.h"
+#include "device/SoftwareDevice.h"
 
 namespace vt::fuzz {
 

@@ -13,7 +13,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "pipeline/VertexBatch.h"
 #include "player/DemoPlayer.h"
-#include "player/TextItem.h"
+#include "script/Timeline.h"
+#include "scene/TextItem.h"
 #include "scene/ImageFile.h"
 #include "scene/Scene.h"
 #include "scene/TextureFile.h"
@@ -24,9 +25,8 @@ namespace vt::fuzz {
 // The timeline parser over arbitrary script text.
 inline void Timeline(const uint8_t* data, size_t size) {
   const std::string text = AsText(data, size);
-  DemoPlayer player;
-  player.script = text.c_str();
-  player.ParseTimeline();
+  vt::Timeline timeline;
+  ParseTimeline(text.c_str(), timeline);
 }
 
 // The key-map parser over arbitrary text.

@@ -4,7 +4,7 @@
 #include "pipeline/VertexBatch.h"
 #include "scene/SceneObject.h"
 #include "scene/TextureEntry.h"
-#include "shell/GraphicsDevice.h"
+#include "device/GraphicsDevice.h"
 
 namespace vt {
 

@@ -5,10 +5,19 @@
 #include "scene/Light.h"
 #include "scene/RenderList.h"
 #include "scene/SceneObject.h"
-#include "shell/GraphicsDevice.h"
+#include "device/GraphicsDevice.h"
 
 namespace vt {
 namespace {
+
+// A flare draws its lens flare; every other object its textured polygons.
+void DrawObject(SceneObject& object, Light* lights) {
+  if (object.IsFlare() == 1) {
+    static_cast<FlareObject&>(object).DrawFlare();
+  } else {
+    object.Draw(lights);
+  }
+}
 
 void LightsIntoCamera(Light* lights) {
   for (Light* light = lights; light; light = light->next) {
@@ -86,7 +95,7 @@ void RenderList::DrawFlatList(Light* lights) {
       flare->flareSize = flareSize;
       flare->slowFlares = slowFlares;
     }
-    o->Draw(lights);
+    DrawObject(*o, lights);
   }
 }
 
@@ -134,7 +143,7 @@ void RenderList::DrawAdditiveList(Light* lights) {
   for (SceneObject* o = head; o; o = o->next) {
     if (o->texture == nullptr) continue;
     CopyFields(*this, *o, Extra::None);
-    o->Draw(lights);
+    DrawObject(*o, lights);
   }
   EndAdditive(device);
 }

@@ -12,7 +12,7 @@
 
 #include "pipeline/CornerRecords.h"
 #include "pipeline/VertexBatch.h"
-#include "shell/GraphicsDevice.h"
+#include "device/GraphicsDevice.h"
 
 namespace vt {
 

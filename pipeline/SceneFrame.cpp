@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "scene/Scene.h"
-#include "shell/GraphicsDevice.h"
+#include "device/GraphicsDevice.h"
 
 namespace vt {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "pipeline/TLVertex.h"
-#include "shell/GraphicsDevice.h"
+#include "device/TLVertex.h"
+#include "device/GraphicsDevice.h"
 
 namespace vt {
 

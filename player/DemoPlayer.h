@@ -10,10 +10,11 @@
 
 #include "effects/CrossfadeTarget.h"
 #include "effects/OverlayContext.h"
-#include "player/NamedList.h"
+#include "scene/NamedList.h"
 #include "scene/Scene.h"
-#include "shell/GraphicsDevice.h"
-#include "shell/MillisecondClock.h"
+#include "script/Timeline.h"
+#include "device/GraphicsDevice.h"
+#include "platform/MillisecondClock.h"
 
 namespace vt {
 
@@ -28,8 +29,6 @@ class DemoPlayer {
 
   // Start-up: timeline, crossfade target, loading font, load phase, pre-draw pass.
   bool StartUp(const char* scriptName);
-  // Reads the whole script's timeline commands into the event lists.
-  void ParseTimeline();
   // The load commands, in script order, with the progress display.
   bool RunLoadPhase();
   // One frame at demo time `now` (ticks).
@@ -40,17 +39,7 @@ class DemoPlayer {
   PictureList pictures;
   EventList texts;
   EventList keyMaps;
-  EventList playSceneEvents;
-  EventList crossfadeEvents;
-  EventList switchKeysEvents;
-  EventList pictureLayerEvents;
-  EventList fadeEvents;
-  EventList sceneSettingEvents;
-  EventList rotateTextureEvents;
-  EventList renderToPictureEvents;
-  EventList rotatePictureEvents;
-  EventList showTextEvents;
-  EventList switchMusicEvents;
+  Timeline timeline;  // the script's timed commands
   GraphicsDevice* device = nullptr;
   int32_t width = 0;
   int32_t height = 0;
@@ -61,21 +50,16 @@ class DemoPlayer {
   Scene* keysSource = nullptr;
   Scene keySave;
   Music* music = nullptr;
-  int32_t musicStart = -1;
   void* window = nullptr;
   AtlasFont* loadingFont = nullptr;
   Surface* flareSurface = nullptr;
   Format depthFormat = Format::D24S8;
   Surface* pictureDepth = nullptr;
   int32_t pictureFallback = 0;
-  int32_t exitTime = -1;
   double timeShift = 0.0;
   // The real millisecond clock behind the lens-flare fades and the music-switch correction;
   // the offline renderer replaces it with one that follows its fixed-step clock.
   uint32_t (*millisecondClock)() = MillisecondsNow;
-  // Owns the records ParseTimeline made, so they go with the player; the event lists only link
-  // them. Items appended to the lists from elsewhere are not owned.
-  std::vector<std::unique_ptr<ListItem>> parsedEvents;
   // Everything start-up and the load phase create; the lists only link them.
   std::vector<std::unique_ptr<Scene>> ownedScenes;
   std::vector<std::unique_ptr<ListItem>> ownedItems;  // texts and key maps

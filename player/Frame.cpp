@@ -5,14 +5,16 @@
 #include <cstring>
 
 #include "audio/Music.h"
+#include "effects/PictureLayer.h"
+#include "effects/TextLayer.h"
 #include "effects/RenderToPicture.h"
 #include "player/DemoPlayer.h"
-#include "player/Picture.h"
-#include "player/TextItem.h"
+#include "scene/Picture.h"
+#include "scene/TextItem.h"
 #include "scene/Scene.h"
 #include "script/TimelineEvents.h"
-#include "shell/MillisecondClock.h"
-#include "shell/ProcessExit.h"
+#include "platform/MillisecondClock.h"
+#include "platform/ProcessExit.h"
 #include "text/KeyMap.h"
 
 namespace vt {
@@ -55,15 +57,15 @@ SceneObject* FindObjectBySurfaceName(Scene& scene, const char* name) {
 
 void DemoPlayer::Frame(double now) {
   now = now - timeShift;
-  if (exitTime != -1 && now >= exitTime) EndProcess(1);
+  if (timeline.exitTime != -1 && now >= timeline.exitTime) EndProcess(1);
   uint32_t frameMilliseconds = millisecondClock();
 
-  if (music && musicStart != -1 && now >= musicStart && !music->playing) {
-    if (!music->Play(int32_t(now) - musicStart)) EndProcess(1);
+  if (music && timeline.musicStart != -1 && now >= timeline.musicStart && !music->playing) {
+    if (!music->Play(int32_t(now) - timeline.musicStart)) EndProcess(1);
     music->playing = true;
   }
-  for (int32_t i = 0; i < switchMusicEvents.count; ++i) {
-    auto* e = switchMusicEvents.At<SwitchMusicEvent>(i);
+  for (int32_t i = 0; i < timeline.switchMusicEvents.count; ++i) {
+    auto* e = timeline.switchMusicEvents.At<SwitchMusicEvent>(i);
     if (now - e->time < 0 || e->done || !music) continue;
     uint32_t t0 = millisecondClock();
     music->Free();
@@ -75,8 +77,8 @@ void DemoPlayer::Frame(double now) {
   }
 
   device->BeginScene();
-  for (int32_t i = 0; i < renderToPictureEvents.count; ++i) {
-    auto* e = renderToPictureEvents.At<RenderToPictureEvent>(i);
+  for (int32_t i = 0; i < timeline.renderToPictureEvents.count; ++i) {
+    auto* e = timeline.renderToPictureEvents.At<RenderToPictureEvent>(i);
     if (!IsActive(e->start, e->end, now)) continue;
     Picture* picture = AsPicture(pictures.FindByName(e->pictureName));
     Scene* scene = scenes.FindByName(e->sceneName);
@@ -87,17 +89,17 @@ void DemoPlayer::Frame(double now) {
   }
 
   auto startOfPlay = [](const PlaySceneEvent& e) { return e.start; };
-  PlaySceneEvent* play = LatestStarted<PlaySceneEvent>(playSceneEvents, now, startOfPlay);
+  PlaySceneEvent* play = LatestStarted<PlaySceneEvent>(timeline.playSceneEvents, now, startOfPlay);
   Scene* scene = play ? scenes.FindByName(play->sceneName) : nullptr;
   if (!play) {
     device->EndScene();
     return;
   }
   SwitchKeysEvent* keys =
-      LatestStarted<SwitchKeysEvent>(switchKeysEvents, now, [](const SwitchKeysEvent& e) { return e.time; });
+      LatestStarted<SwitchKeysEvent>(timeline.switchKeysEvents, now, [](const SwitchKeysEvent& e) { return e.time; });
 
-  for (int32_t i = 0; i < sceneSettingEvents.count; ++i) {
-    auto* e = sceneSettingEvents.At<SceneSettingEvent>(i);
+  for (int32_t i = 0; i < timeline.sceneSettingEvents.count; ++i) {
+    auto* e = timeline.sceneSettingEvents.At<SceneSettingEvent>(i);
     if (now - e->time < 0 || e->done) continue;
     if (Scene* target = scenes.FindByName(e->sceneName)) {
       if (e->kind == kHideTransparentInFog) target->hideTransparentInFog = e->flag;
@@ -107,8 +109,8 @@ void DemoPlayer::Frame(double now) {
     e->done = true;
   }
 
-  for (int32_t i = 0; i < rotateTextureEvents.count; ++i) {
-    auto* e = rotateTextureEvents.At<RotateTextureEvent>(i);
+  for (int32_t i = 0; i < timeline.rotateTextureEvents.count; ++i) {
+    auto* e = timeline.rotateTextureEvents.At<RotateTextureEvent>(i);
     if (!(now - e->time >= 0 && now < e->end)) continue;
     Scene* target = scenes.FindByName(e->sceneName);
     SceneObject* object = target ? FindObjectBySurfaceName(*target, e->objectName) : nullptr;
@@ -123,8 +125,8 @@ void DemoPlayer::Frame(double now) {
   // Crossfade choice: X the latest started, X′ the one it overtook.
   CrossfadeEvent* fade = nullptr;
   CrossfadeEvent* overtaken = nullptr;
-  for (int32_t i = 0; i < crossfadeEvents.count; ++i) {
-    auto* e = crossfadeEvents.At<CrossfadeEvent>(i);
+  for (int32_t i = 0; i < timeline.crossfadeEvents.count; ++i) {
+    auto* e = timeline.crossfadeEvents.At<CrossfadeEvent>(i);
     if (now - e->start < 0) continue;
     if (!fade) {
       fade = e;
@@ -180,8 +182,8 @@ void DemoPlayer::Frame(double now) {
     }
   }
 
-  for (int32_t i = 0; i < pictureLayerEvents.count; ++i) {
-    auto* e = pictureLayerEvents.At<PictureLayerEvent>(i);
+  for (int32_t i = 0; i < timeline.pictureLayerEvents.count; ++i) {
+    auto* e = timeline.pictureLayerEvents.At<PictureLayerEvent>(i);
     if (!IsActive(e->start, e->end, now)) continue;
     Picture* picture = AsPicture(pictures.FindByName(e->pictureName));
     if (!picture) continue;
@@ -191,20 +193,20 @@ void DemoPlayer::Frame(double now) {
     double h = Interpolate(e->from.height, e->to.height, e->start, e->end, now);
     double alpha = Interpolate(e->from.alpha, e->to.alpha, e->start, e->end, now);
     picture->SetRect(x, y, w, h);
-    for (int32_t j = 0; j < rotatePictureEvents.count; ++j) {
-      auto* r = rotatePictureEvents.At<RotatePictureEvent>(j);
+    for (int32_t j = 0; j < timeline.rotatePictureEvents.count; ++j) {
+      auto* r = timeline.rotatePictureEvents.At<RotatePictureEvent>(j);
       if (std::strcmp(r->pictureName, e->pictureName) != 0 || !IsActive(r->start, r->end, now)) continue;
       picture->Rotate(r->pivotX, r->pivotY, Interpolate(r->angleFrom, r->angleTo, r->start, r->end, now));
     }
     if (e->additive == 0) {
-      picture->DrawLayer(alpha);
+      DrawPictureLayer(*picture, alpha);
     } else {
-      picture->DrawAdditive(alpha);
+      DrawPictureAdditive(*picture, alpha);
     }
   }
 
-  for (int32_t i = 0; i < showTextEvents.count; ++i) {
-    auto* e = showTextEvents.At<ShowTextEvent>(i);
+  for (int32_t i = 0; i < timeline.showTextEvents.count; ++i) {
+    auto* e = timeline.showTextEvents.At<ShowTextEvent>(i);
     if (!IsActive(e->start, e->end, now)) continue;
     auto* keyMap = static_cast<KeyMap*>(keyMaps.FindByName(e->keyMapName));
     const char* text = e->text;
@@ -213,13 +215,13 @@ void DemoPlayer::Frame(double now) {
       text = item ? item->text.data() : nullptr;
     }
     if (!keyMap || !keyMap->atlas || !text) continue;
-    keyMap->DrawString(Interpolate(e->from.x, e->to.x, e->start, e->end, now),
-                       Interpolate(e->from.y, e->to.y, e->start, e->end, now),
-                       Interpolate(e->from.size, e->to.size, e->start, e->end, now),
-                       Interpolate(e->from.alpha, e->to.alpha, e->start, e->end, now), text);
+    DrawKeyMapString(*keyMap, Interpolate(e->from.x, e->to.x, e->start, e->end, now),
+                     Interpolate(e->from.y, e->to.y, e->start, e->end, now),
+                     Interpolate(e->from.size, e->to.size, e->start, e->end, now),
+                     Interpolate(e->from.alpha, e->to.alpha, e->start, e->end, now), text);
   }
 
-  FadeEvent* colourFade = LatestStarted<FadeEvent>(fadeEvents, now, [](const FadeEvent& e) { return e.start; });
+  FadeEvent* colourFade = LatestStarted<FadeEvent>(timeline.fadeEvents, now, [](const FadeEvent& e) { return e.start; });
   if (colourFade) {
     double d = now - colourFade->start;
     double span = double(colourFade->end) - double(colourFade->start);

@@ -38,7 +38,7 @@ void Grow(Scene& scene, const Room& room) {
 }  // namespace
 
 void PrepareKeySwitchRoom(DemoPlayer& player) {
-  if (player.switchKeysEvents.count == 0) return;
+  if (player.timeline.switchKeysEvents.count == 0) return;
   Room room;
   for (Scene* scene = player.scenes.head; scene; scene = scene->next) {
     for (int i = 0; i < kLists; ++i) room.objects[i] = std::max(room.objects[i], (scene->*Scene::kListOrder[i]).Count());

@@ -4,14 +4,15 @@
 #include <cstdio>
 
 #include "effects/CrossfadeTarget.h"
+#include "effects/PictureLayer.h"
 #include "pipeline/VertexBatch.h"
 #include "player/DemoPlayer.h"
 #include "player/KeySwitchRoom.h"
-#include "player/Picture.h"
+#include "scene/Picture.h"
 #include "script/BuiltinScript.h"
-#include "shell/ProcessExit.h"
+#include "platform/ProcessExit.h"
 #include "text/AtlasFont.h"
-#include "shell/ProblemReport.h"
+#include "platform/ProblemReport.h"
 
 namespace vt {
 
@@ -20,8 +21,8 @@ bool DemoPlayer::StartUp(const char* /*scriptName: the built-in script is always
   device->GetDisplayMode(mode);
   if (Failed(device->CreateImageSurface(1, 1, mode.format, &flareSurface))) flareSurface = nullptr;
   if (!script) script = BuiltinScript();
-  ParseTimeline();
-  if (crossfadeEvents.count > 0) {
+  ParseTimeline(script, timeline);
+  if (timeline.crossfadeEvents.count > 0) {
     crossfadeTarget.device = device;
     crossfadeTarget.depthFormat = depthFormat;
     crossfadeTarget.batch = batchA;
@@ -49,7 +50,7 @@ bool DemoPlayer::StartUp(const char* /*scriptName: the built-in script is always
     picture->width = width;
     picture->height = height;
     picture->batch = batchA;
-    picture->DrawQuad(0, 0, 1, 1, 1.0);
+    DrawPictureQuad(*picture, 0, 0, 1, 1, 1.0);
   }
   return true;
 }

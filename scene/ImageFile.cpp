@@ -10,7 +10,7 @@
 #include <jerror.h>
 #include <png.h>
 
-#include "shell/FileOpen.h"
+#include "platform/FileOpen.h"
 
 namespace vt {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "player/NamedList.h"
+#include "scene/NamedList.h"
 #include "scene/SceneObject.h"
 #include "scene/TextureEntry.h"
-#include "shell/FileOpen.h"
-#include "shell/ProblemReport.h"
+#include "platform/FileOpen.h"
+#include "platform/ProblemReport.h"
 
 namespace vt {
 namespace {

@@ -38,9 +38,9 @@ class SceneObject {
   virtual void UpdateTransform();
   // Adds one light's contribution to one colour sum (point and normal in camera space).
   virtual void LightVertex(const Vec3& point, Vec3& colour, const Vec3& normal, const Light& light);
-  // Flat-lit textured drawing (a flare draws its lens flare instead); `lights` is the head of
-  // the scene's light list.
-  virtual void Draw(Light* lights);
+  // Flat-lit textured drawing; `lights` is the head of the scene's light list. Flares draw their
+  // lens flare instead (pipeline/ListDrawing.cpp chooses).
+  void Draw(Light* lights);
 
   // Readers. LoadObjectFile fills mesh, surface and texture from an object file;
   // ReadSurfaceFlags only smoothing, outline and transparency. False, with one line on stderr
@@ -140,7 +140,8 @@ class FlareObject : public SceneObject {
   int32_t IsFlare() const override { return 1; }
   void UpdateTransform() override;
   void LightVertex(const Vec3&, Vec3&, const Vec3&, const Light&) override {}  // flares are not lit
-  void Draw(Light* lights) override;
+  // The visibility probe, then the flare's quad when the light's centre can be seen.
+  void DrawFlare();
 
   // The millisecond clock value for the current frame, read by the fades. The scene reader links
   // it to the owning Scene's `nowMs`, which whoever renders the scene sets before RenderFrame.

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "player/NamedList.h"
+#include "scene/NamedList.h"
 #include "scene/Scene.h"
-#include "shell/FileOpen.h"
-#include "shell/ProblemReport.h"
+#include "platform/FileOpen.h"
+#include "platform/ProblemReport.h"
 
 namespace vt {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/GraphicsDevice.h"
+#include "device/GraphicsDevice.h"
 
 namespace vt {
 

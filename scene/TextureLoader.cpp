@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "player/NamedList.h"
+#include "scene/NamedList.h"
 #include "scene/TextureEntry.h"
 #include "scene/TextureFile.h"
-#include "shell/ProblemReport.h"
+#include "platform/ProblemReport.h"
 
 namespace vt {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "player/NamedList.h"
+#include "scene/NamedList.h"
 
 namespace vt {
 

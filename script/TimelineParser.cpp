@@ -1,4 +1,4 @@
-// DemoPlayer::ParseTimeline: one pass over the script that turns every timed command into an
+// ParseTimeline: one pass over the script that turns every timed command into an
 // event record (or the music start / exit time), shifting times by the running `timeadd` offset
 // and reading `repeat` blocks once per pass. Load commands and comments are skipped with their
 // line. Arguments are read as scanf would read them; a value that cannot be read keeps its
@@ -13,11 +13,11 @@
 #include <memory>
 #include <utility>
 
-#include "player/DemoPlayer.h"
 #include "script/ScanfReader.h"
+#include "script/Timeline.h"
 #include "script/TimelineEvents.h"
 #include "script/TimelineLimits.h"
-#include "shell/ProblemReport.h"
+#include "platform/ProblemReport.h"
 
 namespace vt {
 namespace {
@@ -90,8 +90,8 @@ int32_t AddTicks(int32_t a, int32_t b) {
 
 class TimelineParser {
  public:
-  explicit TimelineParser(DemoPlayer& player)
-      : player_(player), text_(player.script), length_(std::strlen(player.script)) {}
+  TimelineParser(const char* script, Timeline& timeline)
+      : timeline_(timeline), text_(script), length_(std::strlen(script)) {}
 
   void Run() {
     size_t p = 0;
@@ -140,7 +140,7 @@ class TimelineParser {
         in.Word(event->sceneName).Int(event->start).Double(event->speed).Int(event->offset);
         if (in.converted() < 3) return true;
         event->start = Shift(event->start);
-        Keep(player_.playSceneEvents, std::move(event));
+        Keep(timeline_.playSceneEvents, std::move(event));
         return true;
       }
       case Command::Crossfade: {
@@ -151,7 +151,7 @@ class TimelineParser {
         if (in.converted() < 4) return true;
         event->start = Shift(event->start);
         event->end = Shift(event->end);
-        Keep(player_.crossfadeEvents, std::move(event));
+        Keep(timeline_.crossfadeEvents, std::move(event));
         return true;
       }
       case Command::RenderInPic: {
@@ -166,19 +166,19 @@ class TimelineParser {
         if (in.converted() < 5) return true;
         event->start = Shift(event->start);
         event->end = Shift(event->end);
-        Keep(player_.renderToPictureEvents, std::move(event));
+        Keep(timeline_.renderToPictureEvents, std::move(event));
         return true;
       }
       case Command::SwitchKeys: {
         auto event = std::make_unique<SwitchKeysEvent>();
         if (Read(p).Word(event->sceneName).Int(event->time).converted() < 2) return true;
         event->time = Shift(event->time);
-        Keep(player_.switchKeysEvents, std::move(event));
+        Keep(timeline_.switchKeysEvents, std::move(event));
         return true;
       }
       case Command::PlayMusic: {
         int32_t time = 0;
-        if (Read(p).Int(time).converted() == 1) player_.musicStart = Shift(time);
+        if (Read(p).Int(time).converted() == 1) timeline_.musicStart = Shift(time);
         return true;
       }
       case Command::ShowPic:
@@ -201,7 +201,7 @@ class TimelineParser {
         if (in.converted() < 7) return true;
         event->start = Shift(event->start);
         event->end = Shift(event->end);
-        Keep(player_.rotatePictureEvents, std::move(event));
+        Keep(timeline_.rotatePictureEvents, std::move(event));
         return true;
       }
       case Command::FadeTo:
@@ -213,7 +213,7 @@ class TimelineParser {
         if (in.converted() < 3) return true;
         event->start = Shift(event->start);
         event->end = Shift(event->end);
-        Keep(player_.fadeEvents, std::move(event));
+        Keep(timeline_.fadeEvents, std::move(event));
         return true;
       }
       case Command::HideTranspInFog:
@@ -224,7 +224,7 @@ class TimelineParser {
         if (Read(p).Word(event->sceneName).Int(event->time).Int(flag).converted() < 3) return true;
         event->time = Shift(event->time);
         event->flag = static_cast<uint8_t>(flag);
-        Keep(player_.sceneSettingEvents, std::move(event));
+        Keep(timeline_.sceneSettingEvents, std::move(event));
         return true;
       }
       case Command::FlareSize: {
@@ -233,7 +233,7 @@ class TimelineParser {
         if (Read(p).Word(event->sceneName).Int(event->time).Double(event->size).converted() < 3)
           return true;
         event->time = Shift(event->time);
-        Keep(player_.sceneSettingEvents, std::move(event));
+        Keep(timeline_.sceneSettingEvents, std::move(event));
         return true;
       }
       case Command::RotTexture: {
@@ -249,14 +249,14 @@ class TimelineParser {
         if (in.converted() < 7) return true;
         event->time = Shift(event->time);
         event->end = Shift(event->end);
-        Keep(player_.rotateTextureEvents, std::move(event));
+        Keep(timeline_.rotateTextureEvents, std::move(event));
         return true;
       }
       case Command::SwitchMusic:
         return SwitchMusic(p);
       case Command::Exit: {
         int32_t time = 0;
-        if (Read(p).Int(time).converted() == 1) player_.exitTime = Shift(time);
+        if (Read(p).Int(time).converted() == 1) timeline_.exitTime = Shift(time);
         return true;
       }
     }
@@ -302,7 +302,7 @@ class TimelineParser {
     if (to.alpha == -1.0) to = from;
     event->start = Shift(event->start);
     event->end = Shift(event->end);
-    Keep(player_.pictureLayerEvents, std::move(event));
+    Keep(timeline_.pictureLayerEvents, std::move(event));
   }
 
   void ShowText(size_t p) {
@@ -337,7 +337,7 @@ class TimelineParser {
     if (to.alpha == -1.0) to = from;
     event->start = Shift(event->start);
     event->end = Shift(event->end);
-    Keep(player_.showTextEvents, std::move(event));
+    Keep(timeline_.showTextEvents, std::move(event));
   }
 
   // The time, then the rest of the line as the file name (blanks included). False when the
@@ -358,7 +358,7 @@ class TimelineParser {
     if (p >= length_) return false;
     if (!hasTime) return true;
     event->time = Shift(event->time);
-    Keep(player_.switchMusicEvents, std::move(event));
+    Keep(timeline_.switchMusicEvents, std::move(event));
     return true;
   }
 
@@ -376,7 +376,7 @@ class TimelineParser {
     }
     ++records_;
     list.Append(event.get());
-    player_.parsedEvents.push_back(std::move(event));
+    timeline_.ownedEvents.push_back(std::move(event));
   }
 
   struct RepeatState {
@@ -387,7 +387,7 @@ class TimelineParser {
     int32_t savedOffset = 0;
   };
 
-  DemoPlayer& player_;
+  Timeline& timeline_;
   const char* text_;
   size_t length_;
   int32_t offset_ = 0;
@@ -401,9 +401,9 @@ class TimelineParser {
 
 }  // namespace
 
-void DemoPlayer::ParseTimeline() {
+void ParseTimeline(const char* script, Timeline& timeline) {
   if (!script) return;
-  TimelineParser(*this).Run();
+  TimelineParser(script, timeline).Run();
 }
 
 }  // namespace vt

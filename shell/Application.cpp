@@ -7,7 +7,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DemoClock.h"
 #include "shell/DeviceSetup.h"
-#include "shell/ProcessExit.h"
+#include "platform/ProcessExit.h"
 #include "shell/SdlWindow.h"
 
 namespace vt {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/MillisecondClock.h"
+#include "platform/MillisecondClock.h"
 
 namespace vt {
 

@@ -1,6 +1,6 @@
 #include "shell/DeviceSetup.h"
 
-#include "shell/SoftwareDevice.h"
+#include "device/SoftwareDevice.h"
 
 namespace vt {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/GraphicsDevice.h"
+#include "device/GraphicsDevice.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

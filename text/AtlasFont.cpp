@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pipeline/TLVertex.h"
+#include "device/TLVertex.h"
 #include "text/GlyphRasteriser.h"
 
 namespace vt {

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "shell/GraphicsDevice.h"
+#include "device/FontVertex.h"
+#include "device/GraphicsDevice.h"
 
 namespace vt {
 
@@ -16,13 +17,6 @@ constexpr uint32_t Filtered = 0x4;  // DrawText: linear filtering
 }  // namespace FontFlags
 
 // The font's vertex layout (device format 0x144): no specular, hence 28 bytes.
-struct FontVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse;
-  float u, v;
-};
-static_assert(sizeof(FontVertex) == 28, "FontVertex must match the device's 28-byte font format");
-
 class AtlasFont {
  public:
   static constexpr int kFirstGlyph = 32;  // blank

@@ -7,9 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "player/Picture.h"
-#include "shell/FileOpen.h"
-#include "shell/ProblemReport.h"
+#include "platform/FileOpen.h"
+#include "platform/ProblemReport.h"
 
 namespace vt {
 
@@ -119,28 +118,6 @@ bool KeyMap::ParseText(const char* text, const char* source) {
     if (*p == '\n') ++p;
   }
   return true;
-}
-
-void KeyMap::DrawString(double x, double y, double size, double alpha, const char* text) {
-  if (atlas == nullptr || atlas->device == nullptr) return;  // no `setfont` yet
-  GraphicsDevice* device = atlas->device;
-  device->SetTextureStageState(0, TextureStageState::MinFilter, TextureFilter::Point);
-  device->SetTextureStageState(0, TextureStageState::MagFilter, TextureFilter::Point);
-
-  // 0.75 keeps glyph proportions right on a 4:3 output: x is a fraction of the width.
-  const double scale = (atlasWidth * size) / (atlasHeight * glyphHeight) * 0.75;
-  for (const char* p = text; *p != '\0' && x <= 1.0; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    const double w = scale * widths[c];
-    if (x + w >= 0) {
-      atlas->SetTextureRect(origins[c][0], origins[c][1], origins[c][0] + widths[c], origins[c][1] + glyphHeight);
-      atlas->DrawQuad(x + w / 2, y + size / 2, w, size, alpha);
-    }
-    x += w;
-  }
-
-  device->SetTextureStageState(0, TextureStageState::MinFilter, TextureFilter::Linear);
-  device->SetTextureStageState(0, TextureStageState::MagFilter, TextureFilter::Linear);
 }
 
 }  // namespace vt

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "player/NamedList.h"
+#include "scene/NamedList.h"
 
 namespace vt {
 
@@ -25,14 +25,11 @@ class KeyMap : public ListItem {
   // Parses text already in memory; `source` names it in messages.
   bool ParseText(const char* text, const char* source);
 
-  // x: fraction of the output width; y, size: fractions of the output height.
-  void DrawString(double x, double y, double size, double alpha, const char* text);
-
   std::vector<char> contents;  // the file text, zero-terminated
   double origins[256][2] = {};  // (u, v) of each glyph's top-left corner
   double widths[256] = {};
   double glyphHeight = 0.0;
-  Picture* atlas = nullptr;  // set by `setfont`
+  Picture* atlas = nullptr;  // set by `setfont`; effects/TextLayer.h draws with it
   int32_t atlasWidth = 0;
   int32_t atlasHeight = 0;
   char name[256] = {};

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ProblemReport.h"
+#include "platform/ProblemReport.h"
 #include "tools/bench/Bench.h"
 #include "tools/generate/Generate.h"
 #include "tools/inspect/TextInspect.h"

@@ -17,12 +17,12 @@
 #include "pipeline/VertexBatch.h"
 #include "player/DemoPlayer.h"
 #include "player/KeySwitchRoom.h"
-#include "player/Picture.h"
+#include "scene/Picture.h"
 #include "scene/Scene.h"
 #include "shell/DeviceSetup.h"
-#include "shell/OffscreenPresenter.h"
-#include "shell/PngWriter.h"
-#include "shell/ProcessExit.h"
+#include "device/OffscreenPresenter.h"
+#include "device/PngWriter.h"
+#include "platform/ProcessExit.h"
 #include "text/AtlasFont.h"
 #include "tests/alloc/CountingAllocator.h"
 
@@ -259,7 +259,7 @@ TEST_F(FrameAllocation, PlayingAndPresentingFramesAllocatesNothing) {
     BuildScene(scene, *player, texture, lens, name[0] == 'b');
     player->scenes.Append(&scene);
   }
-  ASSERT_EQ(player->crossfadeEvents.count, 1);
+  ASSERT_EQ(player->timeline.crossfadeEvents.count, 1);
   // Start-up makes this room for the scenes it loads; these came later.
   PrepareKeySwitchRoom(*player);
 

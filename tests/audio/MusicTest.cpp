@@ -10,7 +10,7 @@
 #include <numbers>
 
 #include "TestMusic.h"
-#include "audio/Mp3Encoder.h"
+#include "tools/generate/Mp3Encoder.h"
 
 namespace vt {
 namespace {

@@ -12,7 +12,7 @@
 #include <numbers>
 #include <unistd.h>
 
-#include "audio/Mp3Encoder.h"
+#include "tools/generate/Mp3Encoder.h"
 
 namespace vt::test {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "player/NamedList.h"
+#include "scene/NamedList.h"
 #include "scene/Scene.h"
 #include "scene/SceneObject.h"
 #include "scene/TextureEntry.h"
 #include "shell/DeviceSetup.h"
-#include "shell/OffscreenPresenter.h"
-#include "shell/PngWriter.h"
-#include "shell/SoftwareDevice.h"
+#include "device/OffscreenPresenter.h"
+#include "device/PngWriter.h"
+#include "device/SoftwareDevice.h"
 #include "tests/datagen/GeneratedData.h"
 #include "tests/support/RecordingDevice.h"
 

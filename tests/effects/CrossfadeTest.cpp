@@ -6,7 +6,7 @@
 #include "effects/CrossfadeTarget.h"
 #include "effects/RenderToPicture.h"
 #include "pipeline/VertexBatch.h"
-#include "player/Picture.h"
+#include "scene/Picture.h"
 #include "scene/Scene.h"
 #include "tests/support/RecordingDevice.h"
 

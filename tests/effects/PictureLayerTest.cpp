@@ -3,8 +3,9 @@
 #include <string>
 
 #include "effects/OverlayContext.h"
+#include "effects/PictureLayer.h"
 #include "pipeline/VertexBatch.h"
-#include "player/Picture.h"
+#include "scene/Picture.h"
 #include "tests/support/RecordingDevice.h"
 
 namespace vt {
@@ -99,9 +100,9 @@ TEST_F(PictureTest, LayerOpacityAndBlendStates) {
     device.ClearLog();
     picture.SetRect(0.5, 0.5, 0.5, 0.5);
     if (c.additive) {
-      picture.DrawAdditive(c.alpha);
+      DrawPictureAdditive(picture, c.alpha);
     } else {
-      picture.DrawLayer(c.alpha);
+      DrawPictureLayer(picture, c.alpha);
     }
     ASSERT_EQ(device.draws.size(), 1u) << c.what;
     const test::RecordedDraw& draw = device.draws[0];
@@ -145,7 +146,7 @@ TEST_F(PictureTest, LayerOpacityAndBlendStates) {
 TEST_F(PictureTest, QuadUsesTheTextureRectangleAndLeavesTheCornersAlone) {
   picture.SetRect(0.5, 0.5, 1, 1);
   picture.SetTextureRect(0.25, 0.5, 0.75, 1.0);
-  picture.DrawQuad(0.5, 0.5, 0.5, 0.5, 1.0);
+  DrawPictureQuad(picture, 0.5, 0.5, 0.5, 0.5, 1.0);
   ASSERT_EQ(device.draws.size(), 1u);
   const TLVertex* v = Vertices(device.draws[0]);
   // First triangle: corners 0, 1, 2; second: 0, 3, 2.
@@ -163,7 +164,7 @@ TEST_F(PictureTest, QuadUsesTheTextureRectangleAndLeavesTheCornersAlone) {
 }
 
 TEST_F(PictureTest, QuadCentredOnTheTopLeftCoversOnlyTheTopLeftQuarter) {
-  picture.DrawQuad(0, 0, 1, 1, 1.0);
+  DrawPictureQuad(picture, 0, 0, 1, 1, 1.0);
   ASSERT_EQ(device.draws.size(), 1u);
   const TLVertex* v = Vertices(device.draws[0]);
   for (size_t i = 0; i < VertexCount(device.draws[0]); ++i) {
@@ -176,7 +177,7 @@ TEST_F(PictureTest, QuadCentredOnTheTopLeftCoversOnlyTheTopLeftQuarter) {
 
 TEST_F(PictureTest, QuadOffScreenDrawsNothingButStillRestoresStates) {
   picture.SetRect(2.0, 0.5, 0.5, 0.5);
-  picture.DrawLayer(0.5);
+  DrawPictureLayer(picture, 0.5);
   EXPECT_TRUE(device.draws.empty());
   EXPECT_NE(std::find(device.log.begin(), device.log.end(), "SetTexture 0 texture"), device.log.end());
   ExpectDefaultsRestored();

@@ -9,14 +9,14 @@
 #include "effects/CrossfadeTarget.h"
 #include "effects/RenderToPicture.h"
 #include "pipeline/RasterContext.h"
-#include "player/Picture.h"
+#include "scene/Picture.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scene/SceneObject.h"
 #include "scene/TextureEntry.h"
 #include "shell/DeviceSetup.h"
-#include "shell/OffscreenPresenter.h"
-#include "shell/SoftwareDevice.h"
+#include "device/OffscreenPresenter.h"
+#include "device/SoftwareDevice.h"
 #include "text/AtlasFont.h"
 
 namespace vt {
@@ -138,7 +138,7 @@ class FlareOnSoftwareDevice : public SoftwareEffectsTest {
     flare->UpdateTransform();
     flare->TransformPoints();
     flare->ProjectPoints();
-    flare->Draw(nullptr);
+    flare->DrawFlare();
   }
 
   Surface* flareSurface = nullptr;

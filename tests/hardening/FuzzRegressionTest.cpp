@@ -70,12 +70,11 @@ TEST(FuzzRegressions, HugeRepeatInputStaysWithinTheTimelineBudget) {
   const std::vector<uint8_t> bytes =
       ReadBytes(fs::path(VELTURNA_SOURCE_DIR) / "tests/fixtures/fuzz/timeline/repeat-passes-timeout");
   const std::string text(bytes.begin(), bytes.end());
-  DemoPlayer player;
-  player.script = text.c_str();
+  Timeline timeline;
   testing::internal::CaptureStderr();
-  player.ParseTimeline();
+  ParseTimeline(text.c_str(), timeline);
   const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_LE(player.parsedEvents.size(), size_t(kMaxTimelineRecords));
+  EXPECT_LE(timeline.ownedEvents.size(), size_t(kMaxTimelineRecords));
   EXPECT_NE(errors.find("velturna: script:"), std::string::npos);
 }
 

@@ -14,7 +14,7 @@
 
 #include "scene/Scene.h"
 #include "shell/DeviceSetup.h"
-#include "shell/OffscreenPresenter.h"
+#include "device/OffscreenPresenter.h"
 #include "tests/pipeline/LightWaveFiles.h"
 #include "tests/pipeline/SceneBuilder.h"
 

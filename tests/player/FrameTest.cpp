@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "player/Picture.h"
+#include "scene/Picture.h"
 #include "tests/player/PlayerFixture.h"
 
 namespace vt::test {

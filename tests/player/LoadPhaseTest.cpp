@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "player/Picture.h"
-#include "player/TextItem.h"
+#include "scene/Picture.h"
+#include "scene/TextItem.h"
 #include "tests/player/PlayerFixture.h"
 #include "text/AtlasFont.h"
 

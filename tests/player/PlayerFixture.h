@@ -11,7 +11,7 @@
 #include "audio/AudioOutput.h"
 #include "pipeline/VertexBatch.h"
 #include "player/DemoPlayer.h"
-#include "shell/ProcessExit.h"
+#include "platform/ProcessExit.h"
 #include "tests/support/RecordingDevice.h"
 
 namespace vt::test {
@@ -46,7 +46,7 @@ class PlayerFixture : public ::testing::Test {
   void Parse(const std::string& script) {
     scriptText_ = script;
     player.script = scriptText_.c_str();
-    player.ParseTimeline();
+    ParseTimeline(player.script, player.timeline);
   }
 
   // A scene with nothing in it that renders (clears) and records the time it was drawn at.

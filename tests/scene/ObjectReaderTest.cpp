@@ -6,7 +6,7 @@
 #include "ImageWriter.h"
 #include "LightWaveFixtures.h"
 #include "ScratchDir.h"
-#include "player/NamedList.h"
+#include "scene/NamedList.h"
 #include "scene/SceneObject.h"
 #include "tests/support/RecordingDevice.h"
 

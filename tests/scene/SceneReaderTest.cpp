@@ -8,7 +8,7 @@
 #include "ImageWriter.h"
 #include "LightWaveFixtures.h"
 #include "ScratchDir.h"
-#include "player/NamedList.h"
+#include "scene/NamedList.h"
 #include "scene/Scene.h"
 #include "tests/support/RecordingDevice.h"
 

@@ -4,7 +4,7 @@
 
 #include "ImageWriter.h"
 #include "ScratchDir.h"
-#include "player/NamedList.h"
+#include "scene/NamedList.h"
 #include "scene/ImageFile.h"
 #include "scene/TextureEntry.h"
 #include "scene/TextureFile.h"

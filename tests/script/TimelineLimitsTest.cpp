@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "player/DemoPlayer.h"
+#include "script/Timeline.h"
 #include "script/TimelineEvents.h"
 #include "script/TimelineLimits.h"
 
@@ -13,14 +13,13 @@ namespace {
 
 struct Parsed {
   explicit Parsed(std::string scriptText) : text(std::move(scriptText)) {
-    player.script = text.c_str();
     testing::internal::CaptureStderr();
-    player.ParseTimeline();
+    ParseTimeline(text.c_str(), timeline);
     errors = testing::internal::GetCapturedStderr();
   }
   std::string text;
   std::string errors;
-  DemoPlayer player;
+  Timeline timeline;
 };
 
 int Lines(const std::string& text) {
@@ -36,10 +35,10 @@ TEST(TimelineLimits, HugeRepeatCountStopsAtThePassBudgetAndRestoresTheOffset) {
       "addpic after 10 20 0 0 1 1 1\r\nexit 300\r\n");
   // The last pass of the first block ran at offset 3 + the pass budget; the second block gets
   // no passes; the lines after both are read as usual, at the offset from before the blocks.
-  EXPECT_EQ(run.player.musicStart, 3 + kMaxRepeatPasses);
-  ASSERT_EQ(run.player.pictureLayerEvents.count, 1);
-  EXPECT_EQ(run.player.pictureLayerEvents.At<PictureLayerEvent>(0)->start, 13);
-  EXPECT_EQ(run.player.exitTime, 303);
+  EXPECT_EQ(run.timeline.musicStart, 3 + kMaxRepeatPasses);
+  ASSERT_EQ(run.timeline.pictureLayerEvents.count, 1);
+  EXPECT_EQ(run.timeline.pictureLayerEvents.At<PictureLayerEvent>(0)->start, 13);
+  EXPECT_EQ(run.timeline.exitTime, 303);
   EXPECT_EQ(Lines(run.errors), 1) << run.errors;
   EXPECT_NE(run.errors.find("repeat"), std::string::npos);
 }
@@ -47,7 +46,7 @@ TEST(TimelineLimits, HugeRepeatCountStopsAtThePassBudgetAndRestoresTheOffset) {
 TEST(TimelineLimits, ALongBlockStopsAtTheRereadBudget) {
   const std::string comment = "//" + std::string(4000, 'x') + "\r\n";
   Parsed run("repeat 2000000000 1\r\nplaymusic 0\r\n" + comment + "endrepeat\r\n");
-  const int passes = run.player.musicStart;
+  const int passes = run.timeline.musicStart;
   EXPECT_GT(passes, int(kMaxRepeatedBytes / 4100) - 2);
   EXPECT_LT(passes, int(kMaxRepeatedBytes / 4000) + 2);
   EXPECT_EQ(Lines(run.errors), 1) << run.errors;
@@ -59,15 +58,15 @@ TEST(TimelineLimits, TooManyRecordsEndTheParseWithOneWarning) {
       "repeat 2000000000 1\r\n"
       "addpic a 0 5 0 0 1 1 1\r\naddpic b 0 5 0 0 1 1 1\r\nfadeto 0x0 0 5\r\n"
       "endrepeat\r\nexit 300\r\n");
-  EXPECT_EQ(run.player.pictureLayerEvents.count + run.player.fadeEvents.count, kMaxTimelineRecords);
-  EXPECT_EQ(int(run.player.parsedEvents.size()), kMaxTimelineRecords);
-  EXPECT_EQ(run.player.exitTime, -1);  // never reached
+  EXPECT_EQ(run.timeline.pictureLayerEvents.count + run.timeline.fadeEvents.count, kMaxTimelineRecords);
+  EXPECT_EQ(int(run.timeline.ownedEvents.size()), kMaxTimelineRecords);
+  EXPECT_EQ(run.timeline.exitTime, -1);  // never reached
   EXPECT_EQ(Lines(run.errors), 1) << run.errors;
 }
 
 TEST(TimelineLimits, AnOrdinaryRepeatIsUntouchedAndSilent) {
   Parsed run("repeat 8400 1\r\naddpic p 0 1 0 0 1 1 1\r\nendrepeat\r\n");
-  EXPECT_EQ(run.player.pictureLayerEvents.count, 8401);
+  EXPECT_EQ(run.timeline.pictureLayerEvents.count, 8401);
   EXPECT_TRUE(run.errors.empty()) << run.errors;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "player/DemoPlayer.h"
+#include "script/Timeline.h"
 #include "script/TimelineEvents.h"
 
 namespace vt {
@@ -19,14 +19,13 @@ std::string Lines(std::initializer_list<const char*> lines) {
   return text;
 }
 
-// A player that has parsed the given text.
+// The timeline of the given text.
 struct Parsed {
   explicit Parsed(std::string scriptText) : text(std::move(scriptText)) {
-    player.script = text.c_str();
-    player.ParseTimeline();
+    ParseTimeline(text.c_str(), timeline);
   }
   std::string text;
-  DemoPlayer player;
+  Timeline timeline;
 };
 
 template <class T>
@@ -36,12 +35,12 @@ std::vector<T*> Items(const EventList& list) {
   return items;
 }
 
-int TotalEvents(const DemoPlayer& p) {
+int TotalEvents(const Timeline& p) {
   int total = 0;
   for (const EventList* list :
        {&p.playSceneEvents, &p.crossfadeEvents, &p.switchKeysEvents, &p.pictureLayerEvents,
         &p.fadeEvents, &p.sceneSettingEvents, &p.rotateTextureEvents, &p.renderToPictureEvents,
-        &p.rotatePictureEvents, &p.showTextEvents, &p.switchMusicEvents, &p.texts, &p.keyMaps})
+        &p.rotatePictureEvents, &p.showTextEvents, &p.switchMusicEvents})
     total += list->count;
   return total;
 }
@@ -68,7 +67,7 @@ TEST(TimelineParser, EveryCommandMakesItsRecordInItsList) {
       "switchmusic\t4000\tdata\\second.mp3",
       "exit\t8700",
   }));
-  const DemoPlayer& p = run.player;
+  const Timeline& p = run.timeline;
 
   auto plays = Items<PlaySceneEvent>(p.playSceneEvents);
   ASSERT_EQ(plays.size(), 1u);
@@ -181,7 +180,7 @@ TEST(TimelineParser, EveryCommandMakesItsRecordInItsList) {
   EXPECT_FALSE(switches[0]->done);
 
   EXPECT_EQ(TotalEvents(p), 15);
-  EXPECT_EQ(p.parsedEvents.size(), 15u);  // the player owns every record it was given
+  EXPECT_EQ(p.ownedEvents.size(), 15u);  // the timeline owns every record it was given
 }
 
 TEST(TimelineParser, TimeaddShiftsEveryStoredTime) {
@@ -206,7 +205,7 @@ TEST(TimelineParser, TimeaddShiftsEveryStoredTime) {
       "switchmusic 1 music.mp3",
       "exit 1",
   }));
-  const DemoPlayer& p = run.player;
+  const Timeline& p = run.timeline;
   EXPECT_EQ(Items<PlaySceneEvent>(p.playSceneEvents)[0]->start, 61);
   EXPECT_EQ(Items<PlaySceneEvent>(p.playSceneEvents)[0]->offset, 7);  // scene time, not shifted
   for (auto* e : Items<CrossfadeEvent>(p.crossfadeEvents)) EXPECT_EQ(e->start * 100 + e->end, 6162);
@@ -229,7 +228,7 @@ TEST(TimelineParser, TimeaddShiftsEveryStoredTime) {
 }
 
 // Spans of the picture layers, in list order.
-std::vector<std::pair<int, int>> LayerSpans(const DemoPlayer& p) {
+std::vector<std::pair<int, int>> LayerSpans(const Timeline& p) {
   std::vector<std::pair<int, int>> spans;
   for (auto* e : Items<PictureLayerEvent>(p.pictureLayerEvents)) spans.emplace_back(e->start, e->end);
   return spans;
@@ -278,7 +277,7 @@ TEST(TimelineParser, RepeatReadsTheBlockOncePerPassAndRestoresTheOffset) {
   };
   for (const auto& c : cases) {
     Parsed run(c.script);
-    EXPECT_EQ(LayerSpans(run.player), c.spans) << c.name;
+    EXPECT_EQ(LayerSpans(run.timeline), c.spans) << c.name;
   }
 }
 
@@ -296,7 +295,7 @@ TEST(TimelineParser, OptionalPosesAndDefaults) {
       "crossfade s 0 1 0.5",
       "renderinpic s p 0 1 0.5",
   }));
-  const DemoPlayer& p = run.player;
+  const Timeline& p = run.timeline;
   auto layers = Items<PictureLayerEvent>(p.pictureLayerEvents);
   ASSERT_EQ(layers.size(), 4u);
   for (int i : {0, 2, 3}) {
@@ -331,7 +330,7 @@ TEST(TimelineParser, ShowTextQuotedAndUnquoted) {
       "showtext credits font 0 10 0.1 0.2 0.05 1.0",            // a loaded text's name
       "showtext \"playscene x 0 1\" font 0 10 0.1 0.2 0.05 1.0",  // words inside are just text
   }));
-  auto texts = Items<ShowTextEvent>(run.player.showTextEvents);
+  auto texts = Items<ShowTextEvent>(run.timeline.showTextEvents);
   ASSERT_EQ(texts.size(), 5u);
   EXPECT_STREQ(texts[0]->text, "hello world");
   EXPECT_EQ(texts[0]->literal, 1);
@@ -344,7 +343,7 @@ TEST(TimelineParser, ShowTextQuotedAndUnquoted) {
   EXPECT_STREQ(texts[3]->text, "credits");
   EXPECT_EQ(texts[3]->literal, 0);
   EXPECT_STREQ(texts[4]->text, "playscene x 0 1");
-  EXPECT_EQ(run.player.playSceneEvents.count, 0);
+  EXPECT_EQ(run.timeline.playSceneEvents.count, 0);
 }
 
 TEST(TimelineParser, UnterminatedQuoteStopsAtTheEndOfItsLine) {
@@ -355,13 +354,13 @@ TEST(TimelineParser, UnterminatedQuoteStopsAtTheEndOfItsLine) {
   }));
   // The broken line makes no text (its arguments would have to come from the next line, which
   // starts with a word); the lines after it are read as usual, quotes included.
-  auto texts = Items<ShowTextEvent>(run.player.showTextEvents);
+  auto texts = Items<ShowTextEvent>(run.timeline.showTextEvents);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_STREQ(texts[0]->text, "x");
-  EXPECT_EQ(run.player.playSceneEvents.count, 1);
+  EXPECT_EQ(run.timeline.playSceneEvents.count, 1);
 
   Parsed atEnd("showtext \"open to the end");
-  EXPECT_EQ(atEnd.player.showTextEvents.count, 0);
+  EXPECT_EQ(atEnd.timeline.showTextEvents.count, 0);
 }
 
 TEST(TimelineParser, CommandWordsIgnoreCaseButMustBeWhole) {
@@ -374,12 +373,12 @@ TEST(TimelineParser, CommandWordsIgnoreCaseButMustBeWhole) {
       "EXIT 9",
       "exiting 12",
   }));
-  auto plays = Items<PlaySceneEvent>(run.player.playSceneEvents);
+  auto plays = Items<PlaySceneEvent>(run.timeline.playSceneEvents);
   ASSERT_EQ(plays.size(), 2u);
   EXPECT_STREQ(plays[0]->sceneName, "a");
   EXPECT_STREQ(plays[1]->sceneName, "b");
-  EXPECT_EQ(run.player.showTextEvents.count, 1);
-  EXPECT_EQ(run.player.exitTime, 9);
+  EXPECT_EQ(run.timeline.showTextEvents.count, 1);
+  EXPECT_EQ(run.timeline.exitTime, 9);
 }
 
 TEST(TimelineParser, FlagsKeepTheirLowEightBits) {
@@ -394,7 +393,7 @@ TEST(TimelineParser, FlagsKeepTheirLowEightBits) {
   };
   for (const auto& c : cases) {
     Parsed run(Lines({c.line}));
-    auto settings = Items<SceneSettingEvent>(run.player.sceneSettingEvents);
+    auto settings = Items<SceneSettingEvent>(run.timeline.sceneSettingEvents);
     ASSERT_EQ(settings.size(), 1u) << c.line;
     EXPECT_EQ(settings[0]->flag, c.flag) << c.line;
   }
@@ -402,12 +401,12 @@ TEST(TimelineParser, FlagsKeepTheirLowEightBits) {
 
 TEST(TimelineParser, TheLastPlaymusicAndExitWin) {
   Parsed run(Lines({"playmusic 10", "exit 100", "playmusic 20", "exit 50", "playmusic", "exit x"}));
-  EXPECT_EQ(run.player.musicStart, 20);  // a line without its time changes nothing
-  EXPECT_EQ(run.player.exitTime, 50);
+  EXPECT_EQ(run.timeline.musicStart, 20);  // a line without its time changes nothing
+  EXPECT_EQ(run.timeline.exitTime, 50);
 
   Parsed none(Lines({"playscene s 0 1.0"}));
-  EXPECT_EQ(none.player.musicStart, -1);
-  EXPECT_EQ(none.player.exitTime, -1);
+  EXPECT_EQ(none.timeline.musicStart, -1);
+  EXPECT_EQ(none.timeline.exitTime, -1);
 }
 
 TEST(TimelineParser, SwitchmusicTakesTheRestOfTheLine) {
@@ -419,18 +418,18 @@ TEST(TimelineParser, SwitchmusicTakesTheRestOfTheLine) {
       "playmusic 3",
       "switchmusic 7",  // an empty name is still a name
   }));
-  auto switches = Items<SwitchMusicEvent>(run.player.switchMusicEvents);
+  auto switches = Items<SwitchMusicEvent>(run.timeline.switchMusicEvents);
   ASSERT_EQ(switches.size(), 2u);
   EXPECT_EQ(switches[0]->time, 1300);
   EXPECT_STREQ(switches[0]->fileName, "data\\my song 2.mp3  ");  // trailing blanks belong to it
   EXPECT_EQ(switches[1]->time, 107);
   EXPECT_STREQ(switches[1]->fileName, "");
-  EXPECT_EQ(run.player.exitTime, 105);
-  EXPECT_EQ(run.player.musicStart, 103);
+  EXPECT_EQ(run.timeline.exitTime, 105);
+  EXPECT_EQ(run.timeline.musicStart, 103);
 
   // A name that runs into the end of the text makes no record, and the parse ends there.
   Parsed atEnd("switchmusic 1200 data\\last.mp3");
-  EXPECT_EQ(atEnd.player.switchMusicEvents.count, 0);
+  EXPECT_EQ(atEnd.timeline.switchMusicEvents.count, 0);
 }
 
 TEST(TimelineParser, OverLongNamesAreCutTo255Characters) {
@@ -439,50 +438,50 @@ TEST(TimelineParser, OverLongNamesAreCutTo255Characters) {
   Parsed run("playscene " + longName + " 5 1.0\r\n" +                               //
              "showtext \"" + longText + "\" " + longName + " 1 2 0 0 1 1\r\n" +     //
              "switchmusic 3 " + longName + "\r\n");
-  auto plays = Items<PlaySceneEvent>(run.player.playSceneEvents);
+  auto plays = Items<PlaySceneEvent>(run.timeline.playSceneEvents);
   ASSERT_EQ(plays.size(), 1u);
   EXPECT_EQ(std::string(plays[0]->sceneName), longName.substr(0, 255));
   EXPECT_EQ(plays[0]->start, 5);  // the rest of the name is passed over, not read as a number
   EXPECT_EQ(plays[0]->speed, 1.0);
 
-  auto texts = Items<ShowTextEvent>(run.player.showTextEvents);
+  auto texts = Items<ShowTextEvent>(run.timeline.showTextEvents);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(std::string(texts[0]->text), longText.substr(0, 255));
   EXPECT_EQ(std::string(texts[0]->keyMapName), longName.substr(0, 255));
   EXPECT_EQ(texts[0]->end, 2);
 
-  auto switches = Items<SwitchMusicEvent>(run.player.switchMusicEvents);
+  auto switches = Items<SwitchMusicEvent>(run.timeline.switchMusicEvents);
   ASSERT_EQ(switches.size(), 1u);
   EXPECT_EQ(std::string(switches[0]->fileName), longName.substr(0, 255));
 }
 
 TEST(TimelineParser, ShortAndEmptyScripts) {
   Parsed empty("");
-  EXPECT_EQ(TotalEvents(empty.player), 0);
-  EXPECT_EQ(empty.player.exitTime, -1);
+  EXPECT_EQ(TotalEvents(empty.timeline), 0);
+  EXPECT_EQ(empty.timeline.exitTime, -1);
 
   Parsed blanks(" \t\r\n\r\n  ");
-  EXPECT_EQ(TotalEvents(blanks.player), 0);
+  EXPECT_EQ(TotalEvents(blanks.timeline), 0);
 
   // The last line needs no line break.
   Parsed noBreak("playscene a 0 1.0\r\nplayscene b 5 2.0 3");
-  auto plays = Items<PlaySceneEvent>(noBreak.player.playSceneEvents);
+  auto plays = Items<PlaySceneEvent>(noBreak.timeline.playSceneEvents);
   ASSERT_EQ(plays.size(), 2u);
   EXPECT_EQ(plays[1]->offset, 3);
   Parsed exitLast("exit 8700");
-  EXPECT_EQ(exitLast.player.exitTime, 8700);
+  EXPECT_EQ(exitLast.timeline.exitTime, 8700);
 
   // A script ending in a lone CR: the step over the line break must stop at the end.
   Parsed loneCr("exit 4\r");
-  EXPECT_EQ(loneCr.player.exitTime, 4);
+  EXPECT_EQ(loneCr.timeline.exitTime, 4);
 
   // Blank lines and lines of blanks between commands are passed over.
   Parsed gaps(Lines({"", "   \t", "exit 3", "", "\t", "playmusic 2"}));
-  EXPECT_EQ(gaps.player.exitTime, 3);
-  EXPECT_EQ(gaps.player.musicStart, 2);
+  EXPECT_EQ(gaps.timeline.exitTime, 3);
+  EXPECT_EQ(gaps.timeline.musicStart, 2);
 
-  DemoPlayer noScript;
-  noScript.ParseTimeline();
+  Timeline noScript;
+  ParseTimeline(nullptr, noScript);
   EXPECT_EQ(TotalEvents(noScript), 0);
 }
 
@@ -490,43 +489,43 @@ TEST(TimelineParser, ArgumentsReadOnIntoTheNextLine) {
   // A missing trailing number: the read goes on, meets the next line's word and stops, so the
   // value keeps its default; the next line is still parsed as a command of its own.
   Parsed trailing(Lines({"playscene a 0 0.5", "exit 10"}));
-  ASSERT_EQ(trailing.player.playSceneEvents.count, 1);
-  EXPECT_EQ(Items<PlaySceneEvent>(trailing.player.playSceneEvents)[0]->offset, 0);
-  EXPECT_EQ(trailing.player.exitTime, 10);
+  ASSERT_EQ(trailing.timeline.playSceneEvents.count, 1);
+  EXPECT_EQ(Items<PlaySceneEvent>(trailing.timeline.playSceneEvents)[0]->offset, 0);
+  EXPECT_EQ(trailing.timeline.exitTime, 10);
 
   // A missing required number leaves the record out.
   Parsed required(Lines({"playscene a 0", "exit 10", "crossfade b 1 2", "fadeto 0 5",
                          "rotatepic p 0 1 0 0 0", "switchkeys k", "timeadd", "exit 11"}));
-  EXPECT_EQ(TotalEvents(required.player), 0);
-  EXPECT_EQ(required.player.exitTime, 11);
+  EXPECT_EQ(TotalEvents(required.timeline), 0);
+  EXPECT_EQ(required.timeline.exitTime, 11);
 
   // Numbers on the following line are read as scanf reads them; that line itself starts with
   // no command word and is skipped.
   Parsed spanning(Lines({"playscene a", "0 0.5 4", "exit 2"}));
-  auto plays = Items<PlaySceneEvent>(spanning.player.playSceneEvents);
+  auto plays = Items<PlaySceneEvent>(spanning.timeline.playSceneEvents);
   ASSERT_EQ(plays.size(), 1u);
   EXPECT_EQ(plays[0]->speed, 0.5);
   EXPECT_EQ(plays[0]->offset, 4);
-  EXPECT_EQ(spanning.player.exitTime, 2);
+  EXPECT_EQ(spanning.timeline.exitTime, 2);
 
   // A missing word is taken from the next line, as "%s" would; the numbers then fail on the
   // word after it and no record is made. The next line still makes its own record.
   Parsed words(Lines({"renderinpic cetiri", "playscene black 0 0.1 0"}));
-  EXPECT_EQ(words.player.renderToPictureEvents.count, 0);
-  EXPECT_EQ(words.player.playSceneEvents.count, 1);
+  EXPECT_EQ(words.timeline.renderToPictureEvents.count, 0);
+  EXPECT_EQ(words.timeline.playSceneEvents.count, 1);
 }
 
 TEST(TimelineParser, LinesEndOnlyAtCarriageReturns) {
   // With bare LF line breaks there is no line end to skip to: the first command's line runs to
   // the end of the text and nothing after it is a command.
   Parsed lf("exit 5\nplayscene a 0 1.0\n");
-  EXPECT_EQ(lf.player.exitTime, 5);
-  EXPECT_EQ(lf.player.playSceneEvents.count, 0);
+  EXPECT_EQ(lf.timeline.exitTime, 5);
+  EXPECT_EQ(lf.timeline.playSceneEvents.count, 0);
 }
 
 TEST(TimelineParser, TimesWrapInsteadOfOverflowing) {
   Parsed run(Lines({"timeadd 2147483647", "exit 1", "repeat 1 2147483647", "endrepeat"}));
-  EXPECT_EQ(run.player.exitTime, -2147483647 - 1);
+  EXPECT_EQ(run.timeline.exitTime, -2147483647 - 1);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/DeviceSetup.h"
-#include "shell/OffscreenPresenter.h"
-#include "shell/SoftwareDevice.h"
+#include "device/OffscreenPresenter.h"
+#include "device/SoftwareDevice.h"
 
 namespace vt {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/GraphicsDevice.h"
+#include "device/GraphicsDevice.h"
 
 namespace vt::test {
 

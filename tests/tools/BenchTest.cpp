@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/PngWriter.h"
+#include "device/PngWriter.h"
 #include "tests/tools/ToolRunner.h"
 
 namespace vt::test {

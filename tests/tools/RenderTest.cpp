@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/Mp3Encoder.h"
-#include "shell/PngWriter.h"
+#include "tools/generate/Mp3Encoder.h"
+#include "device/PngWriter.h"
 #include "tests/tools/ToolRunner.h"
 
 namespace fs = std::filesystem;

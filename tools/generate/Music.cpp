@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "audio/Mp3Encoder.h"
+#include "tools/generate/Mp3Encoder.h"
 #include "tools/generate/Generate.h"
 #include "tools/generate/GenCommon.h"
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "player/NamedList.h"
+#include "scene/NamedList.h"
 #include "scene/Scene.h"
-#include "shell/FileOpen.h"
-#include "shell/ProblemReport.h"
-#include "shell/SoftwareDevice.h"
+#include "platform/FileOpen.h"
+#include "platform/ProblemReport.h"
+#include "device/SoftwareDevice.h"
 
 namespace vt::inspect {
 namespace {

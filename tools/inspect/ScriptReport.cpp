@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "player/DemoPlayer.h"
+#include "script/Timeline.h"
 #include "script/ScriptCursor.h"
 #include "script/TimelineEvents.h"
-#include "shell/FileOpen.h"
+#include "platform/FileOpen.h"
 #include "tools/inspect/TextInspect.h"
 #include "tools/inspect/Json.h"
 
@@ -89,9 +89,8 @@ void WriteList(std::ostringstream& out, const char* key, EventList& list, Write 
 
 std::string InspectScript(const char* text, const std::string& source) {
   std::vector<LoadLine> loads = ReadLoadLines(text);
-  DemoPlayer player;  // no device: only the parse runs
-  player.script = text;
-  player.ParseTimeline();
+  Timeline timeline;
+  ParseTimeline(text, timeline);
 
   std::set<std::string> scenes, pictures, keyMaps, texts, fonted;
   bool hasMusic = false;
@@ -153,30 +152,30 @@ std::string InspectScript(const char* text, const std::string& source) {
     out << "}";
   }
   out << (loads.empty() ? "],\n" : "\n  ],\n");
-  out << "  \"musicStart\": " << player.musicStart << ",\n  \"exitTime\": " << player.exitTime << ",\n";
+  out << "  \"musicStart\": " << timeline.musicStart << ",\n  \"exitTime\": " << timeline.exitTime << ",\n";
   out << "  \"events\": {\n";
 
   auto need = [&](const std::set<std::string>& made, const char* what, const char* command, const char* name) {
     if (!made.count(name)) report.Warn(std::string(command) + ": no " + what + " named '" + name + "' is loaded");
   };
   bool first = true;
-  WriteList<PlaySceneEvent>(out, "playscene", player.playSceneEvents, [&](PlaySceneEvent& e) {
+  WriteList<PlaySceneEvent>(out, "playscene", timeline.playSceneEvents, [&](PlaySceneEvent& e) {
     out << "\"scene\": " << Q(e.sceneName) << ", \"start\": " << e.start << ", \"speed\": " << N(e.speed)
         << ", \"offset\": " << e.offset;
     need(scenes, "scene", "playscene", e.sceneName);
   }, first);
-  WriteList<CrossfadeEvent>(out, "crossfade", player.crossfadeEvents, [&](CrossfadeEvent& e) {
+  WriteList<CrossfadeEvent>(out, "crossfade", timeline.crossfadeEvents, [&](CrossfadeEvent& e) {
     out << "\"scene\": " << Q(e.sceneName) << ", \"start\": " << e.start << ", \"end\": " << e.end
         << ", \"speed\": " << N(e.speed) << ", \"offset\": " << e.offset;
     need(scenes, "scene", "crossfade", e.sceneName);
   }, first);
-  WriteList<RenderToPictureEvent>(out, "renderinpic", player.renderToPictureEvents, [&](RenderToPictureEvent& e) {
+  WriteList<RenderToPictureEvent>(out, "renderinpic", timeline.renderToPictureEvents, [&](RenderToPictureEvent& e) {
     out << "\"scene\": " << Q(e.sceneName) << ", \"picture\": " << Q(e.pictureName) << ", \"start\": " << e.start
         << ", \"end\": " << e.end << ", \"speed\": " << N(e.speed) << ", \"offset\": " << e.offset;
     need(scenes, "scene", "renderinpic", e.sceneName);
     need(pictures, "picture", "renderinpic", e.pictureName);
   }, first);
-  WriteList<SwitchKeysEvent>(out, "switchkeys", player.switchKeysEvents, [&](SwitchKeysEvent& e) {
+  WriteList<SwitchKeysEvent>(out, "switchkeys", timeline.switchKeysEvents, [&](SwitchKeysEvent& e) {
     out << "\"scene\": " << Q(e.sceneName) << ", \"time\": " << e.time;
     need(scenes, "scene", "switchkeys", e.sceneName);
   }, first);
@@ -184,7 +183,7 @@ std::string InspectScript(const char* text, const std::string& source) {
     out << "{\"x\": " << N(p.x) << ", \"y\": " << N(p.y) << ", \"width\": " << N(p.width)
         << ", \"height\": " << N(p.height) << ", \"alpha\": " << N(p.alpha) << "}";
   };
-  WriteList<PictureLayerEvent>(out, "pictureLayers", player.pictureLayerEvents, [&](PictureLayerEvent& e) {
+  WriteList<PictureLayerEvent>(out, "pictureLayers", timeline.pictureLayerEvents, [&](PictureLayerEvent& e) {
     const char* command = e.additive ? "addpic" : "showpic";
     out << "\"command\": " << Q(command) << ", \"picture\": " << Q(e.pictureName) << ", \"start\": " << e.start
         << ", \"end\": " << e.end << ", \"from\": ";
@@ -193,7 +192,7 @@ std::string InspectScript(const char* text, const std::string& source) {
     pose(e.to);
     need(pictures, "picture", command, e.pictureName);
   }, first);
-  WriteList<RotatePictureEvent>(out, "rotatepic", player.rotatePictureEvents, [&](RotatePictureEvent& e) {
+  WriteList<RotatePictureEvent>(out, "rotatepic", timeline.rotatePictureEvents, [&](RotatePictureEvent& e) {
     out << "\"picture\": " << Q(e.pictureName) << ", \"start\": " << e.start << ", \"end\": " << e.end
         << ", \"pivotX\": " << N(e.pivotX) << ", \"pivotY\": " << N(e.pivotY) << ", \"angleFrom\": " << N(e.angleFrom)
         << ", \"angleTo\": " << N(e.angleTo);
@@ -203,7 +202,7 @@ std::string InspectScript(const char* text, const std::string& source) {
     out << "{\"x\": " << N(p.x) << ", \"y\": " << N(p.y) << ", \"size\": " << N(p.size) << ", \"alpha\": " << N(p.alpha)
         << "}";
   };
-  WriteList<ShowTextEvent>(out, "showtext", player.showTextEvents, [&](ShowTextEvent& e) {
+  WriteList<ShowTextEvent>(out, "showtext", timeline.showTextEvents, [&](ShowTextEvent& e) {
     out << (e.literal ? "\"text\": " : "\"textName\": ") << Q(e.text) << ", \"keyMap\": " << Q(e.keyMapName)
         << ", \"start\": " << e.start << ", \"end\": " << e.end << ", \"from\": ";
     textPose(e.from);
@@ -214,26 +213,26 @@ std::string InspectScript(const char* text, const std::string& source) {
       report.Warn(std::string("showtext: key map '") + e.keyMapName + "' has no picture (setfont): nothing is drawn");
     if (!e.literal) need(texts, "text", "showtext", e.text);
   }, first);
-  WriteList<FadeEvent>(out, "fades", player.fadeEvents, [&](FadeEvent& e) {
+  WriteList<FadeEvent>(out, "fades", timeline.fadeEvents, [&](FadeEvent& e) {
     char colour[16];
     std::snprintf(colour, sizeof colour, "0x%06x", e.colour);
     out << "\"command\": " << Q(e.direction ? "fadefrom" : "fadeto") << ", \"colour\": " << Q(colour)
         << ", \"start\": " << e.start << ", \"end\": " << e.end << ", \"level\": " << N(e.level);
   }, first);
-  WriteList<SceneSettingEvent>(out, "sceneSettings", player.sceneSettingEvents, [&](SceneSettingEvent& e) {
+  WriteList<SceneSettingEvent>(out, "sceneSettings", timeline.sceneSettingEvents, [&](SceneSettingEvent& e) {
     const char* command = e.kind == kFlareSize ? "flaresize" : e.kind == kSlowFlares ? "slowflares" : "hidetranspinfog";
     out << "\"command\": " << Q(command) << ", \"scene\": " << Q(e.sceneName) << ", \"time\": " << e.time;
     if (e.kind == kFlareSize) out << ", \"size\": " << N(e.size);
     else out << ", \"flag\": " << int(e.flag);
     need(scenes, "scene", command, e.sceneName);
   }, first);
-  WriteList<RotateTextureEvent>(out, "rottexture", player.rotateTextureEvents, [&](RotateTextureEvent& e) {
+  WriteList<RotateTextureEvent>(out, "rottexture", timeline.rotateTextureEvents, [&](RotateTextureEvent& e) {
     out << "\"scene\": " << Q(e.sceneName) << ", \"object\": " << Q(e.objectName) << ", \"start\": " << e.time
         << ", \"end\": " << e.end << ", \"rates\": [" << N(e.rates[0]) << ", " << N(e.rates[1]) << ", "
         << N(e.rates[2]) << "]";
     need(scenes, "scene", "rottexture", e.sceneName);
   }, first);
-  WriteList<SwitchMusicEvent>(out, "switchmusic", player.switchMusicEvents, [&](SwitchMusicEvent& e) {
+  WriteList<SwitchMusicEvent>(out, "switchmusic", timeline.switchMusicEvents, [&](SwitchMusicEvent& e) {
     out << "\"time\": " << e.time << ", \"file\": " << Q(e.fileName);
     if (!FileExists(e.fileName))
       report.Warn(std::string("switchmusic: file '") + e.fileName + "' not found (from the working directory)");
@@ -241,10 +240,10 @@ std::string InspectScript(const char* text, const std::string& source) {
   }, first);
   out << "\n  },\n";
 
-  if (player.musicStart != -1 && !hasMusic) report.Warn("playmusic: no music is loaded (loadmod or loadstream)");
-  if (hasMusic && player.musicStart == -1) report.Warn("music is loaded but never started (playmusic)");
-  if (player.playSceneEvents.count == 0) report.Warn("no playscene: nothing but render-to-picture passes is drawn");
-  if (player.exitTime == -1) report.Warn("no exit: the show never ends by itself");
+  if (timeline.musicStart != -1 && !hasMusic) report.Warn("playmusic: no music is loaded (loadmod or loadstream)");
+  if (hasMusic && timeline.musicStart == -1) report.Warn("music is loaded but never started (playmusic)");
+  if (timeline.playSceneEvents.count == 0) report.Warn("no playscene: nothing but render-to-picture passes is drawn");
+  if (timeline.exitTime == -1) report.Warn("no exit: the show never ends by itself");
 
   out << "  \"warnings\": [";
   for (size_t i = 0; i < report.warnings.size(); ++i)

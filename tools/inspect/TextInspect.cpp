@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/FileOpen.h"
+#include "platform/FileOpen.h"
 #include "tools/inspect/Inspect.h"
 
 namespace vt::tool {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/GraphicsDevice.h"
+#include "device/GraphicsDevice.h"
 
 namespace vt::tool {
 

@@ -6,7 +6,7 @@
 #include "audio/Music.h"
 #include "script/TimelineEvents.h"
 #include "shell/DeviceSetup.h"
-#include "shell/FileOpen.h"
+#include "platform/FileOpen.h"
 
 namespace vt::tool {
 namespace {
@@ -87,8 +87,8 @@ bool OfflineShow::Start(const ShowOptions& options, std::string& error) {
   from = options.from.value_or(0.0);
   if (options.to) {
     to = *options.to;
-  } else if (player->exitTime != -1) {
-    to = player->exitTime;
+  } else if (player->timeline.exitTime != -1) {
+    to = player->timeline.exitTime;
   } else {
     error = "the script has no exit time: give the end of the range with --to";
     return false;
@@ -123,9 +123,9 @@ void OfflineShow::PullAudio(int64_t frame, std::vector<int16_t>& samples) {
 
 void OfflineShow::Rewind() {
   DemoPlayer& p = *player;
-  for (int32_t i = 0; i < p.switchMusicEvents.count; ++i) p.switchMusicEvents.At<SwitchMusicEvent>(i)->done = false;
-  for (int32_t i = 0; i < p.switchKeysEvents.count; ++i) p.switchKeysEvents.At<SwitchKeysEvent>(i)->done = false;
-  for (int32_t i = 0; i < p.sceneSettingEvents.count; ++i) p.sceneSettingEvents.At<SceneSettingEvent>(i)->done = false;
+  for (int32_t i = 0; i < p.timeline.switchMusicEvents.count; ++i) p.timeline.switchMusicEvents.At<SwitchMusicEvent>(i)->done = false;
+  for (int32_t i = 0; i < p.timeline.switchKeysEvents.count; ++i) p.timeline.switchKeysEvents.At<SwitchKeysEvent>(i)->done = false;
+  for (int32_t i = 0; i < p.timeline.sceneSettingEvents.count; ++i) p.timeline.sceneSettingEvents.At<SceneSettingEvent>(i)->done = false;
   if (p.music) p.music->playing = false;
   p.timeShift = 0.0;
 }

@@ -12,8 +12,8 @@
 
 #include "audio/AudioOutput.h"
 #include "player/DemoPlayer.h"
-#include "shell/OffscreenPresenter.h"
-#include "shell/ProcessExit.h"
+#include "device/OffscreenPresenter.h"
+#include "platform/ProcessExit.h"
 #include "tools/render/ShowOptions.h"
 
 namespace vt::tool {

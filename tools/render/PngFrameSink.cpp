@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/PngWriter.h"
+#include "device/PngWriter.h"
 #include "tools/render/FrameSink.h"
 #include "tools/render/WavWriter.h"
 

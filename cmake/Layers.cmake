@@ -1,0 +1,13 @@
+# The layers from the bottom up and what each may include. CMakeLists.txt links the same way,
+# and CheckLayers.cmake fails the build on an include that points up.
+set(VELTURNA_LAYERS platform device scene audio text script pipeline effects player shell)
+set(VELTURNA_USES_platform "")
+set(VELTURNA_USES_device platform)
+set(VELTURNA_USES_scene device platform)
+set(VELTURNA_USES_audio platform)
+set(VELTURNA_USES_text scene device platform)
+set(VELTURNA_USES_script scene platform)
+set(VELTURNA_USES_pipeline scene device platform)
+set(VELTURNA_USES_effects pipeline text scene device platform)
+set(VELTURNA_USES_player effects pipeline script text audio scene device platform)
+set(VELTURNA_USES_shell player effects pipeline script text audio scene device platform)

@@ -1,0 +1,653 @@
+#include "device/SoftwareDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "device/raster/FastRasterizer.h"
+#include "device/raster/PixelFormat.h"
+#include "device/raster/ReferenceRasterizer.h"
+
+namespace vt {
+
+namespace {
+
+bool IsBackBufferFormat(Format f) {
+  return f == Format::X8R8G8B8 || f == Format::A8R8G8B8 || f == Format::R5G6B5 || f == Format::X1R5G5B5 ||
+         f == Format::A1R5G5B5;
+}
+bool IsRenderTargetFormat(Format f) { return IsBackBufferFormat(f); }  // A4R4G4B4 is refused
+
+uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+raster::Operand ArgOperand(uint32_t arg) {
+  return arg == uint32_t(TextureArg::Texture) ? raster::Operand::Texture : raster::Operand::Diffuse;
+}
+
+// The operand pair of a texture operation; false for DISABLE (and unknown operations).
+bool OperationOperands(uint32_t op, uint32_t arg1, uint32_t arg2, raster::Operand& a, raster::Operand& b) {
+  switch (TextureOp(op)) {
+    case TextureOp::SelectArg1:
+      a = ArgOperand(arg1);
+      b = raster::Operand::One;
+      return true;
+    case TextureOp::SelectArg2:
+      a = ArgOperand(arg2);
+      b = raster::Operand::One;
+      return true;
+    case TextureOp::Modulate:
+      a = ArgOperand(arg1);
+      b = ArgOperand(arg2);
+      return true;
+    default:
+      return false;
+  }
+}
+
+Compare ValidCompare(uint32_t v) { return v >= 1 && v <= 8 ? Compare(v) : Compare::Always; }
+Blend ValidBlend(uint32_t v, Blend fallback) { return v >= 1 && v <= 10 ? Blend(v) : fallback; }
+
+bool RectInside(const Rect& r, uint32_t width, uint32_t height) {
+  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= int32_t(width) &&
+         r.bottom <= int32_t(height);
+}
+
+}  // namespace
+
+// --- Creation --------------------------------------------------------------------------------
+
+DeviceResult SoftwareDevice::Create(const PresentParameters& parameters, Presenter* presenter,
+                                    const SoftwareDeviceOptions& options, GraphicsDevice** device) {
+  if (device == nullptr) return DeviceResult::InvalidCall;
+  *device = nullptr;
+  uint32_t width = parameters.backBufferWidth, height = parameters.backBufferHeight;
+  if (parameters.windowed && (width == 0 || height == 0) && presenter != nullptr) {
+    uint32_t cw = 0, ch = 0;
+    presenter->GetClientSize(cw, ch);
+    if (width == 0) width = cw;
+    if (height == 0) height = ch;
+  }
+  if (width == 0 || height == 0 || width > 16384 || height > 16384) return DeviceResult::InvalidCall;
+  if (!IsBackBufferFormat(parameters.backBufferFormat)) return DeviceResult::InvalidCall;
+  if (parameters.autoDepthStencil && !IsDepthFormat(parameters.autoDepthStencilFormat))
+    return DeviceResult::InvalidCall;
+  if (parameters.autoDepthStencil && parameters.autoDepthStencilFormat == Format::D24S8 && !options.supportD24S8)
+    return DeviceResult::InvalidCall;
+  *device = new SoftwareDevice(parameters, presenter, options, width, height);
+  return DeviceResult::Ok;
+}
+
+SoftwareDevice::SoftwareDevice(const PresentParameters& parameters, Presenter* presenter,
+                               const SoftwareDeviceOptions& options, uint32_t width, uint32_t height)
+    : parameters_(parameters), presenter_(presenter), options_(options) {
+  parameters_.backBufferWidth = width;
+  parameters_.backBufferHeight = height;
+  backBuffer_ = new SoftwareSurface(width, height, parameters.backBufferFormat, Usage::RenderTarget, Pool::Default,
+                                    parameters.lockableBackBuffer, nullptr);
+  renderTarget_ = backBuffer_;
+  renderTarget_->AddRef();
+  if (parameters.autoDepthStencil)
+    depthTarget_ = new SoftwareSurface(width, height, parameters.autoDepthStencilFormat, Usage::DepthStencil,
+                                       Pool::Default, false, nullptr);
+  SetDefaultStates(parameters.autoDepthStencil);
+  fast_ = std::make_unique<raster::FastRasterizer>();
+  SetThreads(options.threads);
+}
+
+SoftwareDevice::~SoftwareDevice() {
+  fast_.reset();
+  for (auto& [token, block] : blocks_) SetBlockTexture(block, nullptr);
+  if (recording_) SetBlockTexture(*recording_, nullptr);
+  if (texture_) texture_->Release();
+  if (stream_) stream_->Release();
+  if (depthTarget_) depthTarget_->Release();
+  if (renderTarget_) renderTarget_->Release();
+  if (backBuffer_) backBuffer_->Release();
+}
+
+void SoftwareDevice::SetThreads(int threads) {
+  options_.threads = std::clamp(threads, 1, 2);
+  fast_->SetThreads(options_.threads);
+}
+
+void SoftwareDevice::SetVectorKernels(bool on) { fast_->SetVector(on); }
+
+void SoftwareDevice::SetDefaultStates(bool zEnable) {
+  auto rs = [&](RenderState s, uint32_t v) { renderStates_[size_t(s)] = v; };
+  rs(RenderState::ZEnable, zEnable ? 1 : 0);
+  rs(RenderState::FillMode, uint32_t(Fill::Solid));
+  rs(RenderState::ShadeMode, uint32_t(ShadeMode::Gouraud));
+  rs(RenderState::ZWriteEnable, 1);
+  rs(RenderState::AlphaTestEnable, 0);
+  rs(RenderState::LastPixel, 1);
+  rs(RenderState::SrcBlend, uint32_t(Blend::One));
+  rs(RenderState::DestBlend, uint32_t(Blend::Zero));
+  rs(RenderState::CullMode, uint32_t(Cull::CounterClockwise));
+  rs(RenderState::ZFunc, uint32_t(Compare::LessEqual));
+  rs(RenderState::AlphaRef, 0);
+  rs(RenderState::AlphaFunc, uint32_t(Compare::Always));
+  rs(RenderState::DitherEnable, 0);
+  rs(RenderState::AlphaBlendEnable, 0);
+  rs(RenderState::FogEnable, 0);
+  rs(RenderState::SpecularEnable, 0);
+  rs(RenderState::FogColor, 0);
+  rs(RenderState::FogTableMode, uint32_t(FogMode::None));
+  rs(RenderState::StencilEnable, 0);
+  rs(RenderState::Clipping, 1);
+  rs(RenderState::Lighting, 1);
+  rs(RenderState::EdgeAntialias, 0);
+  rs(RenderState::ClipPlaneEnable, 0);
+  rs(RenderState::VertexBlend, 0);
+  rs(RenderState::IndexedVertexBlendEnable, 0);
+  rs(RenderState::PointSize, FloatBits(1.0f));
+  for (uint32_t stage = 0; stage < uint32_t(kTextureStages); ++stage) {
+    auto ts = [&](TextureStageState s, uint32_t v) { stageStates_[stage][size_t(s)] = v; };
+    ts(TextureStageState::ColorOp, uint32_t(stage == 0 ? TextureOp::Modulate : TextureOp::Disable));
+    ts(TextureStageState::ColorArg1, uint32_t(TextureArg::Texture));
+    ts(TextureStageState::ColorArg2, uint32_t(TextureArg::Current));
+    ts(TextureStageState::AlphaOp, uint32_t(stage == 0 ? TextureOp::SelectArg1 : TextureOp::Disable));
+    ts(TextureStageState::AlphaArg1, uint32_t(TextureArg::Texture));
+    ts(TextureStageState::AlphaArg2, uint32_t(TextureArg::Current));
+    ts(TextureStageState::AddressU, uint32_t(TextureAddress::Wrap));
+    ts(TextureStageState::AddressV, uint32_t(TextureAddress::Wrap));
+    ts(TextureStageState::MagFilter, uint32_t(TextureFilter::Point));
+    ts(TextureStageState::MinFilter, uint32_t(TextureFilter::Point));
+    ts(TextureStageState::MipFilter, uint32_t(TextureFilter::None));
+    ts(TextureStageState::TexCoordIndex, stage);
+    ts(TextureStageState::TextureTransformFlags, 0);
+  }
+}
+
+uint32_t SoftwareDevice::AddRef() { return ++refs_; }
+
+uint32_t SoftwareDevice::Release() {
+  uint32_t left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+// --- Frame -----------------------------------------------------------------------------------
+
+DeviceResult SoftwareDevice::BeginScene() {
+  if (inScene_) return DeviceResult::InvalidCall;
+  inScene_ = true;
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::EndScene() {
+  if (!inScene_) return DeviceResult::InvalidCall;
+  inScene_ = false;
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
+                                   uint32_t) {
+  SoftwareSurface* rt = renderTarget_;
+  if (rt->IsLocked() || (depthTarget_ && depthTarget_->IsLocked())) return DeviceResult::InvalidCall;
+  Rect whole{0, 0, int32_t(rt->Width()), int32_t(rt->Height())};
+  if (rects == nullptr || count == 0) {
+    rects = &whole;
+    count = 1;
+  }
+  int bpp = BytesPerPixel(rt->GetFormat());
+  uint32_t pixel = colour;
+  if (bpp == 2) pixel = raster::PackArgb16(rt->GetFormat(), colour);
+  SoftwareSurface* ds = depthTarget_;
+  uint32_t code = 0;
+  if (ds) code = raster::DepthCode(raster::MaxDepthCode(ds->GetFormat()), double(z));
+  for (uint32_t i = 0; i < count; ++i) {
+    // Each rectangle is cut to the viewport (the whole target).
+    int32_t x0 = std::max(rects[i].left, 0), y0 = std::max(rects[i].top, 0);
+    int32_t x1 = std::min(rects[i].right, whole.right), y1 = std::min(rects[i].bottom, whole.bottom);
+    if (x0 >= x1 || y0 >= y1) continue;
+    if (flags & ClearFlags::Target) {
+      for (int32_t y = y0; y < y1; ++y) {
+        uint8_t* row = rt->Bits() + size_t(y) * size_t(rt->Pitch());
+        if (bpp == 4)
+          std::fill(reinterpret_cast<uint32_t*>(row) + x0, reinterpret_cast<uint32_t*>(row) + x1, pixel);
+        else
+          std::fill(reinterpret_cast<uint16_t*>(row) + x0, reinterpret_cast<uint16_t*>(row) + x1, uint16_t(pixel));
+      }
+    }
+    if ((flags & ClearFlags::ZBuffer) && ds) {
+      int32_t dx1 = std::min(x1, int32_t(ds->Width())), dy1 = std::min(y1, int32_t(ds->Height()));
+      for (int32_t y = y0; y < dy1; ++y) {
+        uint8_t* row = ds->Bits() + size_t(y) * size_t(ds->Pitch());
+        if (ds->GetFormat() == Format::D16)
+          std::fill(reinterpret_cast<uint16_t*>(row) + x0, reinterpret_cast<uint16_t*>(row) + dx1, uint16_t(code));
+        else
+          std::fill(reinterpret_cast<uint32_t*>(row) + x0, reinterpret_cast<uint32_t*>(row) + dx1, code);
+      }
+    }
+  }
+  rt->Touch();
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::Present() {
+  if (backBuffer_->IsLocked()) return DeviceResult::InvalidCall;
+  if (presenter_)
+    presenter_->Present(backBuffer_->Bits(), backBuffer_->Pitch(), backBuffer_->Width(), backBuffer_->Height(),
+                        backBuffer_->GetFormat());
+  return DeviceResult::Ok;
+}
+
+// --- State -----------------------------------------------------------------------------------
+
+DeviceResult SoftwareDevice::SetRenderState(RenderState state, uint32_t value) {
+  if (uint32_t(state) >= uint32_t(RenderState::Count)) return DeviceResult::InvalidCall;
+  if (recording_) {
+    recording_->renderStates[state] = value;
+    return DeviceResult::Ok;
+  }
+  renderStates_[size_t(state)] = value;
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::GetRenderState(RenderState state, uint32_t& value) {
+  if (uint32_t(state) >= uint32_t(RenderState::Count)) return DeviceResult::InvalidCall;
+  value = renderStates_[size_t(state)];
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) {
+  if (stage >= uint32_t(kTextureStages) || uint32_t(state) >= uint32_t(TextureStageState::Count))
+    return DeviceResult::InvalidCall;
+  if (recording_) {
+    recording_->stageStates[{stage, state}] = value;
+    return DeviceResult::Ok;
+  }
+  stageStates_[stage][size_t(state)] = value;
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) {
+  if (stage >= uint32_t(kTextureStages) || uint32_t(state) >= uint32_t(TextureStageState::Count))
+    return DeviceResult::InvalidCall;
+  value = stageStates_[stage][size_t(state)];
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::SetTexture(uint32_t stage, Texture* texture) {
+  if (stage >= uint32_t(kTextureStages)) return DeviceResult::InvalidCall;
+  if (recording_) {
+    if (stage == 0) {
+      SetBlockTexture(*recording_, texture);
+      recording_->hasTexture = true;
+    }
+    return DeviceResult::Ok;
+  }
+  if (stage != 0) return DeviceResult::Ok;  // only stage 0 samples
+  auto* t = static_cast<SoftwareTexture*>(texture);
+  if (t) t->AddRef();
+  if (texture_) texture_->Release();
+  texture_ = t;
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::SetVertexShader(uint32_t vertexFormat) {
+  if (vertexFormat != VertexFormat::TLVertex && vertexFormat != VertexFormat::FontVertex)
+    return DeviceResult::InvalidCall;
+  vertexFormat_ = vertexFormat;
+  return DeviceResult::Ok;
+}
+
+void SoftwareDevice::SetBlockTexture(Block& block, Texture* texture) {
+  if (texture) texture->AddRef();
+  if (block.texture) block.texture->Release();
+  block.texture = texture;
+}
+
+DeviceResult SoftwareDevice::BeginStateBlock() {
+  if (recording_) return DeviceResult::InvalidCall;
+  recording_ = std::make_unique<Block>();
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::EndStateBlock(StateBlockToken& token) {
+  if (!recording_) return DeviceResult::InvalidCall;
+  token = nextToken_++;
+  blocks_[token] = std::move(*recording_);
+  recording_.reset();
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::CaptureStateBlock(StateBlockToken token) {
+  auto it = blocks_.find(token);
+  if (it == blocks_.end() || recording_) return DeviceResult::InvalidCall;
+  Block& b = it->second;
+  for (auto& [state, value] : b.renderStates) value = renderStates_[size_t(state)];
+  for (auto& [key, value] : b.stageStates) value = stageStates_[key.first][size_t(key.second)];
+  if (b.hasTexture) SetBlockTexture(b, texture_);
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::ApplyStateBlock(StateBlockToken token) {
+  auto it = blocks_.find(token);
+  if (it == blocks_.end() || recording_) return DeviceResult::InvalidCall;
+  const Block& b = it->second;
+  for (const auto& [state, value] : b.renderStates) renderStates_[size_t(state)] = value;
+  for (const auto& [key, value] : b.stageStates) stageStates_[key.first][size_t(key.second)] = value;
+  if (b.hasTexture) SetTexture(0, b.texture);
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::DeleteStateBlock(StateBlockToken token) {
+  auto it = blocks_.find(token);
+  if (it == blocks_.end()) return DeviceResult::InvalidCall;
+  SetBlockTexture(it->second, nullptr);
+  blocks_.erase(it);
+  return DeviceResult::Ok;
+}
+
+// --- Vertices and drawing --------------------------------------------------------------------
+
+DeviceResult SoftwareDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat, Pool pool,
+                                                VertexBuffer** buffer) {
+  if (buffer == nullptr) return DeviceResult::InvalidCall;
+  *buffer = nullptr;
+  if (length == 0 || length > (256u << 20)) return DeviceResult::InvalidCall;
+  *buffer = new SoftwareVertexBuffer(length, usage, vertexFormat, pool);
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) {
+  if (stream != 0) return DeviceResult::InvalidCall;
+  auto* b = static_cast<SoftwareVertexBuffer*>(buffer);
+  if (b) b->AddRef();
+  if (stream_) stream_->Release();
+  stream_ = b;
+  stride_ = stride;
+  return DeviceResult::Ok;
+}
+
+bool SoftwareDevice::BuildDrawState(raster::DrawState& st) {
+  using raster::Operand;
+  auto rs = [&](RenderState s) { return renderStates_[size_t(s)]; };
+  auto ts = [&](TextureStageState s) { return stageStates_[0][size_t(s)]; };
+  SoftwareSurface* rt = renderTarget_;
+  if (rt->IsLocked()) return false;
+  st.target.colour = rt->Bits();
+  st.target.pitch = rt->Pitch();
+  st.target.format = rt->GetFormat();
+  st.target.width = int32_t(rt->Width());
+  st.target.height = int32_t(rt->Height());
+  st.target.depth = nullptr;
+  st.depthTest = false;
+  st.depthWrite = false;
+  if (depthTarget_ && rs(RenderState::ZEnable) != 0) {
+    if (depthTarget_->IsLocked()) return false;
+    st.target.depth = depthTarget_->Bits();
+    st.target.depthPitch = depthTarget_->Pitch();
+    st.target.depthFormat = depthTarget_->GetFormat();
+    st.depthTest = true;
+    st.depthWrite = rs(RenderState::ZWriteEnable) != 0;
+    st.depthFunc = ValidCompare(rs(RenderState::ZFunc));
+    st.maxDepthCode = raster::MaxDepthCode(st.target.depthFormat);
+  }
+
+  // Stage 0, normalised to operand pairs. A colour operation that reads a missing texture
+  // disables the stage: the pixel is the diffuse colour and alpha.
+  Operand ca, cb, aa, ab;
+  bool colourOn = OperationOperands(ts(TextureStageState::ColorOp), ts(TextureStageState::ColorArg1),
+                                    ts(TextureStageState::ColorArg2), ca, cb);
+  if (colourOn && texture_ == nullptr && (ca == Operand::Texture || cb == Operand::Texture)) colourOn = false;
+  if (!colourOn) {
+    ca = aa = Operand::Diffuse;
+    cb = ab = Operand::One;
+  } else if (!OperationOperands(ts(TextureStageState::AlphaOp), ts(TextureStageState::AlphaArg1),
+                                ts(TextureStageState::AlphaArg2), aa, ab)) {
+    aa = Operand::Diffuse;
+    ab = Operand::One;
+  }
+  if (texture_ == nullptr) {  // an alpha operation alone reading no texture reads opaque white
+    if (aa == Operand::Texture) aa = Operand::One;
+    if (ab == Operand::Texture) ab = Operand::One;
+  }
+  st.colourA = ca;
+  st.colourB = cb;
+  st.alphaA = aa;
+  st.alphaB = ab;
+  st.textured = ca == Operand::Texture || cb == Operand::Texture || aa == Operand::Texture || ab == Operand::Texture;
+  if (st.textured) {
+    SoftwareSurface* top = texture_->Level(0);
+    if (top->IsLocked()) return false;
+    raster::Sampler& s = st.sampler;
+    s.texels = texture_->SampleTexels(s.pitch, s.orMask);
+    s.width = int32_t(top->Width());
+    s.height = int32_t(top->Height());
+    s.widthF = float(s.width);
+    s.heightF = float(s.height);
+    uint32_t filter = ts(TextureStageState::MagFilter);
+    s.bilinear = filter != uint32_t(TextureFilter::None) && filter != uint32_t(TextureFilter::Point);
+    s.clampU = ts(TextureStageState::AddressU) == uint32_t(TextureAddress::Clamp);
+    s.clampV = ts(TextureStageState::AddressV) == uint32_t(TextureAddress::Clamp);
+  }
+
+  st.fog = rs(RenderState::FogEnable) != 0;
+  st.fogColour = rs(RenderState::FogColor);
+  st.alphaTest = rs(RenderState::AlphaTestEnable) != 0;
+  st.alphaFunc = ValidCompare(rs(RenderState::AlphaFunc));
+  st.alphaRef = rs(RenderState::AlphaRef) & 255;
+  st.blend = rs(RenderState::AlphaBlendEnable) != 0;
+  st.srcBlend = ValidBlend(rs(RenderState::SrcBlend), Blend::One);
+  st.destBlend = ValidBlend(rs(RenderState::DestBlend), Blend::Zero);
+  st.flat = rs(RenderState::ShadeMode) == uint32_t(ShadeMode::Flat);
+  uint32_t cull = rs(RenderState::CullMode);
+  st.cull = cull >= 1 && cull <= 3 ? Cull(cull) : Cull::CounterClockwise;
+  st.lastPixel = rs(RenderState::LastPixel) != 0;
+  return true;
+}
+
+void SoftwareDevice::Rasterise(PrimitiveType type, const raster::DrawState& st, const TLVertex* v, uint32_t count) {
+  switch (type) {
+    case PrimitiveType::TriangleList:
+      if (options_.rasterPath == RasterPath::Fast)
+        fast_->DrawTriangles(st, v, count);
+      else
+        raster::DrawTrianglesReference(st, v, count);
+      break;
+    case PrimitiveType::LineList:
+      raster::DrawLines(st, v, count);
+      break;
+    case PrimitiveType::PointList:
+      raster::DrawPoints(st, v, count);
+      break;
+  }
+}
+
+DeviceResult SoftwareDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
+  uint32_t perPrimitive = type == PrimitiveType::TriangleList ? 3 : type == PrimitiveType::LineList ? 2
+                          : type == PrimitiveType::PointList  ? 1
+                                                              : 0;
+  if (perPrimitive == 0 || stream_ == nullptr || stream_->IsLocked()) return DeviceResult::InvalidCall;
+  uint32_t size = vertexFormat_ == VertexFormat::TLVertex ? sizeof(TLVertex) : sizeof(FontVertex);
+  if (stride_ != size) return DeviceResult::InvalidCall;
+  if (primitiveCount == 0) return DeviceResult::Ok;
+  uint64_t vertexCount = uint64_t(primitiveCount) * perPrimitive;
+  if (uint64_t(startVertex) + vertexCount > stream_->Length() / stride_) return DeviceResult::InvalidCall;
+  raster::DrawState st;
+  if (!BuildDrawState(st)) return DeviceResult::InvalidCall;
+
+  const uint8_t* bytes = stream_->Data() + size_t(startVertex) * stride_;
+  const TLVertex* vertices = reinterpret_cast<const TLVertex*>(bytes);
+  if (size == sizeof(FontVertex)) {  // no specular, so no fog
+    if (widened_.size() < vertexCount) widened_.resize(vertexCount);
+    for (uint64_t i = 0; i < vertexCount; ++i) {
+      FontVertex f;
+      std::memcpy(&f, bytes + i * sizeof(FontVertex), sizeof f);
+      widened_[i] = TLVertex{f.x, f.y, f.z, f.rhw, f.diffuse, 0xFF000000u, f.u, f.v};
+    }
+    vertices = widened_.data();
+  }
+  Rasterise(type, st, vertices, primitiveCount);
+  renderTarget_->Touch();
+  return DeviceResult::Ok;
+}
+
+// --- Surfaces and textures -------------------------------------------------------------------
+
+DeviceResult SoftwareDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                           Format format, Pool pool, Texture** texture) {
+  if (texture == nullptr) return DeviceResult::InvalidCall;
+  *texture = nullptr;
+  if (width == 0 || height == 0 || width > 8192 || height > 8192 || !raster::IsColourFormat(format))
+    return DeviceResult::InvalidCall;
+  if (usage & Usage::DepthStencil) return DeviceResult::InvalidCall;
+  if (usage & Usage::RenderTarget) {
+    if (options_.refuseRenderTargetTextures) return DeviceResult::NotAvailable;
+    if (pool != Pool::Default || !IsRenderTargetFormat(format)) return DeviceResult::InvalidCall;
+    levels = 1;
+  }
+  *texture = new SoftwareTexture(width, height, levels, usage, format, pool);
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** surface) {
+  if (surface == nullptr) return DeviceResult::InvalidCall;
+  *surface = nullptr;
+  if (width == 0 || height == 0 || width > 16384 || height > 16384 || !raster::IsColourFormat(format))
+    return DeviceResult::InvalidCall;
+  *surface = new SoftwareSurface(width, height, format, 0, Pool::SystemMemory, true, nullptr);
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, Multisample,
+                                                       Surface** surface) {
+  if (surface == nullptr) return DeviceResult::InvalidCall;
+  *surface = nullptr;
+  if (width == 0 || height == 0 || width > 16384 || height > 16384 || !IsDepthFormat(format))
+    return DeviceResult::InvalidCall;
+  if (format == Format::D24S8 && !options_.supportD24S8) return DeviceResult::InvalidCall;
+  *surface = new SoftwareSurface(width, height, format, Usage::DepthStencil, Pool::Default, false, nullptr);
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::GetDisplayMode(DisplayMode& mode) {
+  if (parameters_.windowed && presenter_) {
+    mode = presenter_->GetDesktopMode();
+    return DeviceResult::Ok;
+  }
+  mode.width = backBuffer_->Width();
+  mode.height = backBuffer_->Height();
+  mode.refreshRate = 0;
+  mode.format = backBuffer_->GetFormat();
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::GetRenderTarget(Surface** surface) {
+  if (surface == nullptr) return DeviceResult::InvalidCall;
+  renderTarget_->AddRef();
+  *surface = renderTarget_;
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::SetRenderTarget(Surface* target, Surface* depth) {
+  auto* rt = target ? static_cast<SoftwareSurface*>(target) : renderTarget_;
+  auto* ds = static_cast<SoftwareSurface*>(depth);
+  if (!(rt->GetUsage() & Usage::RenderTarget) || !IsRenderTargetFormat(rt->GetFormat()))
+    return DeviceResult::InvalidCall;
+  if (ds && (!IsDepthFormat(ds->GetFormat()) || ds->Width() < rt->Width() || ds->Height() < rt->Height()))
+    return DeviceResult::InvalidCall;
+  rt->AddRef();
+  renderTarget_->Release();
+  renderTarget_ = rt;
+  if (ds) ds->AddRef();
+  if (depthTarget_) depthTarget_->Release();
+  depthTarget_ = ds;
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::GetDepthStencilSurface(Surface** surface) {
+  if (surface == nullptr) return DeviceResult::InvalidCall;
+  *surface = depthTarget_;
+  if (depthTarget_ == nullptr) return DeviceResult::NotAvailable;
+  depthTarget_->AddRef();
+  return DeviceResult::Ok;
+}
+
+DeviceResult SoftwareDevice::CopyRects(Surface* source, const Rect* rects, uint32_t count, Surface* destination,
+                                       const Point* points) {
+  auto* src = static_cast<SoftwareSurface*>(source);
+  auto* dst = static_cast<SoftwareSurface*>(destination);
+  if (src == nullptr || dst == nullptr || src == dst) return DeviceResult::InvalidCall;
+  if (src->GetFormat() != dst->GetFormat() || IsDepthFormat(src->GetFormat())) return DeviceResult::InvalidCall;
+  if (src->IsLocked() || dst->IsLocked()) return DeviceResult::InvalidCall;
+  Rect whole{0, 0, int32_t(src->Width()), int32_t(src->Height())};
+  Point origin{0, 0};
+  if (rects == nullptr) {  // the whole source to (0, 0), whatever count and points say
+    rects = &whole;
+    points = &origin;
+    count = 1;
+  }
+  // Every rectangle must fit both surfaces before anything is copied.
+  for (uint32_t i = 0; i < count; ++i) {
+    const Rect& r = rects[i];
+    if (!RectInside(r, src->Width(), src->Height())) return DeviceResult::InvalidCall;
+    Point at = points ? points[i] : Point{r.left, r.top};
+    Rect d{at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top)};
+    if (at.x < 0 || at.y < 0 || !RectInside(d, dst->Width(), dst->Height())) return DeviceResult::InvalidCall;
+  }
+  size_t bpp = size_t(BytesPerPixel(src->GetFormat()));
+  for (uint32_t i = 0; i < count; ++i) {
+    const Rect& r = rects[i];
+    Point at = points ? points[i] : Point{r.left, r.top};
+    size_t rowBytes = size_t(r.right - r.left) * bpp;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+      std::memcpy(dst->Bits() + size_t(at.y + (y - r.top)) * size_t(dst->Pitch()) + size_t(at.x) * bpp,
+                  src->Bits() + size_t(y) * size_t(src->Pitch()) + size_t(r.left) * bpp, rowBytes);
+  }
+  dst->Touch();
+  return DeviceResult::Ok;
+}
+
+uint32_t SoftwareDevice::GetAvailableTextureMem() { return options_.textureMemory; }
+
+DeviceResult SoftwareDevice::GetDeviceCaps(DeviceCaps& caps) {
+  caps.maxTextureWidth = 8192;
+  caps.maxTextureHeight = 8192;
+  return DeviceResult::Ok;
+}
+
+// --- SoftwareGraphicsSystem ------------------------------------------------------------------
+
+SoftwareGraphicsSystem::SoftwareGraphicsSystem(Presenter* presenter, const SoftwareDeviceOptions& options)
+    : options(options), presenter_(presenter) {}
+
+uint32_t SoftwareGraphicsSystem::AddRef() { return ++refs_; }
+
+uint32_t SoftwareGraphicsSystem::Release() {
+  uint32_t left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+DeviceResult SoftwareGraphicsSystem::GetAdapterDisplayMode(DisplayMode& mode) {
+  if (presenter_) {
+    mode = presenter_->GetDesktopMode();
+  } else {
+    mode = DisplayMode{1024, 768, 60, Format::X8R8G8B8};
+  }
+  return mode.format == Format::Unknown ? DeviceResult::Fail : DeviceResult::Ok;
+}
+
+DeviceResult SoftwareGraphicsSystem::CheckDeviceFormat(Format, uint32_t usage, Format format) {
+  if (usage & Usage::DepthStencil) {
+    if (format == Format::D16 || (format == Format::D24S8 && options.supportD24S8)) return DeviceResult::Ok;
+    return DeviceResult::NotAvailable;
+  }
+  if (usage & Usage::RenderTarget) {
+    if (options.refuseRenderTargetTextures || !IsRenderTargetFormat(format)) return DeviceResult::NotAvailable;
+    return DeviceResult::Ok;
+  }
+  return raster::IsColourFormat(format) ? DeviceResult::Ok : DeviceResult::NotAvailable;
+}
+
+DeviceResult SoftwareGraphicsSystem::CreateDevice(const PresentParameters& parameters, GraphicsDevice** device) {
+  return SoftwareDevice::Create(parameters, presenter_, options, device);
+}
+
+}  // namespace vt

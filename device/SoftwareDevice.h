@@ -1,0 +1,147 @@
+// The graphics device in software: surfaces, textures, vertex buffers, state, state blocks and
+// the rasteriser of pre-transformed vertices (see shell/raster/). Presenting hands the back
+// buffer to a Presenter. `SoftwareGraphicsSystem` is the factory that makes it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "device/FontVertex.h"
+#include "device/TLVertex.h"
+#include "device/GraphicsDevice.h"
+#include "device/SoftwareResources.h"
+#include "device/raster/DrawState.h"
+
+namespace vt {
+
+namespace raster {
+class FastRasterizer;
+}
+
+enum class RasterPath { Reference, Fast };
+
+struct SoftwareDeviceOptions {
+  // Refuse render-target textures (callers then take their copy fallbacks).
+  bool refuseRenderTargetTextures = false;
+  // What GetAvailableTextureMem reports.
+  uint32_t textureMemory = 64u << 20;
+  // Whether the system reports D24S8 as a usable depth format.
+  bool supportD24S8 = true;
+  RasterPath rasterPath = RasterPath::Fast;
+  int threads = 2;  // rasteriser threads of the fast path (1 or 2)
+};
+
+class SoftwareDevice final : public GraphicsDevice {
+ public:
+  // Fails (null) on an unsupported format or a size of 0. presenter may be null.
+  static DeviceResult Create(const PresentParameters& parameters, Presenter* presenter,
+                             const SoftwareDeviceOptions& options, GraphicsDevice** device);
+  ~SoftwareDevice() override;
+
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  using GraphicsDevice::SetRenderState;  // the typed conveniences
+  using GraphicsDevice::SetTextureStageState;
+
+  DeviceResult BeginScene() override;
+  DeviceResult EndScene() override;
+  DeviceResult Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
+                     uint32_t stencil) override;
+  DeviceResult Present() override;
+  DeviceResult SetRenderState(RenderState state, uint32_t value) override;
+  DeviceResult GetRenderState(RenderState state, uint32_t& value) override;
+  DeviceResult SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
+  DeviceResult GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) override;
+  DeviceResult SetTexture(uint32_t stage, Texture* texture) override;
+  DeviceResult SetVertexShader(uint32_t vertexFormat) override;
+  DeviceResult BeginStateBlock() override;
+  DeviceResult EndStateBlock(StateBlockToken& token) override;
+  DeviceResult CaptureStateBlock(StateBlockToken token) override;
+  DeviceResult ApplyStateBlock(StateBlockToken token) override;
+  DeviceResult DeleteStateBlock(StateBlockToken token) override;
+  DeviceResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat, Pool pool,
+                                  VertexBuffer** buffer) override;
+  DeviceResult SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override;
+  DeviceResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+  DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+                             Pool pool, Texture** texture) override;
+  DeviceResult CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** surface) override;
+  DeviceResult CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, Multisample multisample,
+                                         Surface** surface) override;
+  DeviceResult GetDisplayMode(DisplayMode& mode) override;
+  DeviceResult GetRenderTarget(Surface** surface) override;
+  DeviceResult SetRenderTarget(Surface* target, Surface* depth) override;
+  DeviceResult GetDepthStencilSurface(Surface** surface) override;
+  DeviceResult CopyRects(Surface* source, const Rect* rects, uint32_t count, Surface* destination,
+                         const Point* points) override;
+  uint32_t GetAvailableTextureMem() override;
+  DeviceResult GetDeviceCaps(DeviceCaps& caps) override;
+
+  // Beyond the interface: for tests, tools and benchmarks.
+  SoftwareSurface* BackBuffer() { return backBuffer_; }
+  void SetRasterPath(RasterPath path) { options_.rasterPath = path; }
+  void SetThreads(int threads);
+  // Off: the fast path runs its scalar loop (what CPUs without AVX2 get).
+  void SetVectorKernels(bool on);
+  const SoftwareDeviceOptions& Options() const { return options_; }
+
+ private:
+  SoftwareDevice(const PresentParameters& parameters, Presenter* presenter, const SoftwareDeviceOptions& options,
+                 uint32_t width, uint32_t height);
+  struct Block {
+    std::map<RenderState, uint32_t> renderStates;
+    std::map<std::pair<uint32_t, TextureStageState>, uint32_t> stageStates;
+    bool hasTexture = false;
+    Texture* texture = nullptr;  // holds a reference
+  };
+  void SetDefaultStates(bool zEnable);
+  bool BuildDrawState(raster::DrawState& state);
+  void Rasterise(PrimitiveType type, const raster::DrawState& state, const TLVertex* vertices, uint32_t count);
+  static void SetBlockTexture(Block& block, Texture* texture);
+
+  std::atomic<uint32_t> refs_{1};
+  PresentParameters parameters_;
+  Presenter* presenter_;
+  SoftwareDeviceOptions options_;
+  bool inScene_ = false;
+
+  uint32_t renderStates_[size_t(RenderState::Count)] = {};
+  uint32_t stageStates_[kTextureStages][size_t(TextureStageState::Count)] = {};
+  SoftwareTexture* texture_ = nullptr;  // stage 0; holds a reference
+  uint32_t vertexFormat_ = VertexFormat::TLVertex;
+  SoftwareVertexBuffer* stream_ = nullptr;  // holds a reference
+  uint32_t stride_ = 0;
+
+  SoftwareSurface* backBuffer_ = nullptr;    // holds a reference
+  SoftwareSurface* renderTarget_ = nullptr;  // holds a reference
+  SoftwareSurface* depthTarget_ = nullptr;   // holds a reference; may be null
+
+  std::map<StateBlockToken, Block> blocks_;
+  std::unique_ptr<Block> recording_;
+  StateBlockToken nextToken_ = 1;
+
+  std::vector<TLVertex> widened_;  // 28-byte vertices widened to 32 bytes; grows, never shrinks
+  std::unique_ptr<raster::FastRasterizer> fast_;
+};
+
+class SoftwareGraphicsSystem final : public GraphicsSystem {
+ public:
+  // presenter may be null (then the desktop is 1024 x 768, X8R8G8B8, and Present shows nothing).
+  explicit SoftwareGraphicsSystem(Presenter* presenter, const SoftwareDeviceOptions& options = {});
+
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  DeviceResult GetAdapterDisplayMode(DisplayMode& mode) override;
+  DeviceResult CheckDeviceFormat(Format adapterFormat, uint32_t usage, Format format) override;
+  DeviceResult CreateDevice(const PresentParameters& parameters, GraphicsDevice** device) override;
+
+  SoftwareDeviceOptions options;
+
+ private:
+  std::atomic<uint32_t> refs_{1};
+  Presenter* presenter_;
+};
+
+}  // namespace vt

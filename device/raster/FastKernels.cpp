@@ -1,0 +1,479 @@
+// Eight pixels per step in AVX2: attributes from the same planes and in the same operation order
+// as the scalar pipeline (no fused multiply-adds), colours in 16-bit lanes with the same integer
+// formulas, so every lane equals the scalar result. Compiled for AVX2 by a target pragma; only
+// called after a run-time check.
+#include "device/raster/FastKernels.h"
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "device/raster/PixelPipeline.h"
+
+namespace vt::raster {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+bool HasVectorKernels() { return __builtin_cpu_supports("avx2"); }
+
+// clang takes the target through an attribute on every function in the range.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace {
+
+enum class Tex { None, Point, Bilinear };
+// Blend: off; SRCALPHA/INVSRCALPHA; ONE/ONE; SRCALPHA/ONE and SRCCOLOR/ONE (glows, flares,
+// additive lists); anything else.
+enum class Mix { Off, Lerp, Add, AddSrcAlpha, AddSrcColor, Generic };
+enum class Out { NoDepth, D16, D24, Scalar };
+
+struct Plane8 {
+  __m256 a, dx, dy;
+  explicit Plane8(const Plane& p) : a(_mm256_set1_ps(p.a)), dx(_mm256_set1_ps(p.dx)), dy(_mm256_set1_ps(p.dy)) {}
+  __m256 At(__m256 x, __m256 y) const { return _mm256_add_ps(_mm256_add_ps(a, _mm256_mul_ps(dx, x)), _mm256_mul_ps(dy, y)); }
+};
+
+inline __m256i ToByte8(__m256 v) {
+  v = _mm256_max_ps(v, _mm256_setzero_ps());
+  v = _mm256_min_ps(v, _mm256_set1_ps(255.0f));
+  return _mm256_cvtps_epi32(v);
+}
+
+inline __m256 ClampCoord8(__m256 s) {
+  s = _mm256_max_ps(s, _mm256_set1_ps(-kCoordLimit));
+  return _mm256_min_ps(s, _mm256_set1_ps(kCoordLimit));
+}
+
+// (t + (t >> 8)) >> 8 equals (t * 257) >> 16 for every 16-bit t: one high multiply does it.
+inline __m256i Div255Lanes(__m256i t) {  // t + 128 already added
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
+inline __m256i Mul255Lanes(__m256i a, __m256i b) {  // 16-bit lanes holding 0..255
+  return Div255Lanes(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128)));
+}
+
+// Per byte of packed ARGB: round(a * b / 255).
+inline __m256i Mul255x4(__m256i a, __m256i b) {
+  const __m256i m = _mm256_set1_epi32(0x00FF00FF);
+  __m256i lo = Mul255Lanes(_mm256_and_si256(a, m), _mm256_and_si256(b, m));
+  __m256i hi = Mul255Lanes(_mm256_and_si256(_mm256_srli_epi32(a, 8), m), _mm256_and_si256(_mm256_srli_epi32(b, 8), m));
+  return _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
+}
+
+inline __m256i BroadcastAlpha(__m256i c) {
+  const __m256i pattern = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7,
+                                           7, 11, 11, 11, 11, 15, 15, 15, 15);
+  return _mm256_shuffle_epi8(c, pattern);
+}
+
+inline __m256i Compare8(Compare f, __m256i a, __m256i b) {  // non-negative 32-bit values
+  const __m256i ones = _mm256_set1_epi32(-1);
+  switch (f) {
+    case Compare::Never: return _mm256_setzero_si256();
+    case Compare::Less: return _mm256_cmpgt_epi32(b, a);
+    case Compare::Equal: return _mm256_cmpeq_epi32(a, b);
+    case Compare::LessEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(a, b), ones);
+    case Compare::Greater: return _mm256_cmpgt_epi32(a, b);
+    case Compare::NotEqual: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), ones);
+    case Compare::GreaterEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(b, a), ones);
+    case Compare::Always: return ones;
+  }
+  return ones;
+}
+
+struct Axis {
+  bool clamp;
+  bool modulo;  // wrap on a size that is not a power of two
+  __m256i size, andMask, high;
+  __m256 invSize;
+  // Wrap on a power of two is a mask; clamp is min/max.
+  Axis(int32_t n, bool clampToEdge)
+      : clamp(clampToEdge),
+        modulo(!clampToEdge && (n & (n - 1)) != 0),
+        size(_mm256_set1_epi32(n)),
+        andMask(_mm256_set1_epi32(n - 1)),
+        high(_mm256_set1_epi32(n - 1)),
+        invSize(_mm256_set1_ps(1.0f / float(n))) {}
+  __m256i Address(__m256i i) const {
+    if (modulo) {
+      // A quotient estimate off by at most one, then exact corrections into [0, n).
+      __m256i q = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(i), invSize)));
+      __m256i r = _mm256_sub_epi32(i, _mm256_mullo_epi32(q, size));
+      r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), r), size));
+      return _mm256_sub_epi32(r, _mm256_andnot_si256(_mm256_cmpgt_epi32(size, r), size));
+    }
+    if (!clamp) return _mm256_and_si256(i, andMask);
+    return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), high);
+  }
+};
+
+struct SamplerConsts {
+  const int* texels;
+  __m256i pitch, orMask;
+  __m128i pitchShift;
+  bool shiftRows;
+  int32_t widthI;
+  __m256 width, height;
+  Axis u, v;
+  explicit SamplerConsts(const Sampler& s)
+      : texels(reinterpret_cast<const int*>(s.texels)),
+        pitch(_mm256_set1_epi32(s.pitch)),
+        orMask(_mm256_set1_epi32(int32_t(s.orMask))),
+        pitchShift(_mm_cvtsi32_si128(s.pitch > 0 ? __builtin_ctz(unsigned(s.pitch)) : 0)),
+        shiftRows(s.pitch > 0 && (s.pitch & (s.pitch - 1)) == 0),
+        widthI(s.width),
+        width(_mm256_set1_ps(s.widthF)),
+        height(_mm256_set1_ps(s.heightF)),
+        u(s.width, s.clampU),
+        v(s.height, s.clampV) {}
+  __m256i RowStart(__m256i j) const {
+    return shiftRows ? _mm256_sll_epi32(j, pitchShift) : _mm256_mullo_epi32(j, pitch);
+  }
+  __m256i Fetch(__m256i offsets) const {
+    return _mm256_or_si256(_mm256_i32gather_epi32(texels, offsets, 4), orMask);
+  }
+  // When every lane's offset lies in the eight texels from lane 0's, their places in that run
+  // (rel): true for a texture drawn at its own size or magnified along the row. The caller
+  // makes sure the run (plus the texel after it, for bilinear) stays inside the row.
+  static bool InRun(__m256i offsets, __m256i& rel) {
+    rel = _mm256_sub_epi32(offsets, _mm256_broadcastd_epi32(_mm256_castsi256_si128(offsets)));
+    __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), rel),
+                                      _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(7)));
+    return _mm256_testz_si256(outside, outside);
+  }
+  // The texels at rel in the run from lane 0's offset plus skip: one load and one permute.
+  __m256i FromRun(__m256i offsets, __m256i rel, int skip = 0) const {
+    const int* at = texels + _mm256_cvtsi256_si32(offsets) + skip;
+    __m256i run = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_or_si256(_mm256_permutevar8x32_epi32(run, rel), orMask);
+  }
+  // The texels at offsets and offsets + 1, for eight lanes.
+  [[gnu::always_inline]] void FetchPairs(__m256i offsets, __m256i& first, __m256i& second) const {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+    auto pair = [&](int a, int b) {  // two lanes' pairs in one 128-bit register
+      __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[a]));
+      return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(texels + at[b])));
+    };
+    __m256i l = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(0, 1)), pair(4, 5), 1);
+    __m256i h = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(2, 3)), pair(6, 7), 1);
+    __m256 lf = _mm256_castsi256_ps(l), hf = _mm256_castsi256_ps(h);
+    first = _mm256_or_si256(_mm256_castps_si256(_mm256_shuffle_ps(lf, hf, _MM_SHUFFLE(2, 0, 2, 0))), orMask);
+    second = _mm256_or_si256(_mm256_castps_si256(_mm256_shuffle_ps(lf, hf, _MM_SHUFFLE(3, 1, 3, 1))), orMask);
+  }
+};
+
+[[gnu::always_inline]] inline __m256i SamplePoint8(const SamplerConsts& s, __m256 u, __m256 v) {
+  __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(ClampCoord8(_mm256_mul_ps(u, s.width))));
+  __m256i j = _mm256_cvttps_epi32(_mm256_floor_ps(ClampCoord8(_mm256_mul_ps(v, s.height))));
+  __m256i ia = s.u.Address(i), at = _mm256_add_epi32(s.RowStart(s.v.Address(j)), ia), rel;
+  if (_mm256_cvtsi256_si32(ia) + 7 < s.widthI && SamplerConsts::InRun(at, rel)) return s.FromRun(at, rel);
+  return s.Fetch(at);
+}
+
+// Horizontal blend of one row for the B,R (or G,A) 16-bit lanes, halved to 15 bits.
+inline __m256i RowBlend(__m256i a, __m256i b, __m256i wa, __m256i wb) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb)), 1);
+}
+// Vertical blend of two rows' 15-bit lanes with one rounding.
+inline __m256i ColumnBlend(__m256i h0, __m256i h1, __m256i wa, __m256i wb) {
+  const __m256i round = _mm256_set1_epi32(16384);
+  __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(h0, h1), _mm256_unpacklo_epi16(wa, wb));
+  __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(h0, h1), _mm256_unpackhi_epi16(wa, wb));
+  lo = _mm256_srli_epi32(_mm256_add_epi32(lo, round), 15);
+  hi = _mm256_srli_epi32(_mm256_add_epi32(hi, round), 15);
+  return _mm256_packs_epi32(lo, hi);
+}
+
+[[gnu::always_inline]] inline __m256i SampleBilinear8(const SamplerConsts& s, __m256 u, __m256 v) {
+  const __m256 half = _mm256_set1_ps(0.5f), scale = _mm256_set1_ps(256.0f);
+  __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, s.width), half));
+  __m256 sv = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(v, s.height), half));
+  __m256 fu = _mm256_floor_ps(su), fv = _mm256_floor_ps(sv);
+  __m256i i0 = _mm256_cvttps_epi32(fu), j0 = _mm256_cvttps_epi32(fv);
+  __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), scale));
+  __m256i ft = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sv, fv), scale));
+  const __m256i one = _mm256_set1_epi32(1);
+  __m256i ia = s.u.Address(i0), ib = s.u.Address(_mm256_add_epi32(i0, one));
+  __m256i ra = s.RowStart(s.v.Address(j0));
+  __m256i rb = s.RowStart(s.v.Address(_mm256_add_epi32(j0, one)));
+  __m256i t00, t10, t01, t11;
+  __m256i at = _mm256_add_epi32(ra, ia), bt = _mm256_add_epi32(rb, ia);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, one))) == -1) {
+    // No lane on a wrap or clamp seam: each row's two texels are neighbours in memory, so one
+    // 64-bit load per row and lane replaces four gathers (slow on some CPUs).
+    __m256i relA, relB;
+    if (_mm256_cvtsi256_si32(ia) + 8 < s.widthI && s.InRun(at, relA) && s.InRun(bt, relB)) {
+      // A picture at its own size or magnified: each row's texels come from two overlapping
+      // runs of eight.
+      t00 = s.FromRun(at, relA), t10 = s.FromRun(at, relA, 1);
+      t01 = s.FromRun(bt, relB), t11 = s.FromRun(bt, relB, 1);
+    } else {
+      s.FetchPairs(at, t00, t10);
+      s.FetchPairs(bt, t01, t11);
+    }
+  } else {
+    t00 = s.Fetch(at), t10 = s.Fetch(_mm256_add_epi32(ra, ib));
+    t01 = s.Fetch(bt), t11 = s.Fetch(_mm256_add_epi32(rb, ib));
+  }
+  const __m256i m = _mm256_set1_epi32(0x00FF00FF), w256 = _mm256_set1_epi16(256);
+  __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
+  __m256i wtb = _mm256_or_si256(ft, _mm256_slli_epi32(ft, 16)), wta = _mm256_sub_epi16(w256, wtb);
+  __m256i lo = ColumnBlend(RowBlend(_mm256_and_si256(t00, m), _mm256_and_si256(t10, m), wsa, wsb),
+                           RowBlend(_mm256_and_si256(t01, m), _mm256_and_si256(t11, m), wsa, wsb), wta, wtb);
+  auto odd = [&](__m256i t) { return _mm256_and_si256(_mm256_srli_epi32(t, 8), m); };
+  __m256i hi = ColumnBlend(RowBlend(odd(t00), odd(t10), wsa, wsb), RowBlend(odd(t01), odd(t11), wsa, wsb), wta, wtb);
+  return _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
+}
+
+inline __m256i FactorOf(Blend b, __m256i src, __m256i dst) {
+  const __m256i ones = _mm256_set1_epi32(-1);
+  switch (b) {
+    case Blend::Zero: return _mm256_setzero_si256();
+    case Blend::One: return ones;
+    case Blend::SrcColor: return src;
+    case Blend::InvSrcColor: return _mm256_xor_si256(src, ones);
+    case Blend::SrcAlpha: return BroadcastAlpha(src);
+    case Blend::InvSrcAlpha: return _mm256_xor_si256(BroadcastAlpha(src), ones);
+    case Blend::DestAlpha: return BroadcastAlpha(dst);
+    case Blend::InvDestAlpha: return _mm256_xor_si256(BroadcastAlpha(dst), ones);
+    case Blend::DestColor: return dst;
+    case Blend::InvDestColor: return _mm256_xor_si256(dst, ones);
+  }
+  return ones;
+}
+
+inline __m256i OperandOf(Operand o, __m256i diffuse, __m256i texel) {
+  return o == Operand::Diffuse ? diffuse : o == Operand::Texture ? texel : _mm256_set1_epi32(-1);
+}
+
+template <Tex T, Mix B, Out O>
+void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
+  const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256d laneLo = _mm256_setr_pd(0, 1, 2, 3), laneHi = _mm256_setr_pd(4, 5, 6, 7);
+  const __m256i laneI = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF), alphaMask = _mm256_set1_epi32(int32_t(0xFF000000u));
+  const __m256i m16 = _mm256_set1_epi32(0x00FF00FF);
+  const bool persp = s.perspective, constColour = s.constColour, fogOn = st.fog, constFog = s.constFog;
+  const Plane8 q(s.q), cb(s.channel[0]), cg(s.channel[1]), cr(s.channel[2]), ca(s.channel[3]), fp(s.fogPlane);
+  const Plane8 pu(s.u), pv(s.v);
+  const __m256i colour = _mm256_set1_epi32(int32_t(s.colour)), fog8 = _mm256_set1_epi32(int32_t(s.fog));
+  const SamplerConsts sampler(st.sampler);
+  const Operand oca = st.colourA, ocb = st.colourB, oaa = st.alphaA, oab = st.alphaB;
+  const bool sameOperands = oca == oaa && ocb == oab;
+  const __m256i fogLo = _mm256_and_si256(_mm256_set1_epi32(int32_t(st.fogColour)), m16);
+  const __m256i fogHi = _mm256_and_si256(_mm256_set1_epi32(int32_t(st.fogColour >> 8)), m16);
+  const bool alphaTest = st.alphaTest && O != Out::Scalar;
+  const __m256i alphaRef = _mm256_set1_epi32(int32_t(st.alphaRef));
+  const bool depthWrite = st.depthWrite;
+  const Compare depthFunc = st.depthFunc;
+  const __m256d za = _mm256_set1_pd(s.z.a), zdx = _mm256_set1_pd(s.z.dx), zdy = _mm256_set1_pd(s.z.dy);
+  const __m256d maxCode = _mm256_set1_pd(st.maxDepthCode);
+  const __m256i dstOr =
+      _mm256_set1_epi32(st.target.format == Format::X8R8G8B8 ? int32_t(0xFF000000u) : 0);  // X reads alpha 1
+
+  const int32_t yEnd = s.maxY < last ? s.maxY : last;
+  for (int32_t y = s.minY > first ? s.minY : first; y <= yEnd; ++y) {
+    int32_t xa, xb;
+    if (!RowSpan(s, y, xa, xb)) continue;
+    const __m256 fy = _mm256_set1_ps(float(y - s.refY));
+    const __m256d fyd = _mm256_set1_pd(double(y - s.refY));
+    uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
+    uint8_t* depthRow = O == Out::D16 || O == Out::D24 ? st.target.depth + size_t(y) * size_t(st.target.depthPitch)
+                                                      : nullptr;
+    for (int32_t x = xa; x <= xb; x += 8) {
+      const int n = xb - x + 1 < 8 ? xb - x + 1 : 8;
+      const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI);
+      const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x - s.refX)), lane);
+      __m256 w = _mm256_set1_ps(1.0f);
+      if (persp) w = _mm256_div_ps(_mm256_set1_ps(1.0f), q.At(fx, fy));
+      auto attribute = [&](const Plane8& p) {
+        __m256 value = p.At(fx, fy);
+        return persp ? _mm256_mul_ps(value, w) : value;
+      };
+
+      __m256i diffuse = colour;
+      if (!constColour)
+        diffuse = _mm256_or_si256(
+            _mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cg)), 8)),
+            _mm256_or_si256(_mm256_slli_epi32(ToByte8(attribute(cr)), 16), _mm256_slli_epi32(ToByte8(attribute(ca)), 24)));
+
+      __m256i texel = _mm256_set1_epi32(-1);
+      if constexpr (T != Tex::None) {
+        __m256 u = attribute(pu), v = attribute(pv);
+        texel = T == Tex::Point ? SamplePoint8(sampler, u, v) : SampleBilinear8(sampler, u, v);
+      }
+
+      // Stage 0: rgb = A x B, alpha = A x B (One as B leaves A exact).
+      __m256i rgb = OperandOf(oca, diffuse, texel);
+      if (ocb != Operand::One) rgb = Mul255x4(rgb, OperandOf(ocb, diffuse, texel));
+      __m256i c = rgb;
+      if (!sameOperands) {
+        __m256i alpha = OperandOf(oaa, diffuse, texel);
+        if (oab != Operand::One) alpha = Mul255x4(alpha, OperandOf(oab, diffuse, texel));
+        c = _mm256_or_si256(_mm256_and_si256(rgb, rgbMask), _mm256_and_si256(alpha, alphaMask));
+      }
+
+      if (fogOn) {
+        __m256i f = constFog ? fog8 : ToByte8(attribute(fp));
+        __m256i fw = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+        __m256i gw = _mm256_sub_epi16(_mm256_set1_epi16(255), fw);
+        auto mix = [&](__m256i ch, __m256i fc) {
+          __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(ch, fw), _mm256_mullo_epi16(fc, gw));
+          return Div255Lanes(_mm256_add_epi16(t, _mm256_set1_epi16(128)));
+        };
+        __m256i lo = mix(_mm256_and_si256(c, m16), fogLo);
+        __m256i hi = mix(_mm256_and_si256(_mm256_srli_epi32(c, 8), m16), fogHi);
+        __m256i fogged = _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
+        c = _mm256_or_si256(_mm256_and_si256(fogged, rgbMask), _mm256_and_si256(c, alphaMask));
+      }
+
+      if constexpr (O == Out::Scalar) {  // 16-bit targets: the scalar tail, lane by lane
+        alignas(32) uint32_t colours[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(colours), c);
+        for (int i = 0; i < n; ++i)
+          OutputPixel(st, x + i, y, colours[i], s.z.At(double(x + i - s.refX), double(y - s.refY)));
+        continue;
+      }
+
+      __m256i pass = valid;
+      if (alphaTest) pass = _mm256_and_si256(pass, Compare8(st.alphaFunc, _mm256_srli_epi32(c, 24), alphaRef));
+
+      if constexpr (O == Out::D16 || O == Out::D24) {
+        const __m256d fx0 = _mm256_set1_pd(double(x - s.refX));
+        auto code = [&](__m256d offsets) {
+          __m256d z = _mm256_add_pd(_mm256_add_pd(za, _mm256_mul_pd(zdx, _mm256_add_pd(fx0, offsets))),
+                                    _mm256_mul_pd(zdy, fyd));
+          z = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+          return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(z, maxCode), _mm256_set1_pd(0.5)));
+        };
+        __m256i codes = _mm256_set_m128i(code(laneHi), code(laneLo));
+        if constexpr (O == Out::D24) {
+          int* zp = reinterpret_cast<int*>(depthRow) + x;
+          __m256i stored = n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zp))
+                                  : _mm256_maskload_epi32(zp, valid);
+          pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
+          if (depthWrite) _mm256_maskstore_epi32(zp, pass, codes);
+        } else {
+          uint16_t* zp = reinterpret_cast<uint16_t*>(depthRow) + x;
+          alignas(16) uint16_t buffer[8] = {};
+          if (n == 8)
+            std::memcpy(buffer, zp, 16);
+          else
+            std::memcpy(buffer, zp, size_t(n) * 2);
+          __m256i stored = _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(buffer)));
+          pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
+          if (depthWrite) {
+            __m256i merged = _mm256_blendv_epi8(stored, codes, pass);
+            __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(merged), _mm256_extracti128_si256(merged, 1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(buffer), packed);
+            std::memcpy(zp, buffer, size_t(n) * 2);
+          }
+        }
+      }
+
+      int* cp = reinterpret_cast<int*>(row) + x;
+      int passBits = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+      if (passBits == 0) continue;
+      if constexpr (B == Mix::Off) {
+        if (passBits == 0xFF)
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), c);
+        else
+          _mm256_maskstore_epi32(cp, pass, c);
+      } else {
+        __m256i dst = n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp)) : _mm256_maskload_epi32(cp, valid);
+        __m256i d = _mm256_or_si256(dst, dstOr);
+        __m256i out;
+        if constexpr (B == Mix::Add) {
+          out = _mm256_adds_epu8(c, d);
+        } else if constexpr (B == Mix::AddSrcAlpha) {  // d x ONE is d exactly
+          out = _mm256_adds_epu8(Mul255x4(c, BroadcastAlpha(c)), d);
+        } else if constexpr (B == Mix::AddSrcColor) {
+          out = _mm256_adds_epu8(Mul255x4(c, c), d);
+        } else if constexpr (B == Mix::Lerp) {
+          __m256i a = BroadcastAlpha(c);
+          out = _mm256_adds_epu8(Mul255x4(c, a), Mul255x4(d, _mm256_xor_si256(a, _mm256_set1_epi32(-1))));
+        } else {
+          out = _mm256_adds_epu8(Mul255x4(c, FactorOf(st.srcBlend, c, d)), Mul255x4(d, FactorOf(st.destBlend, c, d)));
+        }
+        if (passBits == 0xFF)
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), out);
+        else
+          _mm256_maskstore_epi32(cp, pass, out);
+      }
+    }
+  }
+}
+
+template <Tex T, Mix B>
+TriangleKernel ByOutput(Out o) {
+  switch (o) {
+    case Out::NoDepth: return TriangleAvx2<T, B, Out::NoDepth>;
+    case Out::D16: return TriangleAvx2<T, B, Out::D16>;
+    case Out::D24: return TriangleAvx2<T, B, Out::D24>;
+    case Out::Scalar: return TriangleAvx2<T, B, Out::Scalar>;
+  }
+  return TriangleAvx2<T, B, Out::Scalar>;
+}
+
+template <Tex T>
+TriangleKernel ByMix(Mix m, Out o) {
+  switch (m) {
+    case Mix::Off: return ByOutput<T, Mix::Off>(o);
+    case Mix::Lerp: return ByOutput<T, Mix::Lerp>(o);
+    case Mix::Add: return ByOutput<T, Mix::Add>(o);
+    case Mix::AddSrcAlpha: return ByOutput<T, Mix::AddSrcAlpha>(o);
+    case Mix::AddSrcColor: return ByOutput<T, Mix::AddSrcColor>(o);
+    case Mix::Generic: return ByOutput<T, Mix::Generic>(o);
+  }
+  return ByOutput<T, Mix::Generic>(o);
+}
+
+}  // namespace
+
+TriangleKernel SelectKernel(const DrawState& st) {
+  Tex t = !st.textured ? Tex::None : st.sampler.bilinear ? Tex::Bilinear : Tex::Point;
+  Mix m = Mix::Off;
+  if (st.blend) {
+    if (st.srcBlend == Blend::SrcAlpha && st.destBlend == Blend::InvSrcAlpha)
+      m = Mix::Lerp;
+    else if (st.srcBlend == Blend::One && st.destBlend == Blend::One)
+      m = Mix::Add;
+    else if (st.srcBlend == Blend::SrcAlpha && st.destBlend == Blend::One)
+      m = Mix::AddSrcAlpha;
+    else if (st.srcBlend == Blend::SrcColor && st.destBlend == Blend::One)
+      m = Mix::AddSrcColor;
+    else
+      m = Mix::Generic;
+  }
+  Out o = Out::Scalar;
+  if (st.target.format == Format::A8R8G8B8 || st.target.format == Format::X8R8G8B8)
+    o = !st.depthTest ? Out::NoDepth : st.target.depthFormat == Format::D16 ? Out::D16 : Out::D24;
+  switch (t) {
+    case Tex::None: return ByMix<Tex::None>(m, o);
+    case Tex::Point: return ByMix<Tex::Point>(m, o);
+    case Tex::Bilinear: return ByMix<Tex::Bilinear>(m, o);
+  }
+  return ByMix<Tex::Bilinear>(m, o);
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#else
+
+bool HasVectorKernels() { return false; }
+TriangleKernel SelectKernel(const DrawState&) { return nullptr; }
+
+#endif
+
+}  // namespace vt::raster

@@ -1,0 +1,20 @@
+// The specialised triangle loops of the fast path: one per combination of texture filter,
+// blend mode and output (depth format, or 16-bit targets), picked once per draw call.
+#pragma once
+
+#include <cstdint>
+
+#include "device/raster/DrawState.h"
+#include "device/raster/TriangleSetup.h"
+
+namespace vt::raster {
+
+// Draws the covered pixels of one set-up triangle in rows first..last (inclusive).
+using TriangleKernel = void (*)(const DrawState& state, const TriangleSetup& setup, int32_t first, int32_t last);
+
+// True when the CPU runs the vector kernels (AVX2).
+bool HasVectorKernels();
+// The vector kernel for the draw's states (only when HasVectorKernels()).
+TriangleKernel SelectKernel(const DrawState& state);
+
+}  // namespace vt::raster

@@ -1,0 +1,19 @@
+// The clear scalar rasteriser: every pixel of a triangle's bounds is tested against the edge
+// functions and run through the generic pixel pipeline. It defines what the device draws; the
+// fast path is checked against it. Lines and points are drawn here by both paths.
+#pragma once
+
+#include <cstdint>
+
+#include "device/TLVertex.h"
+#include "device/raster/DrawState.h"
+
+namespace vt::raster {
+
+// Rows outside [rowBegin, rowEnd) are left alone (so the work can be split by rows).
+void DrawTrianglesReference(const DrawState& state, const TLVertex* vertices, uint32_t triangleCount,
+                            int32_t rowBegin = 0, int32_t rowEnd = INT32_MAX);
+void DrawLines(const DrawState& state, const TLVertex* vertices, uint32_t lineCount);
+void DrawPoints(const DrawState& state, const TLVertex* vertices, uint32_t pointCount);
+
+}  // namespace vt::raster

@@ -1,0 +1,179 @@
+// Drawing a lens flare, one of the flat list's draw routines: it first asks the frame whether the
+// light's centre can be seen. The question is put
+// by drawing one depth-tested point of a colour that must differ from the pixel under it and
+// reading that pixel back; the pixel is put back afterwards, so only the flare itself remains.
+#include <cmath>
+
+#include "pipeline/RasterContext.h"
+#include "scene/Camera.h"
+#include "scene/SceneObject.h"
+#include "scene/TextureEntry.h"
+
+namespace vt {
+
+namespace {
+
+// Truncated towards zero and clamped to 0..last; NaN counts as 0.
+int32_t PixelIndex(double v, int32_t last) {
+  const double t = std::trunc(v);
+  if (!(t >= 0.0)) return 0;
+  if (t > double(last)) return last < 0 ? 0 : last;
+  return int32_t(t);
+}
+
+// The display format decides how wide a read-back pixel is.
+uint32_t ReadPixel(Surface* surface, bool sixteenBit) {
+  LockedRect locked;
+  if (Failed(surface->LockRect(locked, nullptr, 0))) return 0;
+  uint32_t value = sixteenBit ? *static_cast<const uint16_t*>(locked.bits) : *static_cast<const uint32_t*>(locked.bits);
+  surface->UnlockRect();
+  return value;
+}
+
+void WritePixel(Surface* surface, bool sixteenBit, uint32_t value) {
+  LockedRect locked;
+  if (Failed(surface->LockRect(locked, nullptr, 0))) return;
+  if (sixteenBit) {
+    *static_cast<uint16_t*>(locked.bits) = uint16_t(value);
+  } else {
+    *static_cast<uint32_t*>(locked.bits) = value;
+  }
+  surface->UnlockRect();
+}
+
+}  // namespace
+
+void FlareObject::DrawFlare() {
+  if (polygonCount < 1 || device == nullptr || triangleBatch == nullptr || flareSurface == nullptr) return;
+  const int32_t i0 = polygons[0].indices[0], i1 = polygons[0].indices[1], i2 = polygons[0].indices[2];
+  const Vec3& s0 = screenPoints[size_t(i0)];
+  const Vec3& s1 = screenPoints[size_t(i1)];
+  const Vec3& s2 = screenPoints[size_t(i2)];
+  const double depth = cameraPoints[size_t(i0)].z;
+  if (depth < 0.5 || (fogDistance != 0.0 && depth >= fogDistance)) return;
+
+  // The square's centre, or the nearest edge pixel when it lies off the target.
+  const int32_t cy = PixelIndex(std::trunc(s1.y) != std::trunc(s0.y) ? (s1.y + s0.y) * 0.5 : (s2.y + s0.y) * 0.5,
+                                height - 1);
+  const int32_t cx = PixelIndex(std::trunc(s0.x) != std::trunc(s1.x) ? (s0.x + s1.x) * 0.5 : (s2.x + s0.x) * 0.5,
+                                width - 1);
+
+  // Fog would tint the test point.
+  if (fogDistance != 0.0) device->SetRenderState(RenderState::FogEnable, 0u);
+
+  DisplayMode mode;
+  device->GetDisplayMode(mode);
+  const bool sixteenBit = mode.format == Format::R5G6B5;
+  Surface* target = nullptr;
+  if (Failed(device->GetRenderTarget(&target))) target = nullptr;
+  const Rect pixel{cx, cy, cx + 1, cy + 1};
+  const Point origin{0, 0};
+
+  uint32_t before = 0, after = 0;
+  if (target) {
+    device->CopyRects(target, &pixel, 1, flareSurface, &origin);
+    before = ReadPixel(flareSurface, sixteenBit);
+  }
+
+  // A white point over black, a black one over anything else: drawn, it always changes the pixel.
+  if (triangleBatch->CanWrite() && triangleBatch->count < triangleBatch->capacity) {
+    TLVertex& v = triangleBatch->vertices[triangleBatch->count];
+    v.x = float(cx);
+    v.y = float(cy);
+    v.z = float(1.0 - 2.0 / (s0.z + 2.0));
+    v.rhw = 1.0f;
+    v.diffuse = before != 0 ? 0x000000u : 0xFFFFFFu;
+    v.specular = 0xFF000000u;
+    v.u = v.v = 0.0f;
+    triangleBatch->count += 1;
+    device->SetRenderState(RenderState::ZWriteEnable, 0u);
+    triangleBatch->FlushPoints(device);
+    triangleBatch->count = 0;
+    device->SetRenderState(RenderState::ZWriteEnable, 1u);
+  }
+
+  if (target) {
+    device->CopyRects(target, &pixel, 1, flareSurface, &origin);
+    after = ReadPixel(flareSurface, sixteenBit);
+    const Rect one{0, 0, 1, 1};
+    const Point at{cx, cy};
+    WritePixel(flareSurface, sixteenBit, before);
+    device->CopyRects(flareSurface, &one, 1, target, &at);
+    target->Release();
+  }
+  const bool visible = after != before;
+
+  const uint32_t now = NowMs();
+  if (!slowFlares) {
+    if (!visible) {
+      if (fogDistance != 0.0) device->SetRenderState(RenderState::FogEnable, 1u);
+      return;
+    }
+  } else {
+    // The new fade shows from the next UpdateTransform on.
+    if (!visible && fadeOutStart < 0.0) {
+      fadeOutStart = double(now);
+      intensityAtStart = intensity;
+      fadeInStart = -1.0;
+    }
+    if (visible && fadeInStart < 0.0) {
+      fadeInStart = double(now);
+      intensityAtStart = intensity;
+      fadeOutStart = -1.0;
+    }
+    if (intensity == 0.0) {
+      if (fogDistance != 0.0) device->SetRenderState(RenderState::FogEnable, 1u);
+      return;
+    }
+  }
+
+  RasterContext context;
+  context.Reset();
+  context.width = width;
+  context.height = height;
+  context.device = device;
+  context.batch = triangleBatch;
+  context.fogRange = fogDistance;
+  context.fogFadesAlpha = true;  // the flare's only opacity: bright near, gone at the fog distance
+
+  device->SetTexture(0, texture ? texture->texture : nullptr);
+  device->SetRenderState(RenderState::ZEnable, 0u);
+  device->SetRenderState(RenderState::ZWriteEnable, 0u);
+  device->SetRenderState(RenderState::AlphaBlendEnable, 1u);
+  device->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+  device->SetRenderState(RenderState::DestBlend, Blend::One);
+  device->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Diffuse);
+
+  // Both faces, no back-face test: the flare is added twice.
+  if (triangleBatch->CanWrite()) {
+    for (int32_t p = 0; p < polygonCount; ++p) {
+      const Polygon& polygon = polygons[size_t(p)];
+      if (polygon.IsEdge()) continue;
+      ScreenPoint corners[3];
+      Shade shades[3];
+      TexCoord uvs[3];
+      for (int k = 0; k < 3; ++k) {
+        const size_t index = size_t(polygon.indices[k]);
+        colours[index] = Vec3{1.0, 1.0, 1.0};
+        const Vec3& s = screenPoints[index];
+        corners[k] = ScreenPoint{s.x, s.y, s.z};
+        shades[k] = Shade{1.0, 1.0, 1.0};
+        uvs[k] = TexCoord{polygon.uv[k][0], polygon.uv[k][1]};
+        context.points[k] = &corners[k];
+        context.shades[k] = &shades[k];
+        context.texCoords[k] = &uvs[k];
+      }
+      context.EmitTexturedTriangle();
+    }
+    triangleBatch->FlushTriangles(device);
+  }
+
+  device->SetTexture(0, nullptr);
+  device->SetRenderState(RenderState::ZEnable, 1u);
+  device->SetRenderState(RenderState::ZWriteEnable, 1u);
+  device->SetRenderState(RenderState::AlphaBlendEnable, 0u);
+  if (fogDistance != 0.0) device->SetRenderState(RenderState::FogEnable, 1u);
+  triangleBatch->count = 0;
+}
+
+}  // namespace vt

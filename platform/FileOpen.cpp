@@ -1,0 +1,80 @@
+// Path resolution that forgives `\` separators and letter case (see FileOpen.h).
+#include "platform/FileOpen.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vt {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// The entry of `folder` named `name` ignoring case; the smallest such name when several differ
+// only in case, so the choice does not depend on directory order.
+bool FindIgnoringCase(const std::string& folder, const std::string& name, std::string& found) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  bool any = false;
+  while (dirent* entry = ::readdir(dir)) {
+    if (::strcasecmp(entry->d_name, name.c_str()) != 0) continue;
+    if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
+    any = true;
+  }
+  ::closedir(dir);
+  return any;
+}
+
+}  // namespace
+
+std::string ResolvePath(const char* path) {
+  std::string written = path ? path : "";
+  for (char& c : written)
+    if (c == '\\') c = '/';
+  if (written.empty() || Exists(written)) return written;
+
+  std::string resolved = written[0] == '/' ? "/" : "";
+  size_t start = 0;
+  while (start <= written.size()) {
+    size_t end = written.find('/', start);
+    if (end == std::string::npos) end = written.size();
+    const std::string part = written.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    const std::string prefix = resolved.empty() || resolved.back() == '/' ? resolved : resolved + "/";
+    std::string name = part;
+    if (part != "." && part != ".." && !Exists(prefix + part) && !FindIgnoringCase(resolved, part, name))
+      return written;
+    resolved = prefix + name;
+  }
+  return resolved;
+}
+
+FILE* OpenFile(const char* path, const char* mode) { return std::fopen(ResolvePath(path).c_str(), mode); }
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& reason) {
+  bytes.clear();
+  FILE* file = OpenFile(path, "rb");
+  if (!file) {
+    reason = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
+  uint8_t chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    reason = "read error";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vt

@@ -1,0 +1,153 @@
+// The fast path must draw exactly what the reference rasteriser draws: random triangles under
+// random state combinations (some mapping texels to pixels at one or more to one), compared
+// pixel for pixel (colour and depth) across the reference, the vector kernels on one and two
+// threads, and the scalar fallback.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/device/DeviceFixture.h"
+
+namespace vt {
+namespace {
+
+struct Variant {
+  RasterPath path;
+  int threads;
+  bool vector;
+};
+
+struct Scenario {
+  Format target;
+  Format depth;
+  Format textureFormat;
+  uint32_t textureWidth, textureHeight;
+};
+
+// Draws the same random scene through one device configuration; returns colour and depth bytes.
+std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t seed) {
+  const uint32_t W = 280, H = 240;
+  test::DeviceFixture f(W, H, sc.target, sc.depth, variant.path, variant.threads);
+  f.device->SetVectorKernels(variant.vector);
+  std::mt19937 rng(seed);
+  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+
+  Texture* tex = nullptr;
+  f.device->CreateTexture(sc.textureWidth, sc.textureHeight, 1, 0, sc.textureFormat, Pool::Managed, &tex);
+  LockedRect r;
+  tex->LockRect(0, r, nullptr, 0);
+  for (uint32_t i = 0; i < uint32_t(r.pitch) * sc.textureHeight; ++i) static_cast<uint8_t*>(r.bits)[i] = uint8_t(rng());
+  tex->UnlockRect(0);
+  f.device->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, rng(), uni(0.3f, 1.0f), 0);
+
+  const Blend blends[] = {Blend::Zero,      Blend::One,       Blend::SrcColor,  Blend::InvSrcColor,
+                          Blend::SrcAlpha,  Blend::InvSrcAlpha, Blend::DestAlpha, Blend::InvDestAlpha,
+                          Blend::DestColor, Blend::InvDestColor};
+  for (int draw = 0; draw < 12; ++draw) {
+    GraphicsDevice* d = f.device;
+    d->SetTexture(0, pick(4) ? tex : nullptr);
+    d->SetTextureStageState(0, TextureStageState::MagFilter, pick(2) ? TextureFilter::Linear : TextureFilter::Point);
+    d->SetTextureStageState(0, TextureStageState::AddressU, pick(2) ? TextureAddress::Clamp : TextureAddress::Wrap);
+    d->SetTextureStageState(0, TextureStageState::AddressV, pick(2) ? TextureAddress::Clamp : TextureAddress::Wrap);
+    const TextureOp ops[] = {TextureOp::Modulate, TextureOp::SelectArg1, TextureOp::SelectArg2, TextureOp::Disable};
+    const TextureArg args[] = {TextureArg::Texture, TextureArg::Diffuse, TextureArg::Current};
+    d->SetTextureStageState(0, TextureStageState::ColorOp, ops[pick(4)]);
+    d->SetTextureStageState(0, TextureStageState::ColorArg1, args[pick(3)]);
+    d->SetTextureStageState(0, TextureStageState::ColorArg2, args[pick(3)]);
+    d->SetTextureStageState(0, TextureStageState::AlphaOp, ops[pick(4)]);
+    d->SetTextureStageState(0, TextureStageState::AlphaArg1, args[pick(3)]);
+    d->SetTextureStageState(0, TextureStageState::AlphaArg2, args[pick(3)]);
+    bool blend = pick(3) != 0;
+    d->SetRenderState(RenderState::AlphaBlendEnable, blend ? 1u : 0u);
+    // The specialised pairs often, any pair sometimes.
+    const Blend pairs[][2] = {{Blend::SrcAlpha, Blend::InvSrcAlpha},
+                              {Blend::One, Blend::One},
+                              {Blend::SrcAlpha, Blend::One},
+                              {Blend::SrcColor, Blend::One}};
+    uint32_t mode = pick(6);
+    Blend sb = mode < 4 ? pairs[mode][0] : blends[pick(10)];
+    Blend db = mode < 4 ? pairs[mode][1] : blends[pick(10)];
+    d->SetRenderState(RenderState::SrcBlend, sb);
+    d->SetRenderState(RenderState::DestBlend, db);
+    d->SetRenderState(RenderState::ZEnable, pick(4) ? 1u : 0u);
+    d->SetRenderState(RenderState::ZWriteEnable, pick(3) ? 1u : 0u);
+    d->SetRenderState(RenderState::ZFunc, Compare(1 + pick(8)));
+    d->SetRenderState(RenderState::AlphaTestEnable, pick(3) == 0 ? 1u : 0u);
+    d->SetRenderState(RenderState::AlphaFunc, Compare(1 + pick(8)));
+    d->SetRenderState(RenderState::AlphaRef, pick(256));
+    d->SetRenderState(RenderState::FogEnable, pick(2));
+    d->SetRenderState(RenderState::FogColor, rng());
+    d->SetRenderState(RenderState::ShadeMode, pick(4) == 0 ? ShadeMode::Flat : ShadeMode::Gouraud);
+    d->SetRenderState(RenderState::CullMode, Cull(1 + pick(3)));
+
+    std::vector<TLVertex> v;
+    int triangles = pick(3) == 0 ? 2 : 1 + int(pick(30));
+    bool perspective = pick(2) != 0, flatColour = pick(3) == 0;
+    uint32_t shared = rng();
+    // Some draws map one texel to one pixel, as pictures drawn at their own size do, or to
+    // several pixels (magnified, sometimes mirrored).
+    bool texelPerPixel = pick(3) == 0;
+    float du = uni(-2, 2), dv = uni(-2, 2);
+    float pixelsPerTexel = pick(2) ? 1.0f : (pick(4) ? 1.0f : -1.0f) * uni(1, 5);
+    for (int t = 0; t < triangles; ++t) {
+      float size = pick(4) ? uni(2, 30) : uni(30, 300);
+      float cx = uni(-40, W + 40), cy = uni(-40, H + 40);
+      for (int k = 0; k < 3; ++k) {
+        TLVertex x{};
+        x.x = cx + uni(-size, size);
+        x.y = cy + uni(-size, size);
+        if (pick(8) == 0) x.x = std::round(x.x) - 0.5f;  // on pixel boundaries: ties in the fill rule
+        x.z = uni(0, 1);
+        x.rhw = perspective ? uni(0.05f, 2.0f) : 1.0f;
+        x.diffuse = flatColour ? shared : rng();
+        x.specular = rng();
+        x.u = texelPerPixel ? (x.x + du) / (float(sc.textureWidth) * pixelsPerTexel) : uni(-3, 3);
+        x.v = texelPerPixel ? (x.y + dv) / (float(sc.textureHeight) * pixelsPerTexel) : uni(-3, 3);
+        v.push_back(x);
+      }
+    }
+    f.Triangles(v);
+  }
+  std::vector<uint8_t> out;
+  SoftwareSurface* bb = f.device->BackBuffer();
+  out.assign(bb->Bits(), bb->Bits() + size_t(bb->Pitch()) * bb->Height());
+  Surface* ds = nullptr;
+  f.device->GetDepthStencilSurface(&ds);
+  auto* dss = static_cast<SoftwareSurface*>(ds);
+  out.insert(out.end(), dss->Bits(), dss->Bits() + size_t(dss->Pitch()) * dss->Height());
+  ds->Release();
+  tex->Release();
+  return out;
+}
+
+TEST(FastPath, DrawsExactlyWhatTheReferenceDraws) {
+  const Scenario scenarios[] = {
+      {Format::X8R8G8B8, Format::D24S8, Format::A8R8G8B8, 64, 32},
+      {Format::A8R8G8B8, Format::D16, Format::X8R8G8B8, 48, 20},  // sizes not powers of two
+      {Format::R5G6B5, Format::D16, Format::A4R4G4B4, 16, 16},
+      {Format::X8R8G8B8, Format::D16, Format::R5G6B5, 7, 33},
+      {Format::A1R5G5B5, Format::D24S8, Format::A1R5G5B5, 32, 8},
+  };
+  const Variant variants[] = {
+      {RasterPath::Fast, 1, true}, {RasterPath::Fast, 2, true}, {RasterPath::Fast, 1, false}, {RasterPath::Fast, 2, false}};
+  int index = 0;
+  for (const Scenario& sc : scenarios) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      std::vector<uint8_t> reference = Render(sc, {RasterPath::Reference, 1, false}, seed * 7919 + uint32_t(index));
+      for (const Variant& v : variants) {
+        std::vector<uint8_t> fast = Render(sc, v, seed * 7919 + uint32_t(index));
+        ASSERT_EQ(fast.size(), reference.size());
+        size_t mismatches = 0, first = 0;
+        for (size_t i = 0; i < fast.size(); ++i)
+          if (fast[i] != reference[i] && mismatches++ == 0) first = i;
+        EXPECT_EQ(mismatches, 0u) << "scenario " << index << " seed " << seed << " threads " << v.threads
+                                  << " vector " << v.vector << " first byte " << first;
+      }
+    }
+    ++index;
+  }
+}
+
+}  // namespace
+}  // namespace vt
