@@ -12,15 +12,15 @@ AudioOutput* chosenOutput = nullptr;
 }
 
 size_t PulledAudioOutput::Pull(int16_t* interleaved, size_t frames) {
-    if (source_) return source_->Pull(interleaved, frames);
-    std::fill(interleaved, interleaved + 2 * frames, int16_t(0));
-    return 0;
+  if (source_) return source_->Pull(interleaved, frames);
+  std::fill(interleaved, interleaved + 2 * frames, int16_t(0));
+  return 0;
 }
 
 AudioOutput& DefaultAudioOutput() {
-    if (chosenOutput) return *chosenOutput;
-    static SdlAudioOutput device;
-    return device;
+  if (chosenOutput) return *chosenOutput;
+  static SdlAudioOutput device;
+  return device;
 }
 
 void SetDefaultAudioOutput(AudioOutput* output) { chosenOutput = output; }

@@ -14,22 +14,22 @@ namespace vt {
 class MusicSource;
 
 class AudioOutput {
-public:
-    virtual ~AudioOutput() = default;
+ public:
+  virtual ~AudioOutput() = default;
 
-    // Called when music is loaded; the first call opens the device. False when no sound can be
-    // heard through this output (there is no device); music then plays silently.
-    virtual bool Open() = 0;
+  // Called when music is loaded; the first call opens the device. False when no sound can be
+  // heard through this output (there is no device); music then plays silently.
+  virtual bool Open() = 0;
 
-    // Starts playing `source` from its current position, replacing whatever played; null stops.
-    virtual void Attach(MusicSource* source) = 0;
+  // Starts playing `source` from its current position, replacing whatever played; null stops.
+  virtual void Attach(MusicSource* source) = 0;
 };
 
 // Plays nothing, says nothing.
 class SilentAudioOutput final : public AudioOutput {
-public:
-    bool Open() override { return false; }
-    void Attach(MusicSource*) override {}
+ public:
+  bool Open() override { return false; }
+  void Attach(MusicSource*) override {}
 };
 
 // The caller takes the music sample by sample: the offline renderer pulls exactly the samples
@@ -40,18 +40,18 @@ public:
 //         player.Frame(now);           // may start or switch the music
 //         sound.Pull(samples, 44100 * (k + 1) / F - 44100 * k / F);
 class PulledAudioOutput final : public AudioOutput {
-public:
-    bool Open() override { return true; }
-    void Attach(MusicSource* source) override { source_ = source; }
+ public:
+  bool Open() override { return true; }
+  void Attach(MusicSource* source) override { source_ = source; }
 
-    // Writes exactly `frames` stereo frames at 44.1 kHz: the playing music, silence before it
-    // starts and after it ends. Returns how many of them are music.
-    size_t Pull(int16_t* interleaved, size_t frames);
+  // Writes exactly `frames` stereo frames at 44.1 kHz: the playing music, silence before it
+  // starts and after it ends. Returns how many of them are music.
+  size_t Pull(int16_t* interleaved, size_t frames);
 
-    bool Playing() const { return source_ != nullptr; }
+  bool Playing() const { return source_ != nullptr; }
 
-private:
-    MusicSource* source_ = nullptr;
+ private:
+  MusicSource* source_ = nullptr;
 };
 
 // The output a `Music` made without one uses: the sound device unless the program chose

@@ -19,36 +19,36 @@ namespace vt {
 constexpr int64_t kFramesPerTick = kMusicRate / 20;  // 2,205 sample frames per demo tick
 
 class Music {
-public:
-    // Null: DefaultAudioOutput(). The output must outlive this object.
-    explicit Music(AudioOutput* output = nullptr);
-    ~Music();
-    Music(const Music&) = delete;
-    Music& operator=(const Music&) = delete;
+ public:
+  // Null: DefaultAudioOutput(). The output must outlive this object.
+  explicit Music(AudioOutput* output = nullptr);
+  ~Music();
+  Music(const Music&) = delete;
+  Music& operator=(const Music&) = delete;
 
-    // Each load first frees whatever this object held, so a stream loaded after a module (a
-    // music switch) is what plays next. False, with one line on stderr naming the file and the
-    // problem, when the file is missing, empty, truncated or not music of that kind. Without a
-    // sound device the file is still fully checked and the load succeeds.
-    bool LoadModule(const char* file);
-    bool LoadStream(const char* file);
+  // Each load first frees whatever this object held, so a stream loaded after a module (a
+  // music switch) is what plays next. False, with one line on stderr naming the file and the
+  // problem, when the file is missing, empty, truncated or not music of that kind. Without a
+  // sound device the file is still fully checked and the load succeeds.
+  bool LoadModule(const char* file);
+  bool LoadStream(const char* file);
 
-    // Starts the loaded music: a module from its beginning whatever the position; a stream from
-    // sample frame position × 2,205 (silence when that lies past its end; a negative position
-    // starts at the beginning). Playing again restarts. False when nothing is loaded.
-    bool Play(int32_t position);
+  // Starts the loaded music: a module from its beginning whatever the position; a stream from
+  // sample frame position × 2,205 (silence when that lies past its end; a negative position
+  // starts at the beginning). Playing again restarts. False when nothing is loaded.
+  bool Play(int32_t position);
 
-    // Stops the music and releases the decoders.
-    void Free();
+  // Stops the music and releases the decoders.
+  void Free();
 
-    AudioOutput* output;                  // where the music is heard
-    std::unique_ptr<MusicSource> module;  // the loaded module; null = none
-    std::unique_ptr<MusicSource> stream;  // the loaded stream; null = none
-    bool playing = false;                 // set by the timeline once it has started the music
+  AudioOutput* output;                  // where the music is heard
+  std::unique_ptr<MusicSource> module;  // the loaded module; null = none
+  std::unique_ptr<MusicSource> stream;  // the loaded stream; null = none
+  bool playing = false;                 // set by the timeline once it has started the music
 
-private:
-    // The decoder the output holds, if any; the frame thread leaves it alone until taken back.
-    MusicSource* attached_ = nullptr;
+ private:
+  // The decoder the output holds, if any; the frame thread leaves it alone until taken back.
+  MusicSource* attached_ = nullptr;
 };
 
 }  // namespace vt

@@ -18,19 +18,19 @@ namespace vt {
 constexpr int kMusicRate = 44100;  // sample frames per second of every source's output
 
 class MusicSource {
-public:
-    virtual ~MusicSource() = default;
+ public:
+  virtual ~MusicSource() = default;
 
-    // Moves to sample frame `frame` counted from the beginning of the music. A frame at or past
-    // the end leaves the source at its end: it pulls silence from then on.
-    virtual void Seek(int64_t frame) = 0;
+  // Moves to sample frame `frame` counted from the beginning of the music. A frame at or past
+  // the end leaves the source at its end: it pulls silence from then on.
+  virtual void Seek(int64_t frame) = 0;
 
-    // Writes exactly `frames` stereo frames (left, right, ...) to `interleaved`, and returns how
-    // many of them are music; the rest, once the music has ended, are silence.
-    virtual size_t Pull(int16_t* interleaved, size_t frames) = 0;
+  // Writes exactly `frames` stereo frames (left, right, ...) to `interleaved`, and returns how
+  // many of them are music; the rest, once the music has ended, are silence.
+  virtual size_t Pull(int16_t* interleaved, size_t frames) = 0;
 
-    // The music's length in sample frames, as far as the decoder knows it.
-    virtual int64_t LengthFrames() const = 0;
+  // The music's length in sample frames, as far as the decoder knows it.
+  virtual int64_t LengthFrames() const = 0;
 };
 
 // A tracker module (anything libopenmpt reads), played once from its first order.

@@ -15,97 +15,95 @@
 namespace vt {
 namespace {
 
-void WarnSilent(const char* why) {
-    std::fprintf(stderr, "no sound device (%s): the music plays silently\n", why);
-}
+void WarnSilent(const char* why) { std::fprintf(stderr, "no sound device (%s): the music plays silently\n", why); }
 
 // The sound libraries below SDL (ALSA above all) print several lines of their own when there is
 // no sound card; the one line that matters is ours. Stderr is parked on /dev/null meanwhile.
 class QuietStderr {
-public:
-    QuietStderr() {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-        if (null >= 0) close(null);
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
     }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
 
-private:
-    int saved_ = -1;
+ private:
+  int saved_ = -1;
 };
 
 }  // namespace
 
 SdlAudioOutput::~SdlAudioOutput() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    if (sdlAudioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (sdlAudioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlAudioOutput::Open() {
-    if (tried_) return device_ != 0;
-    tried_ = true;
-    int started;
-    {
-        QuietStderr quiet;
-        started = SDL_InitSubSystem(SDL_INIT_AUDIO);
-    }
-    if (started != 0) {
-        WarnSilent(SDL_GetError());
-        return false;
-    }
-    sdlAudioStarted_ = true;
-    const char* driver = SDL_GetCurrentAudioDriver();
-    // SDL's dummy driver opens and swallows everything; it is what a machine without sound gets.
-    if (driver && std::strcmp(driver, "dummy") == 0) {
-        WarnSilent((std::string("audio driver \"") + driver + "\"").c_str());
-        return false;
-    }
-    SDL_AudioSpec want{};
-    want.freq = kMusicRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 2048;  // about 46 ms: small enough to start promptly, large enough not to starve
-    want.callback = &SdlAudioOutput::Fill;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    // No allowed changes: SDL converts to whatever the hardware takes.
-    {
-        QuietStderr quiet;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    }
-    if (device_ == 0) {
-        WarnSilent(SDL_GetError());
-        return false;
-    }
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
+  if (tried_) return device_ != 0;
+  tried_ = true;
+  int started;
+  {
+    QuietStderr quiet;
+    started = SDL_InitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (started != 0) {
+    WarnSilent(SDL_GetError());
+    return false;
+  }
+  sdlAudioStarted_ = true;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  // SDL's dummy driver opens and swallows everything; it is what a machine without sound gets.
+  if (driver && std::strcmp(driver, "dummy") == 0) {
+    WarnSilent((std::string("audio driver \"") + driver + "\"").c_str());
+    return false;
+  }
+  SDL_AudioSpec want{};
+  want.freq = kMusicRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 2048;  // about 46 ms: small enough to start promptly, large enough not to starve
+  want.callback = &SdlAudioOutput::Fill;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // No allowed changes: SDL converts to whatever the hardware takes.
+  {
+    QuietStderr quiet;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  }
+  if (device_ == 0) {
+    WarnSilent(SDL_GetError());
+    return false;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
 }
 
 void SdlAudioOutput::Attach(MusicSource* source) {
-    if (device_ == 0) return;
-    SDL_LockAudioDevice(device_);
-    source_ = source;
-    SDL_UnlockAudioDevice(device_);
+  if (device_ == 0) return;
+  SDL_LockAudioDevice(device_);
+  source_ = source;
+  SDL_UnlockAudioDevice(device_);
 }
 
 void SdlAudioOutput::Fill(void* self, uint8_t* stream, int bytes) {
-    auto* out = static_cast<SdlAudioOutput*>(self);
-    const size_t frames = size_t(bytes) / 4;
-    if (out->source_) {
-        out->source_->Pull(reinterpret_cast<int16_t*>(stream), frames);
-    } else {
-        std::memset(stream, 0, size_t(bytes));
-    }
+  auto* out = static_cast<SdlAudioOutput*>(self);
+  const size_t frames = size_t(bytes) / 4;
+  if (out->source_) {
+    out->source_->Pull(reinterpret_cast<int16_t*>(stream), frames);
+  } else {
+    std::memset(stream, 0, size_t(bytes));
+  }
 }
 
 }  // namespace vt

@@ -10,22 +10,22 @@
 namespace vt {
 
 class SdlAudioOutput final : public AudioOutput {
-public:
-    SdlAudioOutput() = default;
-    ~SdlAudioOutput() override;
-    SdlAudioOutput(const SdlAudioOutput&) = delete;
-    SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
+ public:
+  SdlAudioOutput() = default;
+  ~SdlAudioOutput() override;
+  SdlAudioOutput(const SdlAudioOutput&) = delete;
+  SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
-    bool Open() override;
-    void Attach(MusicSource* source) override;
+  bool Open() override;
+  void Attach(MusicSource* source) override;
 
-private:
-    static void Fill(void* self, uint8_t* stream, int bytes);
+ private:
+  static void Fill(void* self, uint8_t* stream, int bytes);
 
-    uint32_t device_ = 0;  // SDL audio device id; 0 = none
-    bool tried_ = false;   // the device is opened (or found missing) once per process
-    bool sdlAudioStarted_ = false;
-    MusicSource* source_ = nullptr;  // read on the audio thread; written only under its lock
+  uint32_t device_ = 0;  // SDL audio device id; 0 = none
+  bool tried_ = false;   // the device is opened (or found missing) once per process
+  bool sdlAudioStarted_ = false;
+  MusicSource* source_ = nullptr;  // read on the audio thread; written only under its lock
 };
 
 }  // namespace vt

@@ -96,7 +96,8 @@ PeerFrames::PeerFrames(int threads, bool vector) {
   device->GetRenderTarget(&backBuffer_);
   device->GetDepthStencilSurface(&depth_);
   device->CreateDepthStencilSurface(RT, RT, Format::D24S8, Multisample::None, &targetDepth_);
-  for (Texture*& t : targets_) device->CreateTexture(RT, RT, 1, Usage::RenderTarget, Format::X8R8G8B8, Pool::Default, &t);
+  for (Texture*& t : targets_)
+    device->CreateTexture(RT, RT, 1, Usage::RenderTarget, Format::X8R8G8B8, Pool::Default, &t);
   bigTexture_ = MakeTexture(device, 1024, 0);
   smallTexture_ = MakeTexture(device, 256, 7);
 

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "device/OffscreenPresenter.h"
 #include "scene/Scene.h"
 #include "scene/TextureEntry.h"
 #include "shell/DeviceSetup.h"
-#include "device/OffscreenPresenter.h"
 
 namespace vt {
 namespace {
@@ -166,8 +166,7 @@ struct BenchScene {
 
     // A checker texture for the textured objects.
     Texture* texture = nullptr;
-    if (Failed(setup.device->CreateTexture(64, 64, 1, 0, Format::X8R8G8B8, Pool::Managed, &texture)))
-      texture = nullptr;
+    if (Failed(setup.device->CreateTexture(64, 64, 1, 0, Format::X8R8G8B8, Pool::Managed, &texture))) texture = nullptr;
     LockedRect locked;
     if (texture && Succeeded(texture->LockRect(0, locked, nullptr, 0))) {
       for (int y = 0; y < 64; ++y) {
@@ -184,12 +183,28 @@ struct BenchScene {
       RenderList* list = &scene.smoothList;
       bool textured = false;
       switch (i % 7) {
-        case 0: case 1: list = &scene.smoothList; break;
-        case 2: list = &scene.smoothList; textured = true; break;
-        case 3: list = &scene.flatList; break;
-        case 4: list = &scene.flatList; textured = true; break;
-        case 5: list = &scene.additiveList; textured = (i / 7) % 2 == 0; break;
-        case 6: list = &scene.additiveOutlineList; break;
+        case 0:
+        case 1:
+          list = &scene.smoothList;
+          break;
+        case 2:
+          list = &scene.smoothList;
+          textured = true;
+          break;
+        case 3:
+          list = &scene.flatList;
+          break;
+        case 4:
+          list = &scene.flatList;
+          textured = true;
+          break;
+        case 5:
+          list = &scene.additiveList;
+          textured = (i / 7) % 2 == 0;
+          break;
+        case 6:
+          list = &scene.additiveOutlineList;
+          break;
       }
       SceneObject* o = MakeSphere(150, colours[i % 4], &scene.camera);
       if (textured) o->texture = &entry;

@@ -265,15 +265,12 @@ class GraphicsDevice : public DeviceObject {
 
   // Typed conveniences so callers can pass our enums directly.
   template <class E>
-  DeviceResult SetRenderState(RenderState state, E value)
-    requires(!std::is_same_v<E, uint32_t>)
-  {
+  DeviceResult SetRenderState(RenderState state, E value) requires(!std::is_same_v<E, uint32_t>) {
     return SetRenderState(state, static_cast<uint32_t>(value));
   }
   template <class E>
-  DeviceResult SetTextureStageState(uint32_t stage, TextureStageState state, E value)
-    requires(!std::is_same_v<E, uint32_t>)
-  {
+  DeviceResult SetTextureStageState(uint32_t stage, TextureStageState state,
+                                    E value) requires(!std::is_same_v<E, uint32_t>) {
     return SetTextureStageState(stage, state, static_cast<uint32_t>(value));
   }
 };
@@ -311,4 +308,3 @@ class GraphicsSystem : public DeviceObject {
 };
 
 }  // namespace vt
-

@@ -18,8 +18,7 @@ void OffscreenPresenter::GetClientSize(uint32_t& width, uint32_t& height) {
 
 DisplayMode OffscreenPresenter::GetDesktopMode() { return desktopMode; }
 
-void OffscreenPresenter::Present(const void* pixels, int32_t pitch, uint32_t width, uint32_t height,
-                                 Format format) {
+void OffscreenPresenter::Present(const void* pixels, int32_t pitch, uint32_t width, uint32_t height, Format format) {
   ++frameCount;
   if (!keepFrames) return;
   size_t rowBytes = size_t(width) * size_t(BytesPerPixel(format));
@@ -28,7 +27,8 @@ void OffscreenPresenter::Present(const void* pixels, int32_t pitch, uint32_t wid
   frameHeight = height;
   frameFormat = format;
   const uint8_t* src = static_cast<const uint8_t*>(pixels);
-  for (uint32_t y = 0; y < height; ++y) std::memcpy(frame.data() + y * rowBytes, src + size_t(y) * size_t(pitch), rowBytes);
+  for (uint32_t y = 0; y < height; ++y)
+    std::memcpy(frame.data() + y * rowBytes, src + size_t(y) * size_t(pitch), rowBytes);
 }
 
 uint32_t OffscreenPresenter::PixelArgb(uint32_t x, uint32_t y) const {

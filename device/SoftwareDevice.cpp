@@ -460,7 +460,8 @@ void SoftwareDevice::Rasterise(PrimitiveType type, const raster::DrawState& st, 
 }
 
 DeviceResult SoftwareDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
-  uint32_t perPrimitive = type == PrimitiveType::TriangleList ? 3 : type == PrimitiveType::LineList ? 2
+  uint32_t perPrimitive = type == PrimitiveType::TriangleList ? 3
+                          : type == PrimitiveType::LineList   ? 2
                           : type == PrimitiveType::PointList  ? 1
                                                               : 0;
   if (perPrimitive == 0 || stream_ == nullptr || stream_->IsLocked()) return DeviceResult::InvalidCall;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "device/FontVertex.h"
-#include "device/TLVertex.h"
 #include "device/GraphicsDevice.h"
 #include "device/SoftwareResources.h"
+#include "device/TLVertex.h"
 #include "device/raster/DrawState.h"
 
 namespace vt {
@@ -65,8 +65,8 @@ class SoftwareDevice final : public GraphicsDevice {
                                   VertexBuffer** buffer) override;
   DeviceResult SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override;
   DeviceResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
-  DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
-                             Pool pool, Texture** texture) override;
+  DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                             Texture** texture) override;
   DeviceResult CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** surface) override;
   DeviceResult CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, Multisample multisample,
                                          Surface** surface) override;

@@ -115,8 +115,8 @@ const uint32_t* SoftwareTexture::SampleTexels(int32_t& pitchInTexels, uint32_t& 
   if (argbVersion_ != top.Version()) {
     argb_.resize(size_t(top.Width()) * top.Height());
     for (uint32_t y = 0; y < top.Height(); ++y)
-      raster::ConvertRowToArgb(format, top.Bits() + size_t(y) * size_t(top.Pitch()), argb_.data() + size_t(y) * top.Width(),
-                               top.Width());
+      raster::ConvertRowToArgb(format, top.Bits() + size_t(y) * size_t(top.Pitch()),
+                               argb_.data() + size_t(y) * top.Width(), top.Width());
     argbVersion_ = top.Version();
   }
   return argb_.data();

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "pipeline/RasterContext.h"
 #include "device/GraphicsDevice.h"
+#include "pipeline/RasterContext.h"
 
 namespace vt {
 

@@ -1,6 +1,6 @@
-// Pictures as screen-space layers: drawing the placed quad blended, additively or as a plain quad. Each draw sets the states it
-// needs, emits two textured triangles through the clipper, flushes its own batch and puts the
-// shared defaults back.
+// Pictures as screen-space layers: drawing the placed quad blended, additively or as a plain quad. Each draw sets the
+// states it needs, emits two textured triangles through the clipper, flushes its own batch and puts the shared defaults
+// back.
 #include <cmath>
 
 #include "effects/PictureLayer.h"
@@ -21,7 +21,7 @@ namespace {
 
 // The shared body of the three picture draws.
 void DrawCorners(Picture& picture, const ScreenCorner (&corners)[4], LayerBlend blend, bool alwaysSetOpacity,
-                     double alpha) {
+                 double alpha) {
   GraphicsDevice* device = picture.device;
   const bool additive = blend == LayerBlend::Additive;
   device->SetRenderState(RenderState::ZEnable, 0u);

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "device/OffscreenPresenter.h"
-#include "platform/ProcessExit.h"
 #include "device/SoftwareDevice.h"
+#include "platform/ProcessExit.h"
 
 namespace vt::fuzz {
 

@@ -13,11 +13,11 @@
 #include "fuzz/FuzzSupport.h"
 #include "pipeline/VertexBatch.h"
 #include "player/DemoPlayer.h"
-#include "script/Timeline.h"
-#include "scene/TextItem.h"
 #include "scene/ImageFile.h"
 #include "scene/Scene.h"
+#include "scene/TextItem.h"
 #include "scene/TextureFile.h"
+#include "script/Timeline.h"
 #include "text/KeyMap.h"
 
 namespace vt::fuzz {

@@ -1,10 +1,10 @@
 // The per-object draw routines: one variant of the polygon scheme each, with the lighting that
 // comes before the polygon loop and the texture binding and flushes that come after it.
+#include "device/GraphicsDevice.h"
 #include "pipeline/PolygonScheme.h"
 #include "pipeline/VertexBatch.h"
 #include "scene/SceneObject.h"
 #include "scene/TextureEntry.h"
-#include "device/GraphicsDevice.h"
 
 namespace vt {
 

@@ -53,10 +53,10 @@ void FlareObject::DrawFlare() {
   if (depth < 0.5 || (fogDistance != 0.0 && depth >= fogDistance)) return;
 
   // The square's centre, or the nearest edge pixel when it lies off the target.
-  const int32_t cy = PixelIndex(std::trunc(s1.y) != std::trunc(s0.y) ? (s1.y + s0.y) * 0.5 : (s2.y + s0.y) * 0.5,
-                                height - 1);
-  const int32_t cx = PixelIndex(std::trunc(s0.x) != std::trunc(s1.x) ? (s0.x + s1.x) * 0.5 : (s2.x + s0.x) * 0.5,
-                                width - 1);
+  const int32_t cy =
+      PixelIndex(std::trunc(s1.y) != std::trunc(s0.y) ? (s1.y + s0.y) * 0.5 : (s2.y + s0.y) * 0.5, height - 1);
+  const int32_t cx =
+      PixelIndex(std::trunc(s0.x) != std::trunc(s1.x) ? (s0.x + s1.x) * 0.5 : (s2.x + s0.x) * 0.5, width - 1);
 
   // Fog would tint the test point.
   if (fogDistance != 0.0) device->SetRenderState(RenderState::FogEnable, 0u);

@@ -1,11 +1,11 @@
 // The five list draw operations: each brings the lights into camera space, sets its blending,
 // draws its untextured objects into one shared flush, then each textured object with its own
 // texture and flush, and leaves the batches empty and the shared states as it found them.
+#include "device/GraphicsDevice.h"
 #include "pipeline/VertexBatch.h"
 #include "scene/Light.h"
 #include "scene/RenderList.h"
 #include "scene/SceneObject.h"
-#include "device/GraphicsDevice.h"
 
 namespace vt {
 namespace {

@@ -164,8 +164,7 @@ class PolygonScheme {
       Finish(slots_[e], normal);
       // Smooth routines swap the first two slots so the second half keeps the quad's winding
       // for the screen-space facing test.
-      if constexpr (kLighting == Lighting::Smooth && kOutput != Output::EdgesOnly)
-        PointContextAt(1, 0, 2);
+      if constexpr (kLighting == Lighting::Smooth && kOutput != Output::EdgesOnly) PointContextAt(1, 0, 2);
       DrawTriangle();
       PointContextAt(0, 1, 2);
       Edge(e, g);

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
+#include "device/GraphicsDevice.h"
 #include "pipeline/CornerRecords.h"
 #include "pipeline/VertexBatch.h"
-#include "device/GraphicsDevice.h"
 
 namespace vt {
 
@@ -20,12 +20,12 @@ struct RasterContext {
   const ScreenPoint* points[3] = {nullptr, nullptr, nullptr};
   const Shade* shades[3] = {nullptr, nullptr, nullptr};
   const TexCoord* texCoords[3] = {nullptr, nullptr, nullptr};  // textured emitter only
-  uint32_t colour = 0;        // 0x00RRGGBB; untextured triangles and lines
-  int32_t width = 0;          // target size in pixels
+  uint32_t colour = 0;                                         // 0x00RRGGBB; untextured triangles and lines
+  int32_t width = 0;                                           // target size in pixels
   int32_t height = 0;
-  double fogRange = 0.0;      // depth of total fog; 0 writes no fog at all
-  bool fogFadesAlpha = false; // textured emitter: fog also fades the diffuse alpha
-  int32_t transparency = -1;  // -1 opaque, else 0 (opaque) .. 255 (invisible)
+  double fogRange = 0.0;             // depth of total fog; 0 writes no fog at all
+  bool fogFadesAlpha = false;        // textured emitter: fog also fades the diffuse alpha
+  int32_t transparency = -1;         // -1 opaque, else 0 (opaque) .. 255 (invisible)
   GraphicsDevice* device = nullptr;  // handed to the batch when it must be flushed
   VertexBatch* batch = nullptr;
 

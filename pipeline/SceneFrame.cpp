@@ -2,8 +2,8 @@
 // everything, and draw the five render lists in their fixed order with their blending.
 #include <cmath>
 
-#include "scene/Scene.h"
 #include "device/GraphicsDevice.h"
+#include "scene/Scene.h"
 
 namespace vt {
 namespace {

@@ -35,10 +35,14 @@ struct ClipCorner {
 // On an edge counts as inside; anything not provably inside the left or top edge (NaN) is out.
 inline bool Beyond(Edge edge, const ScreenPoint& p, double width, double height) {
   switch (edge) {
-    case Edge::Left: return !(p.x >= 0.0);
-    case Edge::Right: return p.x > width;
-    case Edge::Top: return !(p.y >= 0.0);
-    case Edge::Bottom: return p.y > height;
+    case Edge::Left:
+      return !(p.x >= 0.0);
+    case Edge::Right:
+      return p.x > width;
+    case Edge::Top:
+      return !(p.y >= 0.0);
+    case Edge::Bottom:
+      return p.y > height;
   }
   return false;
 }

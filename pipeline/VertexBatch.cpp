@@ -3,8 +3,8 @@
 namespace vt {
 
 bool VertexBatch::Create(GraphicsDevice* device) {
-  if (Failed(device->CreateVertexBuffer(uint32_t(capacity) * sizeof(TLVertex), 0, VertexFormat::TLVertex,
-                                        Pool::Default, &vertexBuffer))) {
+  if (Failed(device->CreateVertexBuffer(uint32_t(capacity) * sizeof(TLVertex), 0, VertexFormat::TLVertex, Pool::Default,
+                                        &vertexBuffer))) {
     vertexBuffer = nullptr;
     return false;
   }

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "device/TLVertex.h"
 #include "device/GraphicsDevice.h"
+#include "device/TLVertex.h"
 
 namespace vt {
 

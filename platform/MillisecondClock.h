@@ -9,8 +9,6 @@ namespace vt {
 
 uint32_t MillisecondsNow();
 
-inline int32_t MillisecondsBetween(uint32_t earlier, uint32_t later) {
-  return static_cast<int32_t>(later - earlier);
-}
+inline int32_t MillisecondsBetween(uint32_t earlier, uint32_t later) { return static_cast<int32_t>(later - earlier); }
 
 }  // namespace vt

@@ -53,8 +53,8 @@ std::string Printable(std::string_view text) {
 
 void ReportProblem(const char* subject, const std::string& problem) {
   // An empty subject (a script line with its file name missing) still shows where it would be.
-  std::string line = std::string(g_program) + ": " + (*subject ? Printable(subject) : "''") + ": " +
-                     Printable(problem) + "\n";
+  std::string line =
+      std::string(g_program) + ": " + (*subject ? Printable(subject) : "''") + ": " + Printable(problem) + "\n";
   std::fputs(line.c_str(), stderr);
 }
 

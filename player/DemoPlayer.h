@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "device/GraphicsDevice.h"
 #include "effects/CrossfadeTarget.h"
 #include "effects/OverlayContext.h"
+#include "platform/MillisecondClock.h"
 #include "scene/NamedList.h"
 #include "scene/Scene.h"
 #include "script/Timeline.h"
-#include "device/GraphicsDevice.h"
-#include "platform/MillisecondClock.h"
 
 namespace vt {
 

@@ -6,15 +6,15 @@
 
 #include "audio/Music.h"
 #include "effects/PictureLayer.h"
-#include "effects/TextLayer.h"
 #include "effects/RenderToPicture.h"
-#include "player/DemoPlayer.h"
-#include "scene/Picture.h"
-#include "scene/TextItem.h"
-#include "scene/Scene.h"
-#include "script/TimelineEvents.h"
+#include "effects/TextLayer.h"
 #include "platform/MillisecondClock.h"
 #include "platform/ProcessExit.h"
+#include "player/DemoPlayer.h"
+#include "scene/Picture.h"
+#include "scene/Scene.h"
+#include "scene/TextItem.h"
+#include "script/TimelineEvents.h"
 #include "text/KeyMap.h"
 
 namespace vt {
@@ -84,8 +84,7 @@ void DemoPlayer::Frame(double now) {
     Scene* scene = scenes.FindByName(e->sceneName);
     if (!picture || !scene) continue;
     scene->nowMs = frameMilliseconds;
-    RenderSceneToPicture(device, *picture, *scene, SceneTime(*e, now), pictureFallback, pictureDepth, width,
-                         height);
+    RenderSceneToPicture(device, *picture, *scene, SceneTime(*e, now), pictureFallback, pictureDepth, width, height);
   }
 
   auto startOfPlay = [](const PlaySceneEvent& e) { return e.start; };
@@ -116,10 +115,9 @@ void DemoPlayer::Frame(double now) {
     SceneObject* object = target ? FindObjectBySurfaceName(*target, e->objectName) : nullptr;
     if (!object) continue;
     double d = now - e->time;
-    object->PlanarProjection(object->projectionAngles[0] + d * e->rates[0],
-                             object->projectionAngles[1] + d * e->rates[1],
-                             object->projectionAngles[2] + d * e->rates[2], object->textureSize[2] * 1.01,
-                             object->textureSize[1] * 1.01);
+    object->PlanarProjection(
+        object->projectionAngles[0] + d * e->rates[0], object->projectionAngles[1] + d * e->rates[1],
+        object->projectionAngles[2] + d * e->rates[2], object->textureSize[2] * 1.01, object->textureSize[1] * 1.01);
   }
 
   // Crossfade choice: X the latest started, X′ the one it overtook.
@@ -221,7 +219,8 @@ void DemoPlayer::Frame(double now) {
                      Interpolate(e->from.alpha, e->to.alpha, e->start, e->end, now), text);
   }
 
-  FadeEvent* colourFade = LatestStarted<FadeEvent>(timeline.fadeEvents, now, [](const FadeEvent& e) { return e.start; });
+  FadeEvent* colourFade =
+      LatestStarted<FadeEvent>(timeline.fadeEvents, now, [](const FadeEvent& e) { return e.start; });
   if (colourFade) {
     double d = now - colourFade->start;
     double span = double(colourFade->end) - double(colourFade->start);

@@ -41,7 +41,8 @@ void PrepareKeySwitchRoom(DemoPlayer& player) {
   if (player.timeline.switchKeysEvents.count == 0) return;
   Room room;
   for (Scene* scene = player.scenes.head; scene; scene = scene->next) {
-    for (int i = 0; i < kLists; ++i) room.objects[i] = std::max(room.objects[i], (scene->*Scene::kListOrder[i]).Count());
+    for (int i = 0; i < kLists; ++i)
+      room.objects[i] = std::max(room.objects[i], (scene->*Scene::kListOrder[i]).Count());
     room.lights = std::max(room.lights, scene->lights.Count());
   }
   for (Scene* scene = player.scenes.head; scene; scene = scene->next) Grow(*scene, room);

@@ -8,16 +8,16 @@
 
 #include "audio/Music.h"
 #include "pipeline/VertexBatch.h"
+#include "platform/FileOpen.h"
+#include "platform/ProblemReport.h"
+#include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
 #include "scene/Picture.h"
-#include "scene/TextItem.h"
 #include "scene/Scene.h"
+#include "scene/TextItem.h"
 #include "script/LoadCommands.h"
-#include "platform/FileOpen.h"
-#include "platform/ProcessExit.h"
 #include "text/AtlasFont.h"
 #include "text/KeyMap.h"
-#include "platform/ProblemReport.h"
 
 namespace vt {
 namespace {
@@ -71,8 +71,7 @@ bool DemoPlayer::RunLoadPhase() {
     }
     // The loaders say on stderr which file failed and why.
     const LoadArguments& arguments = line.arguments;
-    if (!RunLoadCommand(static_cast<int>(line.command), commandWord, arguments.name, arguments.second,
-                        arguments.file))
+    if (!RunLoadCommand(static_cast<int>(line.command), commandWord, arguments.name, arguments.second, arguments.file))
       return false;
     if (line.endsText) return true;
     ShowLoadingProgress(progress);
@@ -165,7 +164,7 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
       if (music) music->Free();
       music = ownedMusic.emplace_back(std::make_unique<Music>()).get();
       bool loaded = static_cast<LoadCommand>(commandIndex) == LoadCommand::LoadMod ? music->LoadModule(file.c_str())
-                                                                                  : music->LoadStream(file.c_str());
+                                                                                   : music->LoadStream(file.c_str());
       if (!loaded) EndProcess(1);  // the music layer has said which file and why
       return true;
     }
@@ -181,8 +180,8 @@ void DemoPlayer::CreateRenderPicture(const std::string& name) {
   std::snprintf(picture->name, sizeof picture->name, "%s", name.c_str());
   DisplayMode mode;
   device->GetDisplayMode(mode);
-  if (Succeeded(device->CreateTexture(512, 512, 1, Usage::RenderTarget, mode.format, Pool::Default,
-                                      &picture->texture))) {
+  if (Succeeded(
+          device->CreateTexture(512, 512, 1, Usage::RenderTarget, mode.format, Pool::Default, &picture->texture))) {
     if (!pictureDepth &&
         Failed(device->CreateDepthStencilSurface(512, 512, depthFormat, Multisample::None, &pictureDepth))) {
       pictureDepth = nullptr;

@@ -6,13 +6,13 @@
 #include "effects/CrossfadeTarget.h"
 #include "effects/PictureLayer.h"
 #include "pipeline/VertexBatch.h"
+#include "platform/ProblemReport.h"
+#include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
 #include "player/KeySwitchRoom.h"
 #include "scene/Picture.h"
 #include "script/BuiltinScript.h"
-#include "platform/ProcessExit.h"
 #include "text/AtlasFont.h"
-#include "platform/ProblemReport.h"
 
 namespace vt {
 

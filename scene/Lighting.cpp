@@ -48,8 +48,7 @@ void SceneObject::FillColours(const double* colour) {
 }
 
 void SceneObject::LightVertex(const Vec3& point, Vec3& colour, const Vec3& normal, const Light& light) {
-  const Vec3 d{light.cameraPosition.x - point.x, light.cameraPosition.y - point.y,
-               light.cameraPosition.z - point.z};
+  const Vec3 d{light.cameraPosition.x - point.x, light.cameraPosition.y - point.y, light.cameraPosition.z - point.z};
   const double dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   if (light.range > 0.0 && dist > 2.0 * light.range) return;
   const double g = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z) * dist;

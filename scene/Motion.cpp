@@ -11,16 +11,26 @@ namespace {
 
 double Channel(const MotionKey& key, int channel) {
   switch (channel) {
-    case 0: return key.x;
-    case 1: return key.y;
-    case 2: return key.z;
-    case 3: return key.heading;
-    case 4: return key.pitch;
-    case 5: return key.bank;
-    case 6: return key.sx;
-    case 7: return key.sy;
-    case 8: return key.sz;
-    default: return key.frame;
+    case 0:
+      return key.x;
+    case 1:
+      return key.y;
+    case 2:
+      return key.z;
+    case 3:
+      return key.heading;
+    case 4:
+      return key.pitch;
+    case 5:
+      return key.bank;
+    case 6:
+      return key.sx;
+    case 7:
+      return key.sy;
+    case 8:
+      return key.sz;
+    default:
+      return key.frame;
   }
 }
 

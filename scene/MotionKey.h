@@ -6,10 +6,10 @@
 namespace vt {
 
 struct MotionKey {
-  double x, y, z;          // position, file units
+  double x, y, z;               // position, file units
   double heading, pitch, bank;  // degrees
-  double sx, sy, sz;       // scale
-  double frame;            // the key's time, in scene frames
+  double sx, sy, sz;            // scale
+  double frame;                 // the key's time, in scene frames
 };
 static_assert(sizeof(MotionKey) == 10 * sizeof(double), "a key is ten channels");
 

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileOpen.h"
+#include "platform/ProblemReport.h"
 #include "scene/NamedList.h"
 #include "scene/SceneObject.h"
 #include "scene/TextureEntry.h"
-#include "platform/FileOpen.h"
-#include "platform/ProblemReport.h"
 
 namespace vt {
 namespace {
 
 constexpr size_t kNotFound = size_t(-1);
-constexpr size_t kMaxMapKind = 79;    // characters of the image-map kind
+constexpr size_t kMaxMapKind = 79;     // characters of the image-map kind
 constexpr size_t kMaxImageName = 255;  // characters of the image file name
 
 class ObjectBytes {
@@ -74,8 +74,7 @@ bool CheckHeader(const ObjectBytes& f, const Failure& fail) {
 }
 
 // A chunk with a 4-byte length whose data must lie inside the file.
-bool ChunkAt(const ObjectBytes& f, const char* tag, size_t start, size_t& at, uint32_t& length,
-             const Failure& fail) {
+bool ChunkAt(const ObjectBytes& f, const char* tag, size_t start, size_t& at, uint32_t& length, const Failure& fail) {
   at = f.Find(tag, start);
   if (at == kNotFound) return fail(std::string("no ") + tag + " chunk");
   if (!f.Has(at, 8)) return fail(std::string(tag) + " chunk is cut off by the end of the file");
@@ -99,7 +98,9 @@ bool SubChunkText(const ObjectBytes& f, const char* tag, size_t at, size_t maxLe
   return true;
 }
 
-bool IsNameEnd(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsNameEnd(char c) {
+  return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 }  // namespace
 

@@ -25,7 +25,7 @@ class Picture : public TextureEntry {
   void SetRect(double x, double y, double sx, double sy);
   void Rotate(double pivotX, double pivotY, double angle);
 
-  int32_t width = 0;   // output size in pixels
+  int32_t width = 0;  // output size in pixels
   int32_t height = 0;
   VertexBatch* batch = nullptr;
   ScreenCorner corners[4];  // top-left, top-right, bottom-right, bottom-left

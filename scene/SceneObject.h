@@ -63,8 +63,8 @@ class SceneObject {
   void SphericalProjection(double a0, double a1, double a2);
 
   // Per frame.
-  void TransformPoints();  // cameraPoints = [points 1] · cameraMatrix
-  void ProjectPoints();    // screenPoints for every camera point with z > 0
+  void TransformPoints();                // cameraPoints = [points 1] · cameraMatrix
+  void ProjectPoints();                  // screenPoints for every camera point with z > 0
   void ProjectPoint(Vec3& point) const;  // camera space to (sx, sy, z), in place
 
   // Lighting helpers.
@@ -91,7 +91,7 @@ class SceneObject {
   double heading = 0.0;
   double bank = 0.0;
   Vec3 scale{1.0, 1.0, 1.0};
-  Vec3 extents;  // twice the largest absolute coordinate per axis
+  Vec3 extents;            // twice the largest absolute coordinate per axis
   int32_t pointCount = 0;  // 0 for an object without mesh
   int32_t polygonCount = 0;
   std::vector<Vec3> points;  // object space, scene units
@@ -118,14 +118,14 @@ class SceneObject {
   const double* ambient = nullptr;  // the scene's r, g, b
   double fogDistance = 0.0;
   Surface* flareSurface = nullptr;  // textured flatList objects only
-  uint8_t hideInFog = 1;  // the list's hideTransparentInFog (additiveOutlineList)
-  std::string surfaceName;  // first surface name; empty when none
+  uint8_t hideInFog = 1;            // the list's hideTransparentInFog (additiveOutlineList)
+  std::string surfaceName;          // first surface name; empty when none
 
   // What the readers found, kept for inspection.
-  std::string sourceFile;           // the object file, as named by the scene
+  std::string sourceFile;             // the object file, as named by the scene
   uint32_t surfaceColour = 0xFFFFFF;  // the first surface's COLR (also every polygon's colour)
-  std::string mapKind;              // "Planar Image Map", ...; empty when none
-  std::string imageFile;            // as written in the file; empty when none
+  std::string mapKind;                // "Planar Image Map", ...; empty when none
+  std::string imageFile;              // as written in the file; empty when none
   // The entry `texture` points at when the cache does not own it (a failed load).
   std::unique_ptr<TextureEntry> ownedTexture;
 };
@@ -149,7 +149,7 @@ class FlareObject : public SceneObject {
   const uint32_t* clock = nullptr;
   uint32_t NowMs() const { return clock ? *clock : 0; }
 
-  double flareSize = 1.0;  // copied each frame from flatList
+  double flareSize = 1.0;      // copied each frame from flatList
   double fadeOutStart = -1.0;  // ms when a shrink began; -1 when none runs
   double fadeInStart = -1.0;   // ms when a growth began; -1 when none runs
   double intensity = 0.0;      // current size factor, 0..flareSize

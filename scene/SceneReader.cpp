@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "scene/NamedList.h"
-#include "scene/Scene.h"
 #include "platform/FileOpen.h"
 #include "platform/ProblemReport.h"
+#include "scene/NamedList.h"
+#include "scene/Scene.h"
 
 namespace vt {
 namespace {
@@ -273,8 +273,8 @@ bool Scene::ReadScene(const char* path, bool keysOnly, std::string& reason) {
       for (double& v : c)
         if (!in.Number(v, "LightColor of " + owner)) return false;
       if (!in.SkipWords(1, "the light intensity") || !in.Number(k, "the intensity of " + owner)) return false;
-      light->colour = Vec3{k * c[0] * 0.00392156862745098, k * c[1] * 0.00392156862745098,
-                           k * c[2] * 0.00392156862745098};
+      light->colour =
+          Vec3{k * c[0] * 0.00392156862745098, k * c[1] * 0.00392156862745098, k * c[2] * 0.00392156862745098};
       light->range = 0.0;
       static const char* const kFalloffOrAfter[] = {"LightFalloff", "LensFlare", "ShadowType", nullptr};
       if (!in.SkipToAny(kFalloffOrAfter, word, "after " + owner)) return false;

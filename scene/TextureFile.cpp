@@ -20,8 +20,7 @@ uint32_t BoxAverage(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 
 // The next mip level: each pixel the average of the 2 x 2 block above it (edge pixels repeat
 // where an odd size leaves no partner).
-std::vector<uint32_t> HalveLevel(const std::vector<uint32_t>& level, uint32_t w, uint32_t h, uint32_t nw,
-                                 uint32_t nh) {
+std::vector<uint32_t> HalveLevel(const std::vector<uint32_t>& level, uint32_t w, uint32_t h, uint32_t nw, uint32_t nh) {
   std::vector<uint32_t> out(size_t(nw) * nh);
   for (uint32_t y = 0; y < nh; ++y) {
     const uint32_t y0 = y * 2 < h ? y * 2 : h - 1, y1 = y * 2 + 1 < h ? y * 2 + 1 : y0;
@@ -63,11 +62,16 @@ bool WriteLevel(Texture& texture, uint32_t level, const std::vector<uint32_t>& p
 uint32_t ConvertPixel(uint32_t argb, Format format) {
   const uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
   switch (format) {
-    case Format::R5G6B5: return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
-    case Format::A1R5G5B5: return (a >> 7) << 15 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
-    case Format::X1R5G5B5: return 1u << 15 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
-    case Format::A4R4G4B4: return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4);
-    default: return argb;  // A8R8G8B8, X8R8G8B8
+    case Format::R5G6B5:
+      return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+    case Format::A1R5G5B5:
+      return (a >> 7) << 15 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+    case Format::X1R5G5B5:
+      return 1u << 15 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+    case Format::A4R4G4B4:
+      return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4);
+    default:
+      return argb;  // A8R8G8B8, X8R8G8B8
   }
 }
 

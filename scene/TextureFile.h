@@ -10,7 +10,7 @@
 namespace vt {
 
 struct TextureFileRequest {
-  static constexpr uint32_t kFileSize = 0;  // width/height: the image's own
+  static constexpr uint32_t kFileSize = 0;   // width/height: the image's own
   static constexpr uint32_t kFullChain = 0;  // mipLevels: down to 1 x 1
 
   uint32_t width = kFileSize;

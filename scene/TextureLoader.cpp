@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ProblemReport.h"
 #include "scene/NamedList.h"
 #include "scene/TextureEntry.h"
 #include "scene/TextureFile.h"
-#include "platform/ProblemReport.h"
 
 namespace vt {
 namespace {

@@ -152,8 +152,7 @@ ScanfReader& ScanfReader::Double(double& out) {
     end = q;
     const char* first = text_ + digitsStart;
     const char* last = text_ + end;
-    auto result = std::from_chars(first, last, value,
-                                  hex ? std::chars_format::hex : std::chars_format::general);
+    auto result = std::from_chars(first, last, value, hex ? std::chars_format::hex : std::chars_format::general);
     converted = result.ec == std::errc() && result.ptr == last;
     if (!converted) {
       // Out of range (overflow to infinity, underflow to zero): strtod's answer, on a copy

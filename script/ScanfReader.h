@@ -15,9 +15,7 @@
 namespace vt {
 
 // The C locale's whitespace: space, tab, LF, vertical tab, form feed, CR.
-inline bool IsScriptSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+inline bool IsScriptSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 class ScanfReader {
  public:

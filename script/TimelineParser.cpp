@@ -13,11 +13,11 @@
 #include <memory>
 #include <utility>
 
+#include "platform/ProblemReport.h"
 #include "script/ScanfReader.h"
 #include "script/Timeline.h"
 #include "script/TimelineEvents.h"
 #include "script/TimelineLimits.h"
-#include "platform/ProblemReport.h"
 
 namespace vt {
 namespace {
@@ -146,8 +146,7 @@ class TimelineParser {
       case Command::Crossfade: {
         auto event = std::make_unique<CrossfadeEvent>();
         ScanfReader in = Read(p);
-        in.Word(event->sceneName).Int(event->start).Int(event->end).Double(event->speed).Int(
-            event->offset);
+        in.Word(event->sceneName).Int(event->start).Int(event->end).Double(event->speed).Int(event->offset);
         if (in.converted() < 4) return true;
         event->start = Shift(event->start);
         event->end = Shift(event->end);
@@ -230,8 +229,7 @@ class TimelineParser {
       case Command::FlareSize: {
         auto event = std::make_unique<SceneSettingEvent>();
         event->kind = kFlareSize;
-        if (Read(p).Word(event->sceneName).Int(event->time).Double(event->size).converted() < 3)
-          return true;
+        if (Read(p).Word(event->sceneName).Int(event->time).Double(event->size).converted() < 3) return true;
         event->time = Shift(event->time);
         Keep(timeline_.sceneSettingEvents, std::move(event));
         return true;
@@ -392,9 +390,9 @@ class TimelineParser {
   size_t length_;
   int32_t offset_ = 0;
   RepeatState repeat_;
-  int32_t passes_ = 0;   // block passes read again so far, over the whole script
+  int32_t passes_ = 0;      // block passes read again so far, over the whole script
   long repeatedBytes_ = 0;  // script text those passes read again
-  int32_t records_ = 0;  // records made so far
+  int32_t records_ = 0;     // records made so far
   bool warnedPasses_ = false;
   bool full_ = false;  // the record budget is spent: the parse ends
 };

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
 #include "shell/CommandLine.h"
 #include "shell/DemoClock.h"
 #include "shell/DeviceSetup.h"
-#include "platform/ProcessExit.h"
 #include "shell/SdlWindow.h"
 
 namespace vt {

@@ -1,9 +1,9 @@
 #include "shell/CommandLine.h"
 
+#include <strings.h>
 #include <cctype>
 #include <climits>
 #include <cstring>
-#include <strings.h>
 
 namespace vt {
 namespace {
@@ -69,7 +69,8 @@ Settings ParseSettings(const std::string& line, std::string* warning) {
   }
   std::string rest;
   if (failed && warning && scan.ReadWord(rest))
-    *warning = std::string("the ") + failed + " '" + rest + "' is not a number; it and the values after it keep their defaults";
+    *warning = std::string("the ") + failed + " '" + rest +
+               "' is not a number; it and the values after it keep their defaults";
   if (strcasecmp(s.modeWord.c_str(), "window") == 0) s.fullScreen = false;
   return s;
 }

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "pipeline/VertexBatch.h"
 #include "device/GraphicsDevice.h"
+#include "pipeline/VertexBatch.h"
 
 namespace vt {
 

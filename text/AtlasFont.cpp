@@ -58,7 +58,8 @@ DeviceResult AtlasFont::BuildAtlas(GraphicsDevice* device) {
   // Negative heights in the old font API meant "em height", which is what a pixel size is.
   int32_t pixelHeight = MulDiv(height, int32_t(kScreenDpi * textureScale), 72);
   GlyphRasteriser rasteriser;
-  if (!rasteriser.Open(faceName, flags & FontFlags::Bold, flags & FontFlags::Italic, pixelHeight)) return DeviceResult::Fail;
+  if (!rasteriser.Open(faceName, flags & FontFlags::Bold, flags & FontFlags::Italic, pixelHeight))
+    return DeviceResult::Fail;
 
   std::vector<uint8_t> coverage(size_t(size) * size, 0);
   int x = 0, y = 0;

@@ -19,8 +19,8 @@ constexpr uint32_t Filtered = 0x4;  // DrawText: linear filtering
 // The font's vertex layout (device format 0x144): no specular, hence 28 bytes.
 class AtlasFont {
  public:
-  static constexpr int kFirstGlyph = 32;  // blank
-  static constexpr int kLastGlyph = 126;  // '~'
+  static constexpr int kFirstGlyph = 32;            // blank
+  static constexpr int kLastGlyph = 126;            // '~'
   static constexpr uint32_t kVertexCapacity = 300;  // 50 glyphs per draw call
 
   AtlasFont(const char* face, int32_t height, uint32_t flags);

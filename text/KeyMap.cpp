@@ -90,8 +90,7 @@ bool KeyMap::ParseText(const char* text, const char* source) {
     return false;
   }
   if (width <= 0 || height <= 0 || !(glyphPixels > 0.0)) {
-    ReportProblem(source, "key map atlas size %d x %d or glyph height %g is not positive", width, height,
-                  glyphPixels);
+    ReportProblem(source, "key map atlas size %d x %d or glyph height %g is not positive", width, height, glyphPixels);
     return false;
   }
   atlasWidth = width;

@@ -25,7 +25,7 @@ class KeyMap : public ListItem {
   // Parses text already in memory; `source` names it in messages.
   bool ParseText(const char* text, const char* source);
 
-  std::vector<char> contents;  // the file text, zero-terminated
+  std::vector<char> contents;   // the file text, zero-terminated
   double origins[256][2] = {};  // (u, v) of each glyph's top-left corner
   double widths[256] = {};
   double glyphHeight = 0.0;

@@ -35,7 +35,9 @@ enum class Out { NoDepth, D16, D24, Scalar };
 struct Plane8 {
   __m256 a, dx, dy;
   explicit Plane8(const Plane& p) : a(_mm256_set1_ps(p.a)), dx(_mm256_set1_ps(p.dx)), dy(_mm256_set1_ps(p.dy)) {}
-  __m256 At(__m256 x, __m256 y) const { return _mm256_add_ps(_mm256_add_ps(a, _mm256_mul_ps(dx, x)), _mm256_mul_ps(dy, y)); }
+  __m256 At(__m256 x, __m256 y) const {
+    return _mm256_add_ps(_mm256_add_ps(a, _mm256_mul_ps(dx, x)), _mm256_mul_ps(dy, y));
+  }
 };
 
 inline __m256i ToByte8(__m256 v) {
@@ -75,14 +77,22 @@ inline __m256i BroadcastAlpha(__m256i c) {
 inline __m256i Compare8(Compare f, __m256i a, __m256i b) {  // non-negative 32-bit values
   const __m256i ones = _mm256_set1_epi32(-1);
   switch (f) {
-    case Compare::Never: return _mm256_setzero_si256();
-    case Compare::Less: return _mm256_cmpgt_epi32(b, a);
-    case Compare::Equal: return _mm256_cmpeq_epi32(a, b);
-    case Compare::LessEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(a, b), ones);
-    case Compare::Greater: return _mm256_cmpgt_epi32(a, b);
-    case Compare::NotEqual: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), ones);
-    case Compare::GreaterEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(b, a), ones);
-    case Compare::Always: return ones;
+    case Compare::Never:
+      return _mm256_setzero_si256();
+    case Compare::Less:
+      return _mm256_cmpgt_epi32(b, a);
+    case Compare::Equal:
+      return _mm256_cmpeq_epi32(a, b);
+    case Compare::LessEqual:
+      return _mm256_xor_si256(_mm256_cmpgt_epi32(a, b), ones);
+    case Compare::Greater:
+      return _mm256_cmpgt_epi32(a, b);
+    case Compare::NotEqual:
+      return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), ones);
+    case Compare::GreaterEqual:
+      return _mm256_xor_si256(_mm256_cmpgt_epi32(b, a), ones);
+    case Compare::Always:
+      return ones;
   }
   return ones;
 }
@@ -135,16 +145,14 @@ struct SamplerConsts {
   __m256i RowStart(__m256i j) const {
     return shiftRows ? _mm256_sll_epi32(j, pitchShift) : _mm256_mullo_epi32(j, pitch);
   }
-  __m256i Fetch(__m256i offsets) const {
-    return _mm256_or_si256(_mm256_i32gather_epi32(texels, offsets, 4), orMask);
-  }
+  __m256i Fetch(__m256i offsets) const { return _mm256_or_si256(_mm256_i32gather_epi32(texels, offsets, 4), orMask); }
   // When every lane's offset lies in the eight texels from lane 0's, their places in that run
   // (rel): true for a texture drawn at its own size or magnified along the row. The caller
   // makes sure the run (plus the texel after it, for bilinear) stays inside the row.
   static bool InRun(__m256i offsets, __m256i& rel) {
     rel = _mm256_sub_epi32(offsets, _mm256_broadcastd_epi32(_mm256_castsi256_si128(offsets)));
-    __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), rel),
-                                      _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(7)));
+    __m256i outside =
+        _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), rel), _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(7)));
     return _mm256_testz_si256(outside, outside);
   }
   // The texels at rel in the run from lane 0's offset plus skip: one load and one permute.
@@ -235,16 +243,26 @@ inline __m256i ColumnBlend(__m256i h0, __m256i h1, __m256i wa, __m256i wb) {
 inline __m256i FactorOf(Blend b, __m256i src, __m256i dst) {
   const __m256i ones = _mm256_set1_epi32(-1);
   switch (b) {
-    case Blend::Zero: return _mm256_setzero_si256();
-    case Blend::One: return ones;
-    case Blend::SrcColor: return src;
-    case Blend::InvSrcColor: return _mm256_xor_si256(src, ones);
-    case Blend::SrcAlpha: return BroadcastAlpha(src);
-    case Blend::InvSrcAlpha: return _mm256_xor_si256(BroadcastAlpha(src), ones);
-    case Blend::DestAlpha: return BroadcastAlpha(dst);
-    case Blend::InvDestAlpha: return _mm256_xor_si256(BroadcastAlpha(dst), ones);
-    case Blend::DestColor: return dst;
-    case Blend::InvDestColor: return _mm256_xor_si256(dst, ones);
+    case Blend::Zero:
+      return _mm256_setzero_si256();
+    case Blend::One:
+      return ones;
+    case Blend::SrcColor:
+      return src;
+    case Blend::InvSrcColor:
+      return _mm256_xor_si256(src, ones);
+    case Blend::SrcAlpha:
+      return BroadcastAlpha(src);
+    case Blend::InvSrcAlpha:
+      return _mm256_xor_si256(BroadcastAlpha(src), ones);
+    case Blend::DestAlpha:
+      return BroadcastAlpha(dst);
+    case Blend::InvDestAlpha:
+      return _mm256_xor_si256(BroadcastAlpha(dst), ones);
+    case Blend::DestColor:
+      return dst;
+    case Blend::InvDestColor:
+      return _mm256_xor_si256(dst, ones);
   }
   return ones;
 }
@@ -285,8 +303,8 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
     const __m256 fy = _mm256_set1_ps(float(y - s.refY));
     const __m256d fyd = _mm256_set1_pd(double(y - s.refY));
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
-    uint8_t* depthRow = O == Out::D16 || O == Out::D24 ? st.target.depth + size_t(y) * size_t(st.target.depthPitch)
-                                                      : nullptr;
+    uint8_t* depthRow =
+        O == Out::D16 || O == Out::D24 ? st.target.depth + size_t(y) * size_t(st.target.depthPitch) : nullptr;
     for (int32_t x = xa; x <= xb; x += 8) {
       const int n = xb - x + 1 < 8 ? xb - x + 1 : 8;
       const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI);
@@ -300,9 +318,9 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
 
       __m256i diffuse = colour;
       if (!constColour)
-        diffuse = _mm256_or_si256(
-            _mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cg)), 8)),
-            _mm256_or_si256(_mm256_slli_epi32(ToByte8(attribute(cr)), 16), _mm256_slli_epi32(ToByte8(attribute(ca)), 24)));
+        diffuse = _mm256_or_si256(_mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cg)), 8)),
+                                  _mm256_or_si256(_mm256_slli_epi32(ToByte8(attribute(cr)), 16),
+                                                  _mm256_slli_epi32(ToByte8(attribute(ca)), 24)));
 
       __m256i texel = _mm256_set1_epi32(-1);
       if constexpr (T != Tex::None) {
@@ -356,8 +374,8 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         __m256i codes = _mm256_set_m128i(code(laneHi), code(laneLo));
         if constexpr (O == Out::D24) {
           int* zp = reinterpret_cast<int*>(depthRow) + x;
-          __m256i stored = n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zp))
-                                  : _mm256_maskload_epi32(zp, valid);
+          __m256i stored =
+              n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zp)) : _mm256_maskload_epi32(zp, valid);
           pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
           if (depthWrite) _mm256_maskstore_epi32(zp, pass, codes);
         } else {
@@ -387,7 +405,8 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         else
           _mm256_maskstore_epi32(cp, pass, c);
       } else {
-        __m256i dst = n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp)) : _mm256_maskload_epi32(cp, valid);
+        __m256i dst =
+            n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp)) : _mm256_maskload_epi32(cp, valid);
         __m256i d = _mm256_or_si256(dst, dstOr);
         __m256i out;
         if constexpr (B == Mix::Add) {
@@ -414,10 +433,14 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
 template <Tex T, Mix B>
 TriangleKernel ByOutput(Out o) {
   switch (o) {
-    case Out::NoDepth: return TriangleAvx2<T, B, Out::NoDepth>;
-    case Out::D16: return TriangleAvx2<T, B, Out::D16>;
-    case Out::D24: return TriangleAvx2<T, B, Out::D24>;
-    case Out::Scalar: return TriangleAvx2<T, B, Out::Scalar>;
+    case Out::NoDepth:
+      return TriangleAvx2<T, B, Out::NoDepth>;
+    case Out::D16:
+      return TriangleAvx2<T, B, Out::D16>;
+    case Out::D24:
+      return TriangleAvx2<T, B, Out::D24>;
+    case Out::Scalar:
+      return TriangleAvx2<T, B, Out::Scalar>;
   }
   return TriangleAvx2<T, B, Out::Scalar>;
 }
@@ -425,12 +448,18 @@ TriangleKernel ByOutput(Out o) {
 template <Tex T>
 TriangleKernel ByMix(Mix m, Out o) {
   switch (m) {
-    case Mix::Off: return ByOutput<T, Mix::Off>(o);
-    case Mix::Lerp: return ByOutput<T, Mix::Lerp>(o);
-    case Mix::Add: return ByOutput<T, Mix::Add>(o);
-    case Mix::AddSrcAlpha: return ByOutput<T, Mix::AddSrcAlpha>(o);
-    case Mix::AddSrcColor: return ByOutput<T, Mix::AddSrcColor>(o);
-    case Mix::Generic: return ByOutput<T, Mix::Generic>(o);
+    case Mix::Off:
+      return ByOutput<T, Mix::Off>(o);
+    case Mix::Lerp:
+      return ByOutput<T, Mix::Lerp>(o);
+    case Mix::Add:
+      return ByOutput<T, Mix::Add>(o);
+    case Mix::AddSrcAlpha:
+      return ByOutput<T, Mix::AddSrcAlpha>(o);
+    case Mix::AddSrcColor:
+      return ByOutput<T, Mix::AddSrcColor>(o);
+    case Mix::Generic:
+      return ByOutput<T, Mix::Generic>(o);
   }
   return ByOutput<T, Mix::Generic>(o);
 }
@@ -456,9 +485,12 @@ TriangleKernel SelectKernel(const DrawState& st) {
   if (st.target.format == Format::A8R8G8B8 || st.target.format == Format::X8R8G8B8)
     o = !st.depthTest ? Out::NoDepth : st.target.depthFormat == Format::D16 ? Out::D16 : Out::D24;
   switch (t) {
-    case Tex::None: return ByMix<Tex::None>(m, o);
-    case Tex::Point: return ByMix<Tex::Point>(m, o);
-    case Tex::Bilinear: return ByMix<Tex::Bilinear>(m, o);
+    case Tex::None:
+      return ByMix<Tex::None>(m, o);
+    case Tex::Point:
+      return ByMix<Tex::Point>(m, o);
+    case Tex::Bilinear:
+      return ByMix<Tex::Bilinear>(m, o);
   }
   return ByMix<Tex::Bilinear>(m, o);
 }

@@ -36,14 +36,22 @@ inline float ClampCoord(float s) {
 
 inline bool Test(Compare f, uint32_t a, uint32_t b) {
   switch (f) {
-    case Compare::Never: return false;
-    case Compare::Less: return a < b;
-    case Compare::Equal: return a == b;
-    case Compare::LessEqual: return a <= b;
-    case Compare::Greater: return a > b;
-    case Compare::NotEqual: return a != b;
-    case Compare::GreaterEqual: return a >= b;
-    case Compare::Always: return true;
+    case Compare::Never:
+      return false;
+    case Compare::Less:
+      return a < b;
+    case Compare::Equal:
+      return a == b;
+    case Compare::LessEqual:
+      return a <= b;
+    case Compare::Greater:
+      return a > b;
+    case Compare::NotEqual:
+      return a != b;
+    case Compare::GreaterEqual:
+      return a >= b;
+    case Compare::Always:
+      return true;
   }
   return true;
 }
@@ -82,9 +90,9 @@ inline uint32_t SampleBilinear(const Sampler& s, float u, float v) {
   uint32_t t00 = Texel(s, ia, ja), t10 = Texel(s, ib, ja), t01 = Texel(s, ia, jb), t11 = Texel(s, ib, jb);
   uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8)
-    out |= BilinearChannel((t00 >> shift) & 255, (t10 >> shift) & 255, (t01 >> shift) & 255, (t11 >> shift) & 255,
-                           fs, ft)
-           << shift;
+    out |=
+        BilinearChannel((t00 >> shift) & 255, (t10 >> shift) & 255, (t01 >> shift) & 255, (t11 >> shift) & 255, fs, ft)
+        << shift;
   return out;
 }
 
@@ -117,16 +125,26 @@ inline uint32_t ApplyFog(uint32_t c, uint32_t f, uint32_t fogColour) {
 inline uint32_t BlendFactor(Blend b, uint32_t src, uint32_t dst) {
   uint32_t sa = src >> 24, da = dst >> 24;
   switch (b) {
-    case Blend::Zero: return 0;
-    case Blend::One: return 0xFFFFFFFFu;
-    case Blend::SrcColor: return src;
-    case Blend::InvSrcColor: return ~src;
-    case Blend::SrcAlpha: return sa * 0x01010101u;
-    case Blend::InvSrcAlpha: return (255 - sa) * 0x01010101u;
-    case Blend::DestAlpha: return da * 0x01010101u;
-    case Blend::InvDestAlpha: return (255 - da) * 0x01010101u;
-    case Blend::DestColor: return dst;
-    case Blend::InvDestColor: return ~dst;
+    case Blend::Zero:
+      return 0;
+    case Blend::One:
+      return 0xFFFFFFFFu;
+    case Blend::SrcColor:
+      return src;
+    case Blend::InvSrcColor:
+      return ~src;
+    case Blend::SrcAlpha:
+      return sa * 0x01010101u;
+    case Blend::InvSrcAlpha:
+      return (255 - sa) * 0x01010101u;
+    case Blend::DestAlpha:
+      return da * 0x01010101u;
+    case Blend::InvDestAlpha:
+      return (255 - da) * 0x01010101u;
+    case Blend::DestColor:
+      return dst;
+    case Blend::InvDestColor:
+      return ~dst;
   }
   return 0xFFFFFFFFu;
 }

@@ -8,8 +8,8 @@
 
 namespace vt::raster {
 
-void DrawTrianglesReference(const DrawState& state, const TLVertex* vertices, uint32_t triangleCount,
-                            int32_t rowBegin, int32_t rowEnd) {
+void DrawTrianglesReference(const DrawState& state, const TLVertex* vertices, uint32_t triangleCount, int32_t rowBegin,
+                            int32_t rowEnd) {
   TriangleSetup s;
   for (uint32_t t = 0; t < triangleCount; ++t) {
     const TLVertex* v = vertices + size_t(t) * 3;
@@ -48,7 +48,9 @@ Fragment LineFragment(const DrawState& st, const TLVertex& a, const TLVertex& b,
   return f;
 }
 
-bool Finite(const TLVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) < 1e7f && std::fabs(v.y) < 1e7f; }
+bool Finite(const TLVertex& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) < 1e7f && std::fabs(v.y) < 1e7f;
+}
 
 }  // namespace
 

@@ -14,17 +14,17 @@
 #include <vector>
 
 #include "audio/AudioOutput.h"
+#include "device/OffscreenPresenter.h"
+#include "device/PngWriter.h"
 #include "pipeline/VertexBatch.h"
+#include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
 #include "player/KeySwitchRoom.h"
 #include "scene/Picture.h"
 #include "scene/Scene.h"
 #include "shell/DeviceSetup.h"
-#include "device/OffscreenPresenter.h"
-#include "device/PngWriter.h"
-#include "platform/ProcessExit.h"
-#include "text/AtlasFont.h"
 #include "tests/alloc/CountingAllocator.h"
+#include "text/AtlasFont.h"
 
 namespace vt::test {
 namespace {
@@ -49,7 +49,8 @@ void MakeCube(SceneObject& o, double s, uint32_t colour, bool edges) {
   for (int i = 0; i < 8; ++i) o.points[i] = Vec3{(i & 1) ? s : -s, (i & 2) ? s : -s, (i & 4) ? s : -s};
   const int faces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
                             {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
-  const int lines[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  const int lines[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                            {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
   std::vector<Polygon> polygons;
   for (const auto& f : faces) {
     Polygon p{};
@@ -183,8 +184,8 @@ class FrameAllocation : public ::testing::Test {
     std::vector<uint32_t> pixels(size_t(size) * size);
     for (uint32_t y = 0; y < size; ++y)
       for (uint32_t x = 0; x < size; ++x)
-        pixels[size_t(y) * size + x] = (alpha ? (x * 255 / size) << 24 : 0xFF000000u) | (x * 4) << 16 | (y * 4) << 8 |
-                                       ((x ^ y) & 1 ? 0xFF : 0);
+        pixels[size_t(y) * size + x] =
+            (alpha ? (x * 255 / size) << 24 : 0xFF000000u) | (x * 4) << 16 | (y * 4) << 8 | ((x ^ y) & 1 ? 0xFF : 0);
     ASSERT_TRUE(WriteArgbPng(pixels.data(), int32_t(size * 4), size, size, alpha, Path(name)));
   }
   void WriteText(const char* name, const std::string& text) { std::ofstream(Path(name), std::ios::binary) << text; }
@@ -201,37 +202,33 @@ TEST_F(FrameAllocation, PlayingAndPresentingFramesAllocatesNothing) {
   WriteText("credits.txt", "CREDITS\nLINE TWO");
   std::string font = "width 64 height 64 glyph 8\n";
   for (char c = 'A'; c <= 'Z'; ++c)
-    font += std::string(1, c) + " " + std::to_string((c - 'A') % 8 * 8) + " " + std::to_string((c - 'A') / 8 * 8) + " 7\n";
+    font +=
+        std::string(1, c) + " " + std::to_string((c - 'A') % 8 * 8) + " " + std::to_string((c - 'A') / 8 * 8) + " 7\n";
   font += "  56 56 4\n";
   WriteText("font.txt", font);
 
   const std::string d = dir_.string() + "/";
-  const std::string script =
-      "loadpic pic " + d + "pic.png\r\n" +
-      "loadalpha pic " + d + "mask.png\r\n" +
-      "loadpict keyed 000000 " + d + "pic.png\r\n" +
-      "loadpica alpha " + d + "rgba.png\r\n" +
-      "createpic buffer\r\n" +
-      "loadtext credits " + d + "credits.txt\r\n" +
-      "loadkeymap font " + d + "font.txt\r\n" +
-      "setfont font alpha\r\n" +
-      "playscene a 0 1.0\r\n"
-      "crossfade b 150 200 1.0 0\r\n"
-      "renderinpic a buffer 0 450 0.5 0\r\n"
-      "switchkeys k 160\r\n"
-      "showpic pic 0 450 0.5 0.5 0.5 0.5 1.0 0.5 0.5 0.8 0.8 0.5\r\n"
-      "addpic buffer 0 450 0.3 0.3 0.2 0.2 0.7\r\n"
-      "showpic keyed 100 300 0.7 0.7 0.2 0.2 1.0\r\n"
-      "rotatepic pic 0 450 0.5 0.5 0 90\r\n"
-      "showtext \"HELLO WORLD\" font 0 450 0.1 0.1 0.05 1.0\r\n"
-      "showtext credits font 0 450 -0.1 0.8 0.05 1.0 0.2 0.8 0.05 0.5\r\n"
-      "fadefrom 0x000000 0 50\r\n"
-      "fadeto 0xFFFFFF 350 450 0.5\r\n"
-      "hidetranspinfog b 10 0\r\n"
-      "flaresize a 20 2.0\r\n"
-      "slowflares b 30 1\r\n"
-      "rottexture a tex 0 450 1.0 2.0 3.0\r\n"
-      "exit 100000\r\n";
+  const std::string script = "loadpic pic " + d + "pic.png\r\n" + "loadalpha pic " + d + "mask.png\r\n" +
+                             "loadpict keyed 000000 " + d + "pic.png\r\n" + "loadpica alpha " + d + "rgba.png\r\n" +
+                             "createpic buffer\r\n" + "loadtext credits " + d + "credits.txt\r\n" + "loadkeymap font " +
+                             d + "font.txt\r\n" + "setfont font alpha\r\n" +
+                             "playscene a 0 1.0\r\n"
+                             "crossfade b 150 200 1.0 0\r\n"
+                             "renderinpic a buffer 0 450 0.5 0\r\n"
+                             "switchkeys k 160\r\n"
+                             "showpic pic 0 450 0.5 0.5 0.5 0.5 1.0 0.5 0.5 0.8 0.8 0.5\r\n"
+                             "addpic buffer 0 450 0.3 0.3 0.2 0.2 0.7\r\n"
+                             "showpic keyed 100 300 0.7 0.7 0.2 0.2 1.0\r\n"
+                             "rotatepic pic 0 450 0.5 0.5 0 90\r\n"
+                             "showtext \"HELLO WORLD\" font 0 450 0.1 0.1 0.05 1.0\r\n"
+                             "showtext credits font 0 450 -0.1 0.8 0.05 1.0 0.2 0.8 0.05 0.5\r\n"
+                             "fadefrom 0x000000 0 50\r\n"
+                             "fadeto 0xFFFFFF 350 450 0.5\r\n"
+                             "hidetranspinfog b 10 0\r\n"
+                             "flaresize a 20 2.0\r\n"
+                             "slowflares b 30 1\r\n"
+                             "rottexture a tex 0 450 1.0 2.0 3.0\r\n"
+                             "exit 100000\r\n";
 
   OffscreenPresenter presenter(160, 120);
   DisplaySettings display{false, 160, 120, 32};

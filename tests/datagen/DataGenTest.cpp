@@ -33,8 +33,11 @@ TEST_F(GeneratedData, EveryFileTheBuiltInScriptNamesIsThere) {
     if (!name.empty() && name.back() == '\r') name.pop_back();
     ++named;
     EXPECT_TRUE(fs::is_regular_file(DataFile(Dir(), name))) << name;
-    EXPECT_EQ(name, [&] { std::string l = name; for (char& c : l) c = char(std::tolower(c)); return l; }())
-        << "file names are lower case";
+    EXPECT_EQ(name, [&] {
+      std::string l = name;
+      for (char& c : l) c = char(std::tolower(c));
+      return l;
+    }()) << "file names are lower case";
   }
   EXPECT_EQ(named, 23);  // 3 scenes, 10 pictures, 9 masks, 1 stream
 }
@@ -76,8 +79,8 @@ struct LwobCounts {
 LwobCounts CountLwob(const std::string& d) {
   LwobCounts c;
   auto u32 = [&](size_t at) {
-    return uint32_t(uint8_t(d[at])) << 24 | uint32_t(uint8_t(d[at + 1])) << 16 |
-           uint32_t(uint8_t(d[at + 2])) << 8 | uint32_t(uint8_t(d[at + 3]));
+    return uint32_t(uint8_t(d[at])) << 24 | uint32_t(uint8_t(d[at + 1])) << 16 | uint32_t(uint8_t(d[at + 2])) << 8 |
+           uint32_t(uint8_t(d[at + 3]));
   };
   auto u16 = [&](size_t at) { return int(uint8_t(d[at])) << 8 | int(uint8_t(d[at + 1])); };
   if (d.size() < 12 || d.compare(0, 4, "FORM") != 0 || d.compare(8, 4, "LWOB") != 0) return c;
@@ -200,8 +203,8 @@ TEST_F(GeneratedData, ModuleAndKeyMapAreWellFormed) {
 // Two runs write the same bytes: the parts that are cheap to make, compared with the suite's.
 TEST_F(GeneratedData, GenerationIsDeterministic) {
   fs::path again = TempDir("again");
-  ASSERT_EQ(Generate(again, "--only scenes,textures,font,module,music --music-seconds " +
-                                std::to_string(kShortMusic)), 0);
+  ASSERT_EQ(Generate(again, "--only scenes,textures,font,module,music --music-seconds " + std::to_string(kShortMusic)),
+            0);
   int compared = 0;
   for (const auto& entry : fs::directory_iterator(again)) {
     if (entry.path().filename().string()[0] == '.') continue;

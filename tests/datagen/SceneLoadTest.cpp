@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "device/OffscreenPresenter.h"
+#include "device/PngWriter.h"
+#include "device/SoftwareDevice.h"
 #include "scene/NamedList.h"
 #include "scene/Scene.h"
 #include "scene/SceneObject.h"
 #include "scene/TextureEntry.h"
 #include "shell/DeviceSetup.h"
-#include "device/OffscreenPresenter.h"
-#include "device/PngWriter.h"
-#include "device/SoftwareDevice.h"
 #include "tests/datagen/GeneratedData.h"
 #include "tests/support/RecordingDevice.h"
 
@@ -45,11 +45,21 @@ struct Expected {
 
 const std::vector<Expected>& Scenes() {
   static const std::vector<Expected> scenes = {
-      {"black", Join(Join(Join({"tlo"}, Repeat("kamen", 6)), Repeat("monolit", 2)), Repeat("(flare)", 3)),
-       {"kugla", "prsten", "prsten"}, {}, {}, {}, 4},
+      {"black",
+       Join(Join(Join({"tlo"}, Repeat("kamen", 6)), Repeat("monolit", 2)), Repeat("(flare)", 3)),
+       {"kugla", "prsten", "prsten"},
+       {},
+       {},
+       {},
+       4},
       {"cetiri", {}, Join({"vfg"}, Repeat("mesec", 4)), {}, {"oreol"}, {}, 2},
-      {"svetlo", Repeat("(flare)", 3), {}, Join({"tunel"}, Repeat("mreza", 3)), {},
-       {"kristal", "zvezda", "zvezda", "kristal", "zvezda", "zvezda", "kristal", "zvezda", "zvezda", "kristal"}, 3},
+      {"svetlo",
+       Repeat("(flare)", 3),
+       {},
+       Join({"tunel"}, Repeat("mreza", 3)),
+       {},
+       {"kristal", "zvezda", "zvezda", "kristal", "zvezda", "zvezda", "kristal", "zvezda", "zvezda", "kristal"},
+       3},
   };
   return scenes;
 }
@@ -176,7 +186,8 @@ TEST_F(GeneratedScenes, EachSceneShowsSomethingAtSeveralTimes) {
       ASSERT_EQ(back->LockRect(locked, nullptr, 0), DeviceResult::Ok);
       int lit = 0;
       for (int y = 0; y < 480; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) + y * locked.pitch);
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) + y * locked.pitch);
         for (int x = 0; x < 640; ++x) {
           uint32_t p = row[x];
           lit += ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) > 90;

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "device/TLVertex.h"
 #include "device/OffscreenPresenter.h"
 #include "device/SoftwareDevice.h"
+#include "device/TLVertex.h"
 
 namespace vt::test {
 

@@ -41,7 +41,7 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
   tex->UnlockRect(0);
   f.device->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, rng(), uni(0.3f, 1.0f), 0);
 
-  const Blend blends[] = {Blend::Zero,      Blend::One,       Blend::SrcColor,  Blend::InvSrcColor,
+  const Blend blends[] = {Blend::Zero,      Blend::One,         Blend::SrcColor,  Blend::InvSrcColor,
                           Blend::SrcAlpha,  Blend::InvSrcAlpha, Blend::DestAlpha, Blend::InvDestAlpha,
                           Blend::DestColor, Blend::InvDestColor};
   for (int draw = 0; draw < 12; ++draw) {
@@ -129,8 +129,10 @@ TEST(FastPath, DrawsExactlyWhatTheReferenceDraws) {
       {Format::X8R8G8B8, Format::D16, Format::R5G6B5, 7, 33},
       {Format::A1R5G5B5, Format::D24S8, Format::A1R5G5B5, 32, 8},
   };
-  const Variant variants[] = {
-      {RasterPath::Fast, 1, true}, {RasterPath::Fast, 2, true}, {RasterPath::Fast, 1, false}, {RasterPath::Fast, 2, false}};
+  const Variant variants[] = {{RasterPath::Fast, 1, true},
+                              {RasterPath::Fast, 2, true},
+                              {RasterPath::Fast, 1, false},
+                              {RasterPath::Fast, 2, false}};
   int index = 0;
   for (const Scenario& sc : scenarios) {
     for (uint32_t seed = 1; seed <= 3; ++seed) {
@@ -141,8 +143,8 @@ TEST(FastPath, DrawsExactlyWhatTheReferenceDraws) {
         size_t mismatches = 0, first = 0;
         for (size_t i = 0; i < fast.size(); ++i)
           if (fast[i] != reference[i] && mismatches++ == 0) first = i;
-        EXPECT_EQ(mismatches, 0u) << "scenario " << index << " seed " << seed << " threads " << v.threads
-                                  << " vector " << v.vector << " first byte " << first;
+        EXPECT_EQ(mismatches, 0u) << "scenario " << index << " seed " << seed << " threads " << v.threads << " vector "
+                                  << v.vector << " first byte " << first;
       }
     }
     ++index;

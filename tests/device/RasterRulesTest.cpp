@@ -244,8 +244,8 @@ TEST(Sampling, WrapAndClamp) {
   // 2 x 1 texture: black, white. u from -1 to 3 over 8 pixels: texel centres at pixels 0..7.
   for (bool clamp : {false, true}) {
     DeviceFixture f(8, 1);
-    Texture* t = test::MakeTexture(f.device, 2, 1, Format::X8R8G8B8,
-                                   [](uint32_t x, uint32_t) { return x ? 0x00FFFFFFu : 0u; });
+    Texture* t =
+        test::MakeTexture(f.device, 2, 1, Format::X8R8G8B8, [](uint32_t x, uint32_t) { return x ? 0x00FFFFFFu : 0u; });
     f.device->SetTexture(0, t);
     if (clamp) f.device->SetTextureStageState(0, TextureStageState::AddressU, TextureAddress::Clamp);
     f.Triangles(Quad(-0.5f, -0.5f, 7.5f, 0.5f, 0xFFFFFFFF, -1, 0, 3, 1));
@@ -322,7 +322,7 @@ TEST(Interpolation, GouraudFlatAndPerspective) {
   DeviceFixture f(16, 1);
   // Red 0 -> 255 across pixels 0..15 (x from -0.5 to 15.5): pixel x gets 255 (x + 0.5) / 16.
   std::vector<TLVertex> q = {V(-0.5f, -0.5f, 0xFF000000), V(15.5f, -0.5f, 0xFFFF0000), V(-0.5f, 0.5f, 0xFF000000),
-                             V(15.5f, -0.5f, 0xFFFF0000), V(15.5f, 0.5f, 0xFFFF0000), V(-0.5f, 0.5f, 0xFF000000)};
+                             V(15.5f, -0.5f, 0xFFFF0000), V(15.5f, 0.5f, 0xFFFF0000),  V(-0.5f, 0.5f, 0xFF000000)};
   f.Triangles(q);
   for (int x = 0; x < 16; ++x) EXPECT_NEAR(double((f.Raw(x, 0) >> 16) & 255), 255.0 * (x + 0.5) / 16, 0.51);
   f.device->SetRenderState(RenderState::ShadeMode, ShadeMode::Flat);
@@ -349,7 +349,7 @@ TEST(Lines, DiamondRuleWithLastPixel) {
   f.device->Clear(0, nullptr, ClearFlags::Target, 0, 1, 0);
   f.device->SetRenderState(RenderState::LastPixel, 0u);
   f.Draw(PrimitiveType::LineList, {V(2, 9, 0xFFFFFFFF), V(2.2f, 3, 0xFFFFFFFF)});  // y-major, upwards
-  EXPECT_EQ(f.CountNonZero(), 6);  // rows 9..4, the end row 3 left out
+  EXPECT_EQ(f.CountNonZero(), 6);                                                  // rows 9..4, the end row 3 left out
   EXPECT_EQ(f.Raw(2, 3), 0u);
   f.device->Clear(0, nullptr, ClearFlags::Target, 0, 1, 0);
   f.Draw(PrimitiveType::LineList, {V(4.4f, 4.6f), V(4.4f, 4.6f)});  // zero length: one pixel
@@ -387,8 +387,8 @@ TEST(VertexFormats, TwentyEightByteVerticesHaveNoFog) {
   };
   static_assert(sizeof(FontVertex) == 28);
   FontVertex q[6] = {{-0.5f, -0.5f, 0.5f, 1, 0xFF204060, 0, 0}, {3.5f, -0.5f, 0.5f, 1, 0xFF204060, 1, 0},
-                     {-0.5f, 3.5f, 0.5f, 1, 0xFF204060, 0, 1}, {3.5f, -0.5f, 0.5f, 1, 0xFF204060, 1, 0},
-                     {3.5f, 3.5f, 0.5f, 1, 0xFF204060, 1, 1},  {-0.5f, 3.5f, 0.5f, 1, 0xFF204060, 0, 1}};
+                     {-0.5f, 3.5f, 0.5f, 1, 0xFF204060, 0, 1},  {3.5f, -0.5f, 0.5f, 1, 0xFF204060, 1, 0},
+                     {3.5f, 3.5f, 0.5f, 1, 0xFF204060, 1, 1},   {-0.5f, 3.5f, 0.5f, 1, 0xFF204060, 0, 1}};
   VertexBuffer* vb = nullptr;
   ASSERT_EQ(f.device->CreateVertexBuffer(sizeof(q), 0, VertexFormat::FontVertex, Pool::Default, &vb), DeviceResult::Ok);
   void* data = nullptr;

@@ -85,7 +85,7 @@ TEST(CopyRects, RefusesWhatDoesNotFit) {
   Rect ok{0, 0, 2, 2};
   Point outside{3, 3};
   EXPECT_EQ(f.device->CopyRects(src, &ok, 1, dst, &outside), DeviceResult::InvalidCall);
-  EXPECT_EQ(f.device->CopyRects(src, nullptr, 0, dst, nullptr), DeviceResult::InvalidCall);  // larger source
+  EXPECT_EQ(f.device->CopyRects(src, nullptr, 0, dst, nullptr), DeviceResult::InvalidCall);    // larger source
   EXPECT_EQ(f.device->CopyRects(src, nullptr, 0, other, nullptr), DeviceResult::InvalidCall);  // format
   EXPECT_EQ(f.device->CopyRects(src, nullptr, 0, src, nullptr), DeviceResult::InvalidCall);
   EXPECT_EQ(Pixel32(dst, 0, 0), before);
@@ -186,8 +186,8 @@ TEST(BadInput, DrawingFromALockedOrShortBufferIsRefused) {
 TEST(BadInput, WildVerticesDrawNothingOutsideTheTarget) {
   DeviceFixture f(4, 4);
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_EQ(f.Triangles({V(-1e9f, -1e9f), V(1e9f, 0), V(0, 1e9f), V(nan, 0), V(1, 1), V(2, 2), V(-50, -50),
-                         V(50, -50), V(0, 80)}),
+  EXPECT_EQ(f.Triangles({V(-1e9f, -1e9f), V(1e9f, 0), V(0, 1e9f), V(nan, 0), V(1, 1), V(2, 2), V(-50, -50), V(50, -50),
+                         V(0, 80)}),
             DeviceResult::Ok);
   EXPECT_EQ(f.CountNonZero(), 16);  // only the last triangle, covering the whole target
   f.Draw(PrimitiveType::LineList, {V(-1e9f, 2), V(inf, 2), V(-100, -3), V(100, 7)});
@@ -319,12 +319,14 @@ TEST(Defaults, CreationStates) {
   struct Case {
     RenderState s;
     uint32_t v;
-  } cases[] = {{RenderState::ZEnable, 1},       {RenderState::ZWriteEnable, 1},
+  } cases[] = {{RenderState::ZEnable, 1},
+               {RenderState::ZWriteEnable, 1},
                {RenderState::ZFunc, uint32_t(Compare::LessEqual)},
                {RenderState::SrcBlend, uint32_t(Blend::One)},
                {RenderState::DestBlend, uint32_t(Blend::Zero)},
                {RenderState::AlphaFunc, uint32_t(Compare::Always)},
-               {RenderState::LastPixel, 1},     {RenderState::FogEnable, 0},
+               {RenderState::LastPixel, 1},
+               {RenderState::FogEnable, 0},
                {RenderState::ShadeMode, uint32_t(ShadeMode::Gouraud)}};
   uint32_t v;
   for (const Case& c : cases) {

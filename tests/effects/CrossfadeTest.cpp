@@ -158,8 +158,8 @@ TEST_F(CrossfadeTest, RenderTargetModeDrawsTheOldSceneIntoTheTexture) {
   EXPECT_EQ(draw.renderStates.at(RenderState::SrcBlend), uint32_t(Blend::SrcAlpha));
   EXPECT_EQ(draw.renderStates.at(RenderState::DestBlend), uint32_t(Blend::InvSrcAlpha));
   const float uMax = float(641.0 / 1025.0), vMax = float(481.0 / 513.0);
-  const float expected[6][4] = {{0, 0, 0, 0},   {640, 0, uMax, 0},   {640, 480, uMax, vMax},
-                                {0, 0, 0, 0},   {0, 480, 0, vMax},   {640, 480, uMax, vMax}};
+  const float expected[6][4] = {{0, 0, 0, 0}, {640, 0, uMax, 0}, {640, 480, uMax, vMax},
+                                {0, 0, 0, 0}, {0, 480, 0, vMax}, {640, 480, uMax, vMax}};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(v[i].x, expected[i][0]) << i;
     EXPECT_EQ(v[i].y, expected[i][1]) << i;
@@ -201,7 +201,7 @@ TEST_F(CrossfadeTest, LevelsInBothModes) {
     bool copyMode;
     int32_t level;
     int overlayAlpha;  // -1: no overlay, no render-target change
-  } cases[] = {{false, 0, 255}, {true, 0, 0},    {false, 254, 1}, {true, 254, 254}, {false, 127, 128},
+  } cases[] = {{false, 0, 255},  {true, 0, 0},     {false, 254, 1}, {true, 254, 254}, {false, 127, 128},
                {true, 127, 127}, {false, 255, -1}, {true, 255, -1}, {false, 400, -1}, {true, 400, -1}};
   for (const Case& c : cases) {
     Make(c.copyMode);
@@ -284,11 +284,13 @@ TEST_F(RenderToPictureTest, CopyModeCopiesTheBackBuffersTopLeft) {
   for (const Case& c : cases) {
     Make(true, c.w, c.h);
     FillSurface(device->BackBuffer(), Pattern);
-    FillSurface([&] {
-      Surface* s = nullptr;
-      picture.texture->GetSurfaceLevel(0, &s);
-      return s;
-    }(), [](int, int) { return 0xDEADBEEFu; });
+    FillSurface(
+        [&] {
+          Surface* s = nullptr;
+          picture.texture->GetSurfaceLevel(0, &s);
+          return s;
+        }(),
+        [](int, int) { return 0xDEADBEEFu; });
     device->ClearLog();
     RenderSceneToPicture(device.get(), picture, scene, 3.0, 1, nullptr, int32_t(c.w), int32_t(c.h));
     EXPECT_NE(IndexOf(device->log, "scene " + std::to_string(0x333333) + " at 512x512"), device->log.size());

@@ -54,9 +54,23 @@ TEST_F(PictureTest, SetRectAndRotatePlaceTheCorners) {
       {"full screen", 0.5, 0.5, 1, 1, 0, 0, 0, {{0, 0}, {640, 0}, {640, 480}, {0, 480}}},
       {"quarter at centre", 0.5, 0.5, 0.5, 0.5, 0, 0, 0, {{160, 120}, {480, 120}, {480, 360}, {160, 360}}},
       {"off-centre", 0.25, 0.75, 0.5, 0.5, 0, 0, 0, {{0, 240}, {320, 240}, {320, 480}, {0, 480}}},
-      {"turned 90 degrees about the centre", 0.5, 0.5, 1, 1, 0.5, 0.5, 90,
+      {"turned 90 degrees about the centre",
+       0.5,
+       0.5,
+       1,
+       1,
+       0.5,
+       0.5,
+       90,
        {{80, 560}, {80, -80}, {560, -80}, {560, 560}}},
-      {"turned 180 degrees about the top-left", 0.5, 0.5, 1, 1, 0, 0, 180,
+      {"turned 180 degrees about the top-left",
+       0.5,
+       0.5,
+       1,
+       1,
+       0,
+       0,
+       180,
        {{0, 0}, {-640, 0}, {-640, -480}, {0, -480}}},
   };
   for (const Case& c : cases) {
@@ -134,8 +148,7 @@ TEST_F(PictureTest, LayerOpacityAndBlendStates) {
       EXPECT_EQ(lastSet(TextureStageState::AlphaOp, device.log.size()), "unset") << c.what;
     } else {
       EXPECT_EQ(lastSet(TextureStageState::AlphaOp, drawAt), std::to_string(uint32_t(c.alphaOp))) << c.what;
-      EXPECT_EQ(lastSet(TextureStageState::AlphaArg1, drawAt), std::to_string(uint32_t(TextureArg::Texture)))
-          << c.what;
+      EXPECT_EQ(lastSet(TextureStageState::AlphaArg1, drawAt), std::to_string(uint32_t(TextureArg::Texture))) << c.what;
       EXPECT_EQ(Stage(TextureStageState::AlphaArg1), uint32_t(TextureArg::Diffuse)) << c.what;
       EXPECT_EQ(Stage(TextureStageState::AlphaOp), uint32_t(TextureOp::SelectArg1)) << c.what;
     }

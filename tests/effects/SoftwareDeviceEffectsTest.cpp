@@ -6,17 +6,17 @@
 #include <memory>
 #include <vector>
 
+#include "device/OffscreenPresenter.h"
+#include "device/SoftwareDevice.h"
 #include "effects/CrossfadeTarget.h"
 #include "effects/RenderToPicture.h"
 #include "pipeline/RasterContext.h"
-#include "scene/Picture.h"
 #include "scene/Camera.h"
+#include "scene/Picture.h"
 #include "scene/Scene.h"
 #include "scene/SceneObject.h"
 #include "scene/TextureEntry.h"
 #include "shell/DeviceSetup.h"
-#include "device/OffscreenPresenter.h"
-#include "device/SoftwareDevice.h"
 #include "text/AtlasFont.h"
 
 namespace vt {

@@ -28,12 +28,8 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"timeline", fuzz::Timeline},
-    {"keymap", fuzz::KeyMapText},
-    {"image", fuzz::ImageFile},
-    {"loadphase", fuzz::LoadPhase},
-    {"object", fuzz::ObjectFile},
-    {"surfaceflags", fuzz::SurfaceFlags},
+    {"timeline", fuzz::Timeline},   {"keymap", fuzz::KeyMapText}, {"image", fuzz::ImageFile},
+    {"loadphase", fuzz::LoadPhase}, {"object", fuzz::ObjectFile}, {"surfaceflags", fuzz::SurfaceFlags},
     {"scene", fuzz::SceneFile},
 };
 

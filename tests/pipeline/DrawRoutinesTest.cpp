@@ -4,8 +4,8 @@
 
 #include "pipeline/CornerRecords.h"
 #include "pipeline/VertexValues.h"
-#include "scene/TextureEntry.h"
 #include "scene/SceneObject.h"
+#include "scene/TextureEntry.h"
 #include "tests/pipeline/DrawFixture.h"
 
 namespace vt {
@@ -180,8 +180,8 @@ TEST(DrawRoutines, EdgesPerCase) {
     int triangleVertices;
   };
   const Case cases[] = {
-      {FacingAt(10), 6, 3},  // three edges
-      {kOneBehind, 6, 6},    // D-E, E-G, then E-G again from P2
+      {FacingAt(10), 6, 3},                                 // three edges
+      {kOneBehind, 6, 6},                                   // D-E, E-G, then E-G again from P2
       {{{0, 0, 0.25}, {0, 0.2, 0.25}, {0.2, 0, 1}}, 4, 3},  // F-E and F-G
   };
   for (const Case& c : cases) {
@@ -209,9 +209,9 @@ TEST(DrawRoutines, TwoPointPolygonsAreLinesInWireAndSkippedElsewhere) {
     EXPECT_EQ(v[1].x, 319.0f + 128.0f);
     EXPECT_EQ(v[0].diffuse, 0x003300u);  // green × ambient 0.2
   }
-  const Routine others[] = {&SceneObject::DrawFlat, &SceneObject::DrawSmooth, &SceneObject::DrawFlatOutlined,
-                            &SceneObject::DrawSmoothTextured, &SceneObject::Draw,
-                            &SceneObject::DrawFlatTexturedOutlined};
+  const Routine others[] = {
+      &SceneObject::DrawFlat,           &SceneObject::DrawSmooth, &SceneObject::DrawFlatOutlined,
+      &SceneObject::DrawSmoothTextured, &SceneObject::Draw,       &SceneObject::DrawFlatTexturedOutlined};
   for (Routine routine : others) {
     DrawFixture f;
     SceneObject& o = f.AddObject(points, {{0, 1, -1}});

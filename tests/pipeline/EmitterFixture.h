@@ -35,9 +35,7 @@ struct EmitterFixture {
     points[1] = b;
     points[2] = c;
   }
-  std::vector<TLVertex> Written() const {
-    return std::vector<TLVertex>(batch.vertices, batch.vertices + batch.count);
-  }
+  std::vector<TLVertex> Written() const { return std::vector<TLVertex>(batch.vertices, batch.vertices + batch.count); }
 
   RecordingDevice device;
   VertexBatch batch;

@@ -96,8 +96,8 @@ class FlareTest : public ::testing::Test {
     device->BackBuffer()->LockRect(locked, &at, 0);
     SurfaceDesc desc;
     device->BackBuffer()->GetDesc(desc);
-    uint32_t value = BytesPerPixel(desc.format) == 2 ? *static_cast<uint16_t*>(locked.bits)
-                                                     : *static_cast<uint32_t*>(locked.bits);
+    uint32_t value =
+        BytesPerPixel(desc.format) == 2 ? *static_cast<uint16_t*>(locked.bits) : *static_cast<uint32_t*>(locked.bits);
     device->BackBuffer()->UnlockRect();
     return value;
   }
@@ -175,11 +175,9 @@ TEST_F(FlareTest, ProbeColourDependsOnThePixelUnderIt) {
     uint32_t background;
     uint32_t probe;
   } cases[] = {
-      {Format::X8R8G8B8, 0x00000000, 0x00FFFFFF},
-      {Format::X8R8G8B8, 0x00404040, 0x00000000},
+      {Format::X8R8G8B8, 0x00000000, 0x00FFFFFF}, {Format::X8R8G8B8, 0x00404040, 0x00000000},
       {Format::X8R8G8B8, 0x01000000, 0x00000000},  // only the X byte set: still not black
-      {Format::R5G6B5, 0x0000, 0x00FFFFFF},
-      {Format::R5G6B5, 0x0841, 0x00000000},
+      {Format::R5G6B5, 0x0000, 0x00FFFFFF},       {Format::R5G6B5, 0x0841, 0x00000000},
   };
   for (const Case& c : cases) {
     batch.Release();

@@ -13,7 +13,7 @@ namespace vt::test {
 
 struct LwobSurface {
   uint8_t r = 255, g = 255, b = 255;
-  uint16_t flags = 0;     // 4: smoothing, 2: outline
+  uint16_t flags = 0;        // 4: smoothing, 2: outline
   int16_t transparency = 0;  // 0..255; written only when non-zero
 };
 

@@ -23,8 +23,8 @@ struct SceneBuilder {
   }
 
   // An object owned by the scene; with no keys it stays where it is put.
-  SceneObject& Add(RenderList& list, const std::vector<Vec3>& points,
-                   const std::vector<std::array<int32_t, 3>>& faces, uint32_t colour = 0xFFFFFF) {
+  SceneObject& Add(RenderList& list, const std::vector<Vec3>& points, const std::vector<std::array<int32_t, 3>>& faces,
+                   uint32_t colour = 0xFFFFFF) {
     SceneObject* o = new SceneObject;
     o->AllocatePoints(int32_t(points.size()));
     for (size_t i = 0; i < points.size(); ++i) o->points[i] = points[i];

@@ -92,9 +92,7 @@ TEST(SceneFrame, FogColourRuleForAdditiveLists) {
     uint32_t opaqueColour, additiveColour, fogEnable;
   };
   const Case cases[] = {
-      {5000, 1, 0x102030, 0, 1},
-      {5000, 0, 0x102030, 0x102030, 1},
-      {0, 1, 0xABCDEF, 0, 0},  // black even without fog
+      {5000, 1, 0x102030, 0, 1}, {5000, 0, 0x102030, 0x102030, 1}, {0, 1, 0xABCDEF, 0, 0},  // black even without fog
   };
   for (const Case& c : cases) {
     FrameFixture f;

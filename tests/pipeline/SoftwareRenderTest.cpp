@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "device/OffscreenPresenter.h"
 #include "scene/Scene.h"
 #include "shell/DeviceSetup.h"
-#include "device/OffscreenPresenter.h"
 #include "tests/pipeline/LightWaveFiles.h"
 #include "tests/pipeline/SceneBuilder.h"
 
@@ -37,9 +37,7 @@ struct Rgb {
 };
 
 // Flat lighting of a corner of a face looking straight down the view axis, lit from the camera.
-double CornerShade(double x, double y, double z) {
-  return kAmbient + kLight * (z / std::sqrt(x * x + y * y + z * z));
-}
+double CornerShade(double x, double y, double z) { return kAmbient + kLight * (z / std::sqrt(x * x + y * y + z * z)); }
 
 // A vertex colour as the device shows it after vertex fog towards `fog` at depth d.
 Rgb Fogged(double channel, double d, uint32_t fog) {
@@ -170,9 +168,9 @@ TEST_F(SoftwareRender, LitClippedFoggedSceneReadFromFiles) {
   const int blue[3] = {0, 0, 255};
   const std::string text = test::SceneText(
       {
-          {square, 0, 0, 10},       // white, straight ahead at depth 1000: 64 pixels wide
-          {additive, 0.6, 0, 9},    // nearer, added on top of it; fogs towards black
-          {square, -5, -2, 10},     // cut by the left edge
+          {square, 0, 0, 10},     // white, straight ahead at depth 1000: 64 pixels wide
+          {additive, 0.6, 0, 9},  // nearer, added on top of it; fogs towards black
+          {square, -5, -2, 10},   // cut by the left edge
           {wall, 0, 0, 0},
       },
       255, kAmbient, {0, 0, 0, 255, 255, 255, kLight}, 3.23, kFogDistance / 100, blue);

@@ -28,12 +28,8 @@ double OnTargetArea(std::vector<XY> poly, double w, double h) {
     }
     poly = out;
   };
-  auto atX = [](double e) {
-    return [e](XY a, XY b) { return XY{e, a.y + (b.y - a.y) * (e - a.x) / (b.x - a.x)}; };
-  };
-  auto atY = [](double e) {
-    return [e](XY a, XY b) { return XY{a.x + (b.x - a.x) * (e - a.y) / (b.y - a.y), e}; };
-  };
+  auto atX = [](double e) { return [e](XY a, XY b) { return XY{e, a.y + (b.y - a.y) * (e - a.x) / (b.x - a.x)}; }; };
+  auto atY = [](double e) { return [e](XY a, XY b) { return XY{a.x + (b.x - a.x) * (e - a.y) / (b.y - a.y), e}; }; };
   clip([](XY p) { return p.x >= 0; }, atX(0));
   clip([&](XY p) { return p.x <= w; }, atX(w));
   clip([](XY p) { return p.y >= 0; }, atY(0));
@@ -54,10 +50,10 @@ double TriangleArea(const TLVertex* v) {
 
 TEST(TriangleEmission, WhollyBeyondOneEdgeEmitsNothing) {
   const ScreenPoint cases[][3] = {
-      {{-10, 10, 1}, {-1, 400, 1}, {-0.001, 20, 1}},   // left
-      {{641, 10, 1}, {900, 400, 1}, {640.5, 20, 1}},   // right
-      {{10, -5, 1}, {300, -1, 1}, {600, -0.01, 1}},    // top
-      {{10, 481, 1}, {300, 900, 1}, {600, 480.01, 1}}, // bottom
+      {{-10, 10, 1}, {-1, 400, 1}, {-0.001, 20, 1}},    // left
+      {{641, 10, 1}, {900, 400, 1}, {640.5, 20, 1}},    // right
+      {{10, -5, 1}, {300, -1, 1}, {600, -0.01, 1}},     // top
+      {{10, 481, 1}, {300, 900, 1}, {600, 480.01, 1}},  // bottom
   };
   for (const auto& c : cases) {
     EmitterFixture f;
@@ -163,9 +159,8 @@ TEST(TriangleEmission, ClipsAgainstEachEdge) {
       onLine += (c.vertical ? x.x : x.y) == c.line;
     }
     EXPECT_EQ(onLine, c.triangles == 2 ? 3 : 2);
-    const std::vector<XY> poly = {{c.corners[0].x, c.corners[0].y},
-                                  {c.corners[1].x, c.corners[1].y},
-                                  {c.corners[2].x, c.corners[2].y}};
+    const std::vector<XY> poly = {
+        {c.corners[0].x, c.corners[0].y}, {c.corners[1].x, c.corners[1].y}, {c.corners[2].x, c.corners[2].y}};
     double area = 0;
     for (int t = 0; t < c.triangles; ++t) area += TriangleArea(&v[size_t(3 * t)]);
     EXPECT_NEAR(area, OnTargetArea(poly, 640, 480), 1e-2);
@@ -183,7 +178,7 @@ TEST(TriangleEmission, HighestIndexOutsideCornerIsClipped) {
   EXPECT_EQ(v[1].y, 20.0f);  // R
   EXPECT_EQ(v[2].x, 0.0f);   // N1 on P-Q
   EXPECT_EQ(v[2].y, 0.0f);
-  EXPECT_EQ(v[3].x, 0.0f);   // N2 on P-R in slot 0
+  EXPECT_EQ(v[3].x, 0.0f);  // N2 on P-R in slot 0
   EXPECT_EQ(v[3].y, 10.0f);
   EXPECT_EQ(v[4].y, 20.0f);  // R
   EXPECT_EQ(v[5].y, 0.0f);   // N1
@@ -217,9 +212,8 @@ TEST(TriangleEmission, RandomTrianglesCoverExactlyTheirOnTargetPart) {
     ASSERT_LE(v.size(), 48u);
     double area = 0;
     for (size_t t = 0; t < v.size(); t += 3) area += TriangleArea(&v[t]);
-    const std::vector<XY> poly = {{f.points[0].x, f.points[0].y},
-                                  {f.points[1].x, f.points[1].y},
-                                  {f.points[2].x, f.points[2].y}};
+    const std::vector<XY> poly = {
+        {f.points[0].x, f.points[0].y}, {f.points[1].x, f.points[1].y}, {f.points[2].x, f.points[2].y}};
     const double expected = OnTargetArea(poly, 640, 480);
     ASSERT_NEAR(area, expected, 0.05);  // the vertices are 32-bit floats
     for (const TLVertex& x : v) ASSERT_TRUE(x.x >= 0 && x.x <= 640 && x.y >= 0 && x.y <= 480);
@@ -375,7 +369,7 @@ TEST(TriangleEmission, BackFacing) {
   const Case cases[] = {
       {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, false},  // clockwise on a y-down screen
       {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, true},
-      {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}, true},   // collinear
+      {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}, true},  // collinear
       {{0, 0, 1}, {nan, 0, 1}, {0, 1, 1}, true},
   };
   for (const Case& c : cases) {

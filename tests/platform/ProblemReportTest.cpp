@@ -37,9 +37,12 @@ TEST(ProblemReport, ControlBytesAndBrokenUtf8AreEscaped) {
       {"line\nbreak\ttab\r", "line\\x0Abreak\\x09tab\\x0D"},
       {std::string("nul\0in", 6), "nul\\x00in"},
       {"\x7F", "\\x7F"},
-      {"sve\xC4\x8D" "ano \xE2\x82\xAC \xF0\x9F\x8E\xB5", "sve\xC4\x8D" "ano \xE2\x82\xAC \xF0\x9F\x8E\xB5"},  // UTF-8
+      {"sve\xC4\x8D"
+       "ano \xE2\x82\xAC \xF0\x9F\x8E\xB5",
+       "sve\xC4\x8D"
+       "ano \xE2\x82\xAC \xF0\x9F\x8E\xB5"},  // UTF-8
       {"\xFF\xFE", "\\xFF\\xFE"},
-      {"cut \xE2\x82", "cut \\xE2\\x82"},                      // a sequence cut short
+      {"cut \xE2\x82", "cut \\xE2\\x82"},                       // a sequence cut short
       {"\xC0\xAF \xED\xA0\x80", "\\xC0\\xAF \\xED\\xA0\\x80"},  // overlong, surrogate
   };
   for (const Case& c : cases) EXPECT_EQ(Printable(c.text), c.shown) << c.text;

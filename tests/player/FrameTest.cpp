@@ -80,12 +80,11 @@ TEST_F(FrameTest, FadeLevelsFollowTheLatestStartedFade) {
     double now;
     int alpha;  // -1: no fade drawn
   } cases[] = {
-      {100, -1},   // level 0 at its own start draws nothing
-      {150, 128},  // 0.5: transparency 127
-      {199, 253},  // 0.99: transparency trunc(2.55) = 2
-      {200, 255},  // the fadefrom takes over at full strength
-      {300, 128},
-      {400, -1},   // finished fadefrom: nothing
+      {100, -1},              // level 0 at its own start draws nothing
+      {150, 128},             // 0.5: transparency 127
+      {199, 253},             // 0.99: transparency trunc(2.55) = 2
+      {200, 255},             // the fadefrom takes over at full strength
+      {300, 128}, {400, -1},  // finished fadefrom: nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.now);
@@ -176,8 +175,9 @@ TEST_F(FrameTest, ExitTimeEndsTheProcessWithOne) {
 
 TEST_F(FrameTest, EventsNamingNothingLoadedAreSkipped) {
   AddScene("a");
-  Parse("playscene a 0 1.0\r\nshowpic nothere 0 100 0.5 0.5 1 1 1\r\nrenderinpic nope buffer 0 100 1.0\r\n"
-        "showtext \"hi\" nokeys 0 100 0 0 0.1 1\r\n");
+  Parse(
+      "playscene a 0 1.0\r\nshowpic nothere 0 100 0.5 0.5 1 1 1\r\nrenderinpic nope buffer 0 100 1.0\r\n"
+      "showtext \"hi\" nokeys 0 100 0 0 0.1 1\r\n");
   EXPECT_NO_THROW(player.Frame(50));
 }
 

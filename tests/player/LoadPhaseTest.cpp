@@ -50,8 +50,8 @@ class LoadPhaseTest : public PlayerFixture {
 TEST_F(LoadPhaseTest, ReadsCommandsAcrossBlankLinesCaseAndNamesWithBlanks) {
   std::string spaced = WriteFile("a file.txt ", "raw\r\nbytes");
   std::string plain = WriteFile("b.txt", "b");
-  std::string script = "//00:00 comment\r\n\r\n   \r\n\tLOADTEXT\tfirst\t\t" + spaced + "\r\n" +
-                       "loadtextual second " + plain + "\r\n" +  // a longer word is not a command
+  std::string script = "//00:00 comment\r\n\r\n   \r\n\tLOADTEXT\tfirst\t\t" + spaced + "\r\n" + "loadtextual second " +
+                       plain + "\r\n" +  // a longer word is not a command
                        "playscene x 0 1.0\r\n" + "LoadText second " + plain + "\r\n";
   ASSERT_TRUE(Load(script));
   ASSERT_NE(Text("first"), nullptr);

@@ -10,8 +10,8 @@
 
 #include "audio/AudioOutput.h"
 #include "pipeline/VertexBatch.h"
-#include "player/DemoPlayer.h"
 #include "platform/ProcessExit.h"
+#include "player/DemoPlayer.h"
 #include "tests/support/RecordingDevice.h"
 
 namespace vt::test {

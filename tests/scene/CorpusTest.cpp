@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 fs::path Corpus() { return fs::path(VELTURNA_SOURCE_DIR) / ".." / "shared" / "lightwave-corpus"; }
 
-#define REQUIRE_CORPUS()                                                        \
+#define REQUIRE_CORPUS() \
   if (!fs::exists(Corpus() / "README.md")) GTEST_SKIP() << "no corpus at " << Corpus()
 
 struct ObjectFacts {
@@ -147,9 +147,9 @@ TEST_F(CorpusScenes, ScenesOutsideTheSupportedLayoutAreRejectedWithAReason) {
       EXPECT_NE(reason.find(c.withoutObjects), std::string::npos) << c.file << ": " << reason;
     }
   }
-  for (const char* name : {"HD1:atm/space/Station1", "Objects/Space/ActualStars", "Objects/Space/Planet",
-                           "HD1:atm/space/WeirdCone", "3D:Objects/newtons/Frame", "3D:Objects/newtons/String",
-                           "3D:Objects/newtons/ball"}) {
+  for (const char* name :
+       {"HD1:atm/space/Station1", "Objects/Space/ActualStars", "Objects/Space/Planet", "HD1:atm/space/WeirdCone",
+        "3D:Objects/newtons/Frame", "3D:Objects/newtons/String", "3D:Objects/newtons/ball"}) {
     fs::create_directories(fs::path(name).parent_path());
     fs::copy_file(standIn, name);
   }

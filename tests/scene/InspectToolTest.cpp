@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "LightWaveFixtures.h"
 #include "ImageWriter.h"
+#include "LightWaveFixtures.h"
 #include "ScratchDir.h"
 
 namespace vt {
@@ -33,10 +33,11 @@ TEST(InspectTool, PrintsWhatTheReadersUnderstood) {
   if (!std::filesystem::exists(std::string(VELTURNA_BINARY_DIR) + "/velturna-tool")) GTEST_SKIP() << "tool not built";
   test::ScratchDir dir;
   test::Lwob object;
-  object.Srfs({"Glow"}).Pnts({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0})
+  object.Srfs({"Glow"})
+      .Pnts({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0})
       .Pols({{0, 1, 3, 2, 1}, {0, 1, 1}})
-      .Surf("Glow", test::Lwob::Join({test::Lwob::Colr(255, 16, 1), test::Lwob::Word("FLAG", 6),
-                                      test::Lwob::Word("TRAN", 51)}));
+      .Surf("Glow", test::Lwob::Join(
+                        {test::Lwob::Colr(255, 16, 1), test::Lwob::Word("FLAG", 6), test::Lwob::Word("TRAN", 51)}));
   test::WriteBytes(dir / "glow.lwo", object.Bytes());
   std::ofstream(dir / "show.lws")
       << "LWSC\n1\nLastFrame 10\nLoadObject glow.lwo\nShowObject 8 7\nObjectMotion (unnamed)\n  9\n  1\n"
@@ -54,9 +55,9 @@ TEST(InspectTool, PrintsWhatTheReadersUnderstood) {
 
   const ToolRun sceneRun = Inspect("-C " + dir.str() + " show.lws");
   EXPECT_EQ(sceneRun.status, 0);
-  for (const char* expected : {"\"lastFrame\": 10", "\"fogDistance\": 4000", "\"fogColour\": \"#0000FF\"",
-                               "\"range\": 200", "\"flareSide\": 300", "\"flare\": \"lens flare\"",
-                               "\"zoomFactor\": 3.2,", "\"loaded\": true"})
+  for (const char* expected :
+       {"\"lastFrame\": 10", "\"fogDistance\": 4000", "\"fogColour\": \"#0000FF\"", "\"range\": 200",
+        "\"flareSide\": 300", "\"flare\": \"lens flare\"", "\"zoomFactor\": 3.2,", "\"loaded\": true"})
     EXPECT_NE(sceneRun.out.find(expected), std::string::npos) << expected << "\n" << sceneRun.out;
 
   const ToolRun missing = Inspect(dir / "none.lws");

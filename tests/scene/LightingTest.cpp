@@ -60,7 +60,7 @@ TEST(Lighting, CosineAndSaturation) {
 TEST(Lighting, DegenerateCasesAddNothing) {
   SceneObject object;
   Vec3 colour{0.5, 0.5, 0.5};
-  object.LightVertex(Vec3{}, colour, Vec3{}, MakeLight({0, 0, 1}, 0));          // zero normal
+  object.LightVertex(Vec3{}, colour, Vec3{}, MakeLight({0, 0, 1}, 0));                // zero normal
   object.LightVertex(Vec3{1, 1, 1}, colour, Vec3{0, 0, 1}, MakeLight({1, 1, 1}, 5));  // at the light
   EXPECT_EQ(colour.x, 0.5);
   EXPECT_EQ(colour.y, 0.5);

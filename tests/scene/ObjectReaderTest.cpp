@@ -21,7 +21,7 @@ std::vector<uint16_t> MixedPolygons() {
   return {
       3, 0, 1, 2, 1,          // triangle
       2, 0, 4, 1,             // edge
-      4, 0, 1, 2, 3, 1,       // quad: a fan of two
+      4, 0, 1, 2, 3,      1,  // quad: a fan of two
       1, 4, 1,                // one point: skipped
       3, 0, 1, 4, 0xFFFF, 1,  // detail-bearing polygon (surface -1), one detail polygon follows
       3, 1, 2, 4, 1,          // the detail polygon
@@ -83,7 +83,9 @@ TEST_F(ObjectFiles, SurfaceValuesAgreeWithTheFlagsReader) {
   Lwob noSurface;
   noSurface.Srfs({"Bare"}).Pnts(kPoints).Pols({{0, 1, 2, 1}});
   Lwob laterTran;  // the first surface has no TRAN; the second one's is taken
-  laterTran.Srfs({"A", "B"}).Pnts(kPoints).Pols({{0, 1, 2, 1}})
+  laterTran.Srfs({"A", "B"})
+      .Pnts(kPoints)
+      .Pols({{0, 1, 2, 1}})
       .Surf("A", Lwob::Join({Lwob::Colr(1, 2, 3), Lwob::Word("FLAG", 4)}))
       .Surf("B", Lwob::Join({Lwob::Colr(9, 9, 9), Lwob::Word("FLAG", 2), Lwob::Word("TRAN", 51)}));
   const Case cases[] = {
@@ -127,7 +129,9 @@ TEST_F(ObjectFiles, MalformedFilesFailWithOneLineNamingTheFile) {
   noColr.Srfs({"A"}).Pnts(kPoints).Pols({{0, 1, 2, 1}}).Surf("A", Lwob::Word("FLAG", 0));
   noFlag.Srfs({"A"}).Pnts(kPoints).Pols({{0, 1, 2, 1}}).Surf("A", Lwob::Colr(1, 1, 1));
   badIndex.Srfs({"A"}).Pnts(kPoints).Pols({{0, 1, 5, 1}});
-  longKind.Srfs({"A"}).Pnts(kPoints).Pols({{0, 1, 2, 1}})
+  longKind.Srfs({"A"})
+      .Pnts(kPoints)
+      .Pols({{0, 1, 2, 1}})
       .Surf("A", Lwob::Join({Lwob::Colr(1, 1, 1), Lwob::Word("FLAG", 0), Lwob::Text("CTEX", std::string(80, 'x'))}));
   pastChunk.Srfs({"A"}).Pnts(kPoints).RawPols({3, 0, 1, 1});  // claims 3 points, holds 2 and a surface
   negativeCount.Srfs({"A"}).Pnts(kPoints).RawPols({0x8000, 0, 1});
@@ -222,8 +226,8 @@ TEST_F(TexturedObjects, PlanarMapsTextureTheTrianglesFacingTheirAxis) {
   const double s = 2 * 101.0 * 1.01;
   struct {
     uint16_t flags;
-    int facing;    // the triangle whose coordinates are checked
-    int textured;  // bit i: triangle i is textured
+    int facing;                                                            // the triangle whose coordinates are checked
+    int textured;                                                          // bit i: triangle i is textured
   } const cases[] = {{4, 0, 1}, {1, 1, 2 | 8}, {2, 2, 4}, {5, 1, 2 | 8}};  // Z, X, Y; X wins over Z
   for (const auto& c : cases) {
     SceneObject& o = Load(MapObject("Planar Image Map", c.flags, image));

@@ -30,8 +30,8 @@ std::string Object(const std::string& path, const std::vector<std::string>& keys
 const std::string kStill = "0 0 0 0 0 0 1 1 1\n  0 0 0 0 0";
 
 std::string LightBlock(const std::string& tail) {
-  return "AddLight\nLightName Light\nShowLight 1 7\n" + Motion("LightMotion", {"1 2 3 0 0 0 4 5 6\n  0 0 0 0 0",
-                                                                            "2 2 3 0 0 0 4 5 6\n  50 0 0 0 0"}) +
+  return "AddLight\nLightName Light\nShowLight 1 7\n" +
+         Motion("LightMotion", {"1 2 3 0 0 0 4 5 6\n  0 0 0 0 0", "2 2 3 0 0 0 4 5 6\n  50 0 0 0 0"}) +
          "LightColor 255 128 0\nLgtIntensity 0.500000\nLightType 0\n" + tail + "\n";
 }
 
@@ -62,8 +62,8 @@ class SceneFiles : public ::testing::Test {
            "AmbientColor 255 128 0\nAmbIntensity 0.500000\n\n" +
            LightBlock("LightFalloff 1\nLightRange 2.5\nLensFlare 1\nFlareIntensity 0.5\nShadowType 1") +
            LightBlock("LightFalloff 1\nLightRange 0\nLensFlare 1\nFlareIntensity 1\nShadowType 1") +
-           LightBlock("LightFalloff 0\nLensFlare 0\nShadowType 0") +
-           "ShowCamera 1 7\n" + Motion("CameraMotion", {kStill, "0 0 -5 10 0 0 1 1 1\n  60 0 0 0 0"}) +
+           LightBlock("LightFalloff 0\nLensFlare 0\nShadowType 0") + "ShowCamera 1 7\n" +
+           Motion("CameraMotion", {kStill, "0 0 -5 10 0 0 1 1 1\n  60 0 0 0 0"}) +
            "ZoomFactor 3.200000\nResolution 1\n\nFogType 1\nFogMinDist 0\nFogMaxDist 12.5\n"
            "FogMinAmount 0\nFogMaxAmount 1\nFogColor 16 32 48\nDitherIntensity 1\n";
   }

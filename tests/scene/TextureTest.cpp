@@ -4,8 +4,8 @@
 
 #include "ImageWriter.h"
 #include "ScratchDir.h"
-#include "scene/NamedList.h"
 #include "scene/ImageFile.h"
+#include "scene/NamedList.h"
 #include "scene/TextureEntry.h"
 #include "scene/TextureFile.h"
 #include "tests/support/RecordingDevice.h"
@@ -67,9 +67,9 @@ TEST_F(Textures, SmallMemoryLoadsPointSampled256In16Bits) {
   EXPECT_EQ(desc.height, 256u);
   EXPECT_EQ(desc.format, Format::R5G6B5);
   EXPECT_EQ(entry.texture->GetLevelCount(), 1u);
-  EXPECT_EQ(Texel(entry.texture, 0, 0), 0xF800u);     // red
-  EXPECT_EQ(Texel(entry.texture, 63, 127), 0xF800u);  // still source (0, 0)
-  EXPECT_EQ(Texel(entry.texture, 64, 0), 0x07E0u);    // green from source x 1
+  EXPECT_EQ(Texel(entry.texture, 0, 0), 0xF800u);      // red
+  EXPECT_EQ(Texel(entry.texture, 63, 127), 0xF800u);   // still source (0, 0)
+  EXPECT_EQ(Texel(entry.texture, 64, 0), 0x07E0u);     // green from source x 1
   EXPECT_EQ(Texel(entry.texture, 128, 128), 0x8410u);  // grey 0x80: 16 << 11 | 32 << 5 | 16
 }
 

@@ -46,16 +46,15 @@ TEST_P(TransformCase, LandsInCameraSpace) {
   for (int a = 0; a < 3; ++a) EXPECT_NEAR(object.cameraPoints[0][a], c.expected[a], kEps) << "axis " << a;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rotations, TransformCase,
-    ::testing::Values(
-        // Neutral: camera points are points + position.
-        Placement{{}, {}, {10, -20, 30}, {1, 1, 1}, {1, 2, 3}, {11, -18, 33}},
-        Placement{{0, 90, 0}, {}, {}, {1, 1, 1}, {0, 0, 1}, {1, 0, 0}},   // heading
-        Placement{{90, 0, 0}, {}, {}, {1, 1, 1}, {0, 0, 1}, {0, -1, 0}},  // pitch
-        Placement{{0, 0, 90}, {}, {}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}},   // bank
-        Placement{{}, {0, 90, 0}, {1, 0, 0}, {1, 1, 1}, {}, {0, 0, 1}},   // camera heading
-        Placement{{}, {}, {}, {2, 1, 1}, {1, 0, 0}, {2, 0, 0}}));          // scale
+INSTANTIATE_TEST_SUITE_P(Rotations, TransformCase,
+                         ::testing::Values(
+                             // Neutral: camera points are points + position.
+                             Placement{{}, {}, {10, -20, 30}, {1, 1, 1}, {1, 2, 3}, {11, -18, 33}},
+                             Placement{{0, 90, 0}, {}, {}, {1, 1, 1}, {0, 0, 1}, {1, 0, 0}},   // heading
+                             Placement{{90, 0, 0}, {}, {}, {1, 1, 1}, {0, 0, 1}, {0, -1, 0}},  // pitch
+                             Placement{{0, 0, 90}, {}, {}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}},   // bank
+                             Placement{{}, {0, 90, 0}, {1, 0, 0}, {1, 1, 1}, {}, {0, 0, 1}},   // camera heading
+                             Placement{{}, {}, {}, {2, 1, 1}, {1, 0, 0}, {2, 0, 0}}));         // scale
 
 TEST(Transform, MatrixFollowsTheWrittenProductBitForBit) {
   Camera camera;

@@ -21,9 +21,7 @@ std::string Lines(std::initializer_list<const char*> lines) {
 
 // The timeline of the given text.
 struct Parsed {
-  explicit Parsed(std::string scriptText) : text(std::move(scriptText)) {
-    ParseTimeline(text.c_str(), timeline);
-  }
+  explicit Parsed(std::string scriptText) : text(std::move(scriptText)) { ParseTimeline(text.c_str(), timeline); }
   std::string text;
   Timeline timeline;
 };
@@ -37,10 +35,9 @@ std::vector<T*> Items(const EventList& list) {
 
 int TotalEvents(const Timeline& p) {
   int total = 0;
-  for (const EventList* list :
-       {&p.playSceneEvents, &p.crossfadeEvents, &p.switchKeysEvents, &p.pictureLayerEvents,
-        &p.fadeEvents, &p.sceneSettingEvents, &p.rotateTextureEvents, &p.renderToPictureEvents,
-        &p.rotatePictureEvents, &p.showTextEvents, &p.switchMusicEvents})
+  for (const EventList* list : {&p.playSceneEvents, &p.crossfadeEvents, &p.switchKeysEvents, &p.pictureLayerEvents,
+                                &p.fadeEvents, &p.sceneSettingEvents, &p.rotateTextureEvents, &p.renderToPictureEvents,
+                                &p.rotatePictureEvents, &p.showTextEvents, &p.switchMusicEvents})
     total += list->count;
   return total;
 }
@@ -209,19 +206,15 @@ TEST(TimelineParser, TimeaddShiftsEveryStoredTime) {
   EXPECT_EQ(Items<PlaySceneEvent>(p.playSceneEvents)[0]->start, 61);
   EXPECT_EQ(Items<PlaySceneEvent>(p.playSceneEvents)[0]->offset, 7);  // scene time, not shifted
   for (auto* e : Items<CrossfadeEvent>(p.crossfadeEvents)) EXPECT_EQ(e->start * 100 + e->end, 6162);
-  for (auto* e : Items<RenderToPictureEvent>(p.renderToPictureEvents))
-    EXPECT_EQ(e->start * 100 + e->end, 6162);
+  for (auto* e : Items<RenderToPictureEvent>(p.renderToPictureEvents)) EXPECT_EQ(e->start * 100 + e->end, 6162);
   EXPECT_EQ(Items<SwitchKeysEvent>(p.switchKeysEvents)[0]->time, 61);
   EXPECT_EQ(p.musicStart, 61);
-  for (auto* e : Items<PictureLayerEvent>(p.pictureLayerEvents))
-    EXPECT_EQ(e->start * 100 + e->end, 6162);
+  for (auto* e : Items<PictureLayerEvent>(p.pictureLayerEvents)) EXPECT_EQ(e->start * 100 + e->end, 6162);
   for (auto* e : Items<ShowTextEvent>(p.showTextEvents)) EXPECT_EQ(e->start * 100 + e->end, 6162);
-  for (auto* e : Items<RotatePictureEvent>(p.rotatePictureEvents))
-    EXPECT_EQ(e->start * 100 + e->end, 6162);
+  for (auto* e : Items<RotatePictureEvent>(p.rotatePictureEvents)) EXPECT_EQ(e->start * 100 + e->end, 6162);
   for (auto* e : Items<FadeEvent>(p.fadeEvents)) EXPECT_EQ(e->start * 100 + e->end, 6162);
   for (auto* e : Items<SceneSettingEvent>(p.sceneSettingEvents)) EXPECT_EQ(e->time, 61);
-  for (auto* e : Items<RotateTextureEvent>(p.rotateTextureEvents))
-    EXPECT_EQ(e->time * 100 + e->end, 6162);
+  for (auto* e : Items<RotateTextureEvent>(p.rotateTextureEvents)) EXPECT_EQ(e->time * 100 + e->end, 6162);
   EXPECT_EQ(Items<SwitchMusicEvent>(p.switchMusicEvents)[0]->time, 61);
   EXPECT_EQ(p.exitTime, 61);
   EXPECT_EQ(TotalEvents(p), 15);
@@ -247,27 +240,19 @@ TEST(TimelineParser, RepeatReadsTheBlockOncePerPassAndRestoresTheOffset) {
       {"count 0 runs once",
        Lines({"repeat 0 10", "addpic p 0 5 0 0 1 1 1", "endrepeat", "addpic after 0 5 0 0 1 1 1"}),
        {{0, 5}, {0, 5}}},
-      {"negative count runs once",
-       Lines({"repeat -3 10", "addpic p 0 5 0 0 1 1 1", "endrepeat"}),
-       {{0, 5}}},
+      {"negative count runs once", Lines({"repeat -3 10", "addpic p 0 5 0 0 1 1 1", "endrepeat"}), {{0, 5}}},
       {"offset before the block is the base and comes back",
-       Lines({"timeadd 7", "repeat 1 10", "addpic p 0 5 0 0 1 1 1", "endrepeat",
-              "addpic after 0 5 0 0 1 1 1"}),
+       Lines({"timeadd 7", "repeat 1 10", "addpic p 0 5 0 0 1 1 1", "endrepeat", "addpic after 0 5 0 0 1 1 1"}),
        {{7, 12}, {17, 22}, {7, 12}}},
       {"timeadd inside the block accumulates across passes",
-       Lines({"repeat 1 10", "timeadd 5", "addpic p 0 5 0 0 1 1 1", "endrepeat",
-              "addpic after 0 5 0 0 1 1 1"}),
+       Lines({"repeat 1 10", "timeadd 5", "addpic p 0 5 0 0 1 1 1", "endrepeat", "addpic after 0 5 0 0 1 1 1"}),
        {{5, 10}, {20, 25}, {0, 5}}},
-      {"upper-case structuring words",
-       Lines({"REPEAT 1 3", "addpic p 0 5 0 0 1 1 1", "EndRepeat"}),
-       {{0, 5}, {3, 8}}},
+      {"upper-case structuring words", Lines({"REPEAT 1 3", "addpic p 0 5 0 0 1 1 1", "EndRepeat"}), {{0, 5}, {3, 8}}},
       {"an inner repeat replaces the outer one",
-       Lines({"repeat 5 100", "addpic outer 0 1 0 0 1 1 1", "repeat 1 10", "addpic inner 0 1 0 0 1 1 1",
-              "endrepeat", "endrepeat", "addpic after 0 1 0 0 1 1 1"}),
+       Lines({"repeat 5 100", "addpic outer 0 1 0 0 1 1 1", "repeat 1 10", "addpic inner 0 1 0 0 1 1 1", "endrepeat",
+              "endrepeat", "addpic after 0 1 0 0 1 1 1"}),
        {{0, 1}, {0, 1}, {10, 11}, {0, 1}}},
-      {"endrepeat without repeat is ignored",
-       Lines({"timeadd 50", "endrepeat", "addpic p 0 5 0 0 1 1 1"}),
-       {{50, 55}}},
+      {"endrepeat without repeat is ignored", Lines({"timeadd 50", "endrepeat", "addpic p 0 5 0 0 1 1 1"}), {{50, 55}}},
       {"a second endrepeat after the block is ignored",
        Lines({"repeat 1 10", "endrepeat", "timeadd 50", "endrepeat", "addpic p 0 5 0 0 1 1 1"}),
        {{50, 55}}},
@@ -283,11 +268,11 @@ TEST(TimelineParser, RepeatReadsTheBlockOncePerPassAndRestoresTheOffset) {
 
 TEST(TimelineParser, OptionalPosesAndDefaults) {
   Parsed run(Lines({
-      "showpic a 0 1 0.1 0.2 0.3 0.4 0.5",                      // no to-pose
-      "showpic b 0 1 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1.0",  // a full to-pose
+      "showpic a 0 1 0.1 0.2 0.3 0.4 0.5",                       // no to-pose
+      "showpic b 0 1 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1.0",   // a full to-pose
       "showpic c 0 1 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 -1.0",  // -1.0 counts as absent
-      "showpic d 0 1 0.1 0.2 0.3 0.4 0.5 0.6 0.7",              // a partial to-pose is dropped
-      "showpic e 0 1 0.1 0.2 0.3 0.4",                          // a from-value missing: no layer
+      "showpic d 0 1 0.1 0.2 0.3 0.4 0.5 0.6 0.7",               // a partial to-pose is dropped
+      "showpic e 0 1 0.1 0.2 0.3 0.4",                           // a from-value missing: no layer
       "showtext t f 0 1 0.1 0.2 0.3 0.4",
       "showtext u f 0 1 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8",
       "fadeto 0x000000 100 200",
@@ -325,9 +310,9 @@ TEST(TimelineParser, OptionalPosesAndDefaults) {
 TEST(TimelineParser, ShowTextQuotedAndUnquoted) {
   Parsed run(Lines({
       "showtext \"hello world\" font 0 10 0.1 0.2 0.05 1.0",
-      "showtext\t\"\"\tfont 0 10 0.1 0.2 0.05 1.0",            // empty literal
-      "showtext \"a\"font 0 10 0.1 0.2 0.05 1.0",               // arguments right after the quote
-      "showtext credits font 0 10 0.1 0.2 0.05 1.0",            // a loaded text's name
+      "showtext\t\"\"\tfont 0 10 0.1 0.2 0.05 1.0",               // empty literal
+      "showtext \"a\"font 0 10 0.1 0.2 0.05 1.0",                 // arguments right after the quote
+      "showtext credits font 0 10 0.1 0.2 0.05 1.0",              // a loaded text's name
       "showtext \"playscene x 0 1\" font 0 10 0.1 0.2 0.05 1.0",  // words inside are just text
   }));
   auto texts = Items<ShowTextEvent>(run.timeline.showTextEvents);
@@ -411,9 +396,7 @@ TEST(TimelineParser, TheLastPlaymusicAndExitWin) {
 
 TEST(TimelineParser, SwitchmusicTakesTheRestOfTheLine) {
   Parsed run(Lines({
-      "timeadd 100",
-      "switchmusic\t1200\t  data\\my song 2.mp3  ",
-      "exit 5",
+      "timeadd 100", "switchmusic\t1200\t  data\\my song 2.mp3  ", "exit 5",
       "switchmusic",  // no time: no record, the next line is read as usual
       "playmusic 3",
       "switchmusic 7",  // an empty name is still a name
@@ -435,8 +418,8 @@ TEST(TimelineParser, SwitchmusicTakesTheRestOfTheLine) {
 TEST(TimelineParser, OverLongNamesAreCutTo255Characters) {
   std::string longName(300, 'n');
   std::string longText(300, 't');
-  Parsed run("playscene " + longName + " 5 1.0\r\n" +                               //
-             "showtext \"" + longText + "\" " + longName + " 1 2 0 0 1 1\r\n" +     //
+  Parsed run("playscene " + longName + " 5 1.0\r\n" +                            //
+             "showtext \"" + longText + "\" " + longName + " 1 2 0 0 1 1\r\n" +  //
              "switchmusic 3 " + longName + "\r\n");
   auto plays = Items<PlaySceneEvent>(run.timeline.playSceneEvents);
   ASSERT_EQ(plays.size(), 1u);
@@ -494,8 +477,8 @@ TEST(TimelineParser, ArgumentsReadOnIntoTheNextLine) {
   EXPECT_EQ(trailing.timeline.exitTime, 10);
 
   // A missing required number leaves the record out.
-  Parsed required(Lines({"playscene a 0", "exit 10", "crossfade b 1 2", "fadeto 0 5",
-                         "rotatepic p 0 1 0 0 0", "switchkeys k", "timeadd", "exit 11"}));
+  Parsed required(Lines({"playscene a 0", "exit 10", "crossfade b 1 2", "fadeto 0 5", "rotatepic p 0 1 0 0 0",
+                         "switchkeys k", "timeadd", "exit 11"}));
   EXPECT_EQ(TotalEvents(required.timeline), 0);
   EXPECT_EQ(required.timeline.exitTime, 11);
 

@@ -1,9 +1,9 @@
 // Device set-up: format rules, shared states, the two batches, and teardown.
 #include <gtest/gtest.h>
 
-#include "shell/DeviceSetup.h"
 #include "device/OffscreenPresenter.h"
 #include "device/SoftwareDevice.h"
+#include "shell/DeviceSetup.h"
 
 namespace vt {
 namespace {

@@ -50,8 +50,7 @@ class MemoryTexture : public Texture {
   MemoryTexture(uint32_t width, uint32_t height, uint32_t levelCount, uint32_t usage, Format format, Pool pool) {
     if (levelCount == 0) {
       levelCount = 1;
-      for (uint32_t w = width, h = height; w > 1 || h > 1; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1)
-        ++levelCount;
+      for (uint32_t w = width, h = height; w > 1 || h > 1; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) ++levelCount;
     }
     for (uint32_t i = 0; i < levelCount; ++i) {
       levels.push_back(std::make_unique<MemorySurface>(width, height, format, usage, pool));
@@ -111,21 +110,31 @@ class MemoryVertexBuffer : public VertexBuffer {
 };
 
 const char* RenderStateName(RenderState state) {
-  static const char* names[] = {"ZEnable",        "FillMode",        "ShadeMode",       "ZWriteEnable",
-                                "AlphaTestEnable", "LastPixel",      "SrcBlend",        "DestBlend",
-                                "CullMode",       "ZFunc",           "AlphaRef",        "AlphaFunc",
-                                "DitherEnable",   "AlphaBlendEnable", "FogEnable",      "SpecularEnable",
-                                "FogColor",       "FogTableMode",    "StencilEnable",   "Clipping",
-                                "Lighting",       "EdgeAntialias",   "ClipPlaneEnable", "VertexBlend",
-                                "IndexedVertexBlendEnable", "PointSize"};
+  static const char* names[] = {
+      "ZEnable",        "FillMode",      "ShadeMode",       "ZWriteEnable",     "AlphaTestEnable",
+      "LastPixel",      "SrcBlend",      "DestBlend",       "CullMode",         "ZFunc",
+      "AlphaRef",       "AlphaFunc",     "DitherEnable",    "AlphaBlendEnable", "FogEnable",
+      "SpecularEnable", "FogColor",      "FogTableMode",    "StencilEnable",    "Clipping",
+      "Lighting",       "EdgeAntialias", "ClipPlaneEnable", "VertexBlend",      "IndexedVertexBlendEnable",
+      "PointSize"};
   static_assert(sizeof(names) / sizeof(names[0]) == size_t(RenderState::Count));
   return names[size_t(state)];
 }
 
 const char* StageStateName(TextureStageState state) {
-  static const char* names[] = {"ColorOp",  "ColorArg1", "ColorArg2", "AlphaOp",       "AlphaArg1",
-                                "AlphaArg2", "AddressU", "AddressV",  "MagFilter",     "MinFilter",
-                                "MipFilter", "TexCoordIndex", "TextureTransformFlags"};
+  static const char* names[] = {"ColorOp",
+                                "ColorArg1",
+                                "ColorArg2",
+                                "AlphaOp",
+                                "AlphaArg1",
+                                "AlphaArg2",
+                                "AddressU",
+                                "AddressV",
+                                "MagFilter",
+                                "MinFilter",
+                                "MipFilter",
+                                "TexCoordIndex",
+                                "TextureTransformFlags"};
   static_assert(sizeof(names) / sizeof(names[0]) == size_t(TextureStageState::Count));
   return names[size_t(state)];
 }
@@ -310,7 +319,8 @@ DeviceResult RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uin
                                             Format format, Pool pool, Texture** texture) {
   Log("CreateTexture " + std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(levels) + " " +
       std::to_string(usage));
-  if (width == 0 || height == 0 || BytesPerPixel(format) == 0 || IsDepthFormat(format)) return DeviceResult::InvalidCall;
+  if (width == 0 || height == 0 || BytesPerPixel(format) == 0 || IsDepthFormat(format))
+    return DeviceResult::InvalidCall;
   if ((usage & Usage::RenderTarget) && refuseRenderTargetTextures) return DeviceResult::NotAvailable;
   auto t = std::make_unique<MemoryTexture>(width, height, levels, usage, format, pool);
   *texture = t.get();

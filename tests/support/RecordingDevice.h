@@ -41,9 +41,7 @@ class RecordingDevice : public GraphicsDevice {
     draws.clear();
   }
   uint32_t RenderStateValue(RenderState state) const { return renderStates_[size_t(state)]; }
-  uint32_t StageStateValue(uint32_t stage, TextureStageState state) const {
-    return stageStates_[stage][size_t(state)];
-  }
+  uint32_t StageStateValue(uint32_t stage, TextureStageState state) const { return stageStates_[stage][size_t(state)]; }
   Texture* BoundTexture() const { return texture_; }
   Surface* BackBuffer() const;
 
@@ -70,8 +68,8 @@ class RecordingDevice : public GraphicsDevice {
                                   VertexBuffer** buffer) override;
   DeviceResult SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override;
   DeviceResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
-  DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
-                             Pool pool, Texture** texture) override;
+  DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                             Texture** texture) override;
   DeviceResult CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** surface) override;
   DeviceResult CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, Multisample multisample,
                                          Surface** surface) override;

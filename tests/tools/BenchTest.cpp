@@ -18,8 +18,8 @@ TEST(BenchTest, PrintsFiguresPerMinuteAndMemoryPerPass) {
   // Two minutes of the show (ticks 1,190 to 1,210) at one frame per tick.
   WriteFile(tool.path / "s.txt",
             "loadpic\tp\tp.png\r\nplayscene\tnone\t0\t1\t0\r\nshowpic\tp\t0\t5000\t0.5 0.5 1 1 1\r\nexit\t1210\r\n");
-  ASSERT_EQ(tool.Run({"bench", "--script", "s.txt", "--size", "64x48", "--fps", "20", "--from", "1190", "--repeat",
-                      "2", "--json"}),
+  ASSERT_EQ(tool.Run({"bench", "--script", "s.txt", "--size", "64x48", "--fps", "20", "--from", "1190", "--repeat", "2",
+                      "--json"}),
             0)
       << tool.err;
   const std::string& j = tool.out;

@@ -55,8 +55,8 @@ TEST(InspectTest, ScriptShowsLoadsEventsAndWarnings) {
 TEST(InspectTest, KeyMapShowsHeaderAndGlyphs) {
   ToolScratch tool;
   WriteFile(tool.path / "font.map", "width 256 height 128 glyph 32\nA 0 0 20\nB 20 0 18 extra\nz 100 32 12\n");
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"inspect", "font.map"},
-                                               std::vector<std::string>{"inspect", "--keymap", "font.map"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"inspect", "font.map"}, std::vector<std::string>{"inspect", "--keymap", "font.map"}}) {
     ASSERT_EQ(tool.Run(args), 0) << tool.err;
     const std::string& j = tool.out;
     EXPECT_TRUE(Has(j, "\"kind\": \"keymap\"")) << j;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/generate/Mp3Encoder.h"
 #include "device/PngWriter.h"
 #include "tests/tools/ToolRunner.h"
+#include "tools/generate/Mp3Encoder.h"
 
 namespace fs = std::filesystem;
 
@@ -104,8 +104,8 @@ class RenderTest : public ::testing::Test {
 
 TEST_F(RenderTest, PngFramesFollowTheFixedClock) {
   // 20 frames per second: one tick per frame, ticks 5 to 24.
-  ASSERT_EQ(tool.Run({"render", "--script", "layers.txt", "--size", "160x120", "--fps", "20", "--from", "5",
-                      "--to", "25", "--out", "frames/"}),
+  ASSERT_EQ(tool.Run({"render", "--script", "layers.txt", "--size", "160x120", "--fps", "20", "--from", "5", "--to",
+                      "25", "--out", "frames/"}),
             0)
       << tool.err;
   fs::path frames = tool.path / "frames";
@@ -119,20 +119,20 @@ TEST_F(RenderTest, PngFramesFollowTheFixedClock) {
 
   // Before tick 10 only the backdrop shows; ticks 10 to 20 (both ends) the moving picture;
   // after it the backdrop alone again.
-  EXPECT_EQ(Frame(frames, 4), first);     // tick 9
-  EXPECT_NE(Frame(frames, 5), first);     // tick 10
+  EXPECT_EQ(Frame(frames, 4), first);              // tick 9
+  EXPECT_NE(Frame(frames, 5), first);              // tick 10
   EXPECT_NE(Frame(frames, 10), Frame(frames, 5));  // tick 15: the picture has moved
-  EXPECT_NE(Frame(frames, 15), first);    // tick 20
-  EXPECT_EQ(Frame(frames, 16), first);    // tick 21
-  EXPECT_EQ(Frame(frames, 19), first);    // tick 24
+  EXPECT_NE(Frame(frames, 15), first);             // tick 20
+  EXPECT_EQ(Frame(frames, 16), first);             // tick 21
+  EXPECT_EQ(Frame(frames, 19), first);             // tick 24
 
   // No music: one second of silence, sample-exact.
   std::vector<int16_t> silence = WavSamples(frames / "audio.wav");
   EXPECT_EQ(silence.size(), 44100u * 2);
 
   // The same range again gives the same frames, byte for byte.
-  ASSERT_EQ(tool.Run({"render", "--script", "layers.txt", "--size", "160x120", "--fps", "20", "--from", "5",
-                      "--to", "25", "--out", "again/"}),
+  ASSERT_EQ(tool.Run({"render", "--script", "layers.txt", "--size", "160x120", "--fps", "20", "--from", "5", "--to",
+                      "25", "--out", "again/"}),
             0);
   for (int k = 0; k < 20; ++k) EXPECT_EQ(Frame(tool.path / "again", k), Frame(frames, k)) << "frame " << k;
 }
@@ -157,12 +157,12 @@ TEST_F(RenderTest, MusicIsPulledInLockstepWithTheFrames) {
   WriteMusic(tool.path);
   WriteFile(tool.path / "music.txt", kMusicScript);
   // 48 frames per second: 918.75 sample frames per picture frame, so the counts alternate.
-  ASSERT_EQ(tool.Run({"render", "--script", "music.txt", "--size", "32x32", "--fps", "48", "--to", "40", "--out",
-                      "whole/"}),
-            0)
+  ASSERT_EQ(
+      tool.Run({"render", "--script", "music.txt", "--size", "32x32", "--fps", "48", "--to", "40", "--out", "whole/"}),
+      0)
       << tool.err;
-  ASSERT_EQ(tool.Run({"render", "--script", "music.txt", "--size", "32x32", "--fps", "48", "--from", "20", "--to",
-                      "40", "--out", "half/"}),
+  ASSERT_EQ(tool.Run({"render", "--script", "music.txt", "--size", "32x32", "--fps", "48", "--from", "20", "--to", "40",
+                      "--out", "half/"}),
             0)
       << tool.err;
   std::vector<int16_t> whole = WavSamples(tool.path / "whole" / "audio.wav");
@@ -195,9 +195,9 @@ TEST_F(RenderTest, VideoHasEveryFrameAndTheMusic) {
   WriteMusic(tool.path);
   WriteFile(tool.path / "music.txt", kMusicScript);
   for (const char* name : {"show.mp4", "show.mkv"}) {
-    ASSERT_EQ(tool.Run({"render", "--script", "music.txt", "--size", "160x120", "--fps", "30", "--to", "40",
-                        "--out", name}),
-              0)
+    ASSERT_EQ(
+        tool.Run({"render", "--script", "music.txt", "--size", "160x120", "--fps", "30", "--to", "40", "--out", name}),
+        0)
         << tool.err;
     fs::path video = tool.path / name;
     ASSERT_TRUE(fs::exists(video));

@@ -85,8 +85,10 @@ int RunBench(std::vector<std::string> args) {
   ok = ok && error.empty();
   bool json = TakeFlag(args, "--json");
   if (!ok || !args.empty()) {
-    if (!error.empty()) std::fprintf(stderr, "velturna-tool bench: %s\n", error.c_str());
-    else std::fprintf(stderr, "velturna-tool bench: unknown argument '%s'\n", args[0].c_str());
+    if (!error.empty())
+      std::fprintf(stderr, "velturna-tool bench: %s\n", error.c_str());
+    else
+      std::fprintf(stderr, "velturna-tool bench: unknown argument '%s'\n", args[0].c_str());
     std::fputs(kBenchUsage, stderr);
     return 2;
   }

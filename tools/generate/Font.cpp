@@ -12,8 +12,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "tools/generate/Generate.h"
 #include "tools/generate/GenCommon.h"
+#include "tools/generate/Generate.h"
 #include "tools/generate/Image.h"
 
 namespace vt::gen {

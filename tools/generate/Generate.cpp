@@ -89,8 +89,8 @@ int RunGenerate(int argc, char** argv) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   size_t total = 0;
   for (const auto& f : stats.files) total += f.second;
-  std::fprintf(stderr, "generate: %zu files, %.1f MB in %s, %.1f s%s\n", stats.files.size(),
-               double(total) / 1e6, dir.c_str(), seconds, ok ? "" : " (with errors)");
+  std::fprintf(stderr, "generate: %zu files, %.1f MB in %s, %.1f s%s\n", stats.files.size(), double(total) / 1e6,
+               dir.c_str(), seconds, ok ? "" : " (with errors)");
   return ok ? 0 : 1;
 }
 

@@ -114,8 +114,8 @@ double TextWidth(const std::string& text, double h, bool bold, double spacing) {
   return w;
 }
 
-double DrawText(Image& img, const std::string& text, double x, double y, double h, Rgb colour,
-                double alpha, bool bold, double vscale, double spacing) {
+double DrawText(Image& img, const std::string& text, double x, double y, double h, Rgb colour, double alpha, bool bold,
+                double vscale, double spacing) {
   FT_Face face = tFaces.Get(bold);
   if (!face) return 0;
   FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::lround(h)));

@@ -25,9 +25,8 @@ std::vector<uint8_t> EncodeJpeg(const Image& image, int quality, bool grey);
 // Draws text with the system's sans face (bold when asked) into the image, blending `colour`
 // by the glyph coverage times `alpha`. x, y: pen position of the baseline, in pixels; the
 // vertical scale stretches glyphs (pictures are stored anamorphically). Returns the advance.
-double DrawText(Image& image, const std::string& text, double x, double y, double pixelHeight,
-                Rgb colour, double alpha, bool bold, double verticalScale = 1.0,
-                double letterSpacing = 0.0);
+double DrawText(Image& image, const std::string& text, double x, double y, double pixelHeight, Rgb colour, double alpha,
+                bool bold, double verticalScale = 1.0, double letterSpacing = 0.0);
 double TextWidth(const std::string& text, double pixelHeight, bool bold, double letterSpacing = 0.0);
 
 // Path of the sans face used for type (fontconfig's match for "sans", bold or regular).

@@ -11,15 +11,23 @@ namespace {
 class Bytes {
  public:
   void U8(uint8_t v) { data.push_back(v); }
-  void U16(uint16_t v) { U8(uint8_t(v >> 8)); U8(uint8_t(v)); }
-  void U32(uint32_t v) { U16(uint16_t(v >> 16)); U16(uint16_t(v)); }
+  void U16(uint16_t v) {
+    U8(uint8_t(v >> 8));
+    U8(uint8_t(v));
+  }
+  void U32(uint32_t v) {
+    U16(uint16_t(v >> 16));
+    U16(uint16_t(v));
+  }
   void F32(double d) {
     float f = float(d);
     uint32_t u;
     std::memcpy(&u, &f, 4);
     U32(u);
   }
-  void Tag(const char* t) { for (int i = 0; i < 4; ++i) U8(uint8_t(t[i])); }
+  void Tag(const char* t) {
+    for (int i = 0; i < 4; ++i) U8(uint8_t(t[i]));
+  }
   // A NUL-terminated string padded to an even length, as IFF text fields are.
   void Text(const std::string& s) {
     for (char c : s) U8(uint8_t(c));
@@ -28,8 +36,10 @@ class Bytes {
   }
   static size_t TextSize(const std::string& s) { return (s.size() + 2) & ~size_t(1); }
   void PatchU32(size_t at, uint32_t v) {
-    data[at] = uint8_t(v >> 24); data[at + 1] = uint8_t(v >> 16);
-    data[at + 2] = uint8_t(v >> 8); data[at + 3] = uint8_t(v);
+    data[at] = uint8_t(v >> 24);
+    data[at + 1] = uint8_t(v >> 16);
+    data[at + 2] = uint8_t(v >> 8);
+    data[at + 3] = uint8_t(v);
   }
   std::vector<uint8_t> data;
 };
@@ -40,7 +50,11 @@ size_t FindTag(const std::vector<uint8_t>& d, const char* tag, size_t from) {
   return std::string::npos;
 }
 
-void SubChunk(Bytes& b, const char* tag, uint16_t v) { b.Tag(tag); b.U16(2); b.U16(v); }
+void SubChunk(Bytes& b, const char* tag, uint16_t v) {
+  b.Tag(tag);
+  b.U16(2);
+  b.U16(v);
+}
 
 }  // namespace
 
@@ -56,7 +70,11 @@ std::vector<uint8_t> WriteLwob(const Mesh& mesh, const Surface& s) {
 
   b.Tag("PNTS");
   b.U32(uint32_t(mesh.points.size() * 12));
-  for (const Vec3& p : mesh.points) { b.F32(p[0]); b.F32(p[1]); b.F32(p[2]); }
+  for (const Vec3& p : mesh.points) {
+    b.F32(p[0]);
+    b.F32(p[1]);
+    b.F32(p[2]);
+  }
 
   size_t polsBytes = 0;
   for (const auto& p : mesh.polys) polsBytes += (p[2] < 0 ? 2 : 3) * 2 + 4;
@@ -71,7 +89,12 @@ std::vector<uint8_t> WriteLwob(const Mesh& mesh, const Surface& s) {
 
   // SURF: the sub-chunks in LightWave's own order; the reader looks only at some of them.
   Bytes sub;
-  sub.Tag("COLR"); sub.U16(4); sub.U8(s.r); sub.U8(s.g); sub.U8(s.b); sub.U8(0);
+  sub.Tag("COLR");
+  sub.U16(4);
+  sub.U8(s.r);
+  sub.U8(s.g);
+  sub.U8(s.b);
+  sub.U8(0);
   SubChunk(sub, "FLAG", s.flags);
   SubChunk(sub, "LUMI", (s.flags & kLuminous) ? 256 : 0);
   SubChunk(sub, "DIFF", 230);
@@ -79,12 +102,18 @@ std::vector<uint8_t> WriteLwob(const Mesh& mesh, const Surface& s) {
   SubChunk(sub, "GLOS", 64);
   if (s.transparency >= 0) SubChunk(sub, "TRAN", uint16_t(s.transparency));
   if (!s.mapKind.empty()) {
-    sub.Tag("CTEX"); sub.U16(uint16_t(Bytes::TextSize(s.mapKind))); sub.Text(s.mapKind);
-    sub.Tag("TIMG"); sub.U16(uint16_t(Bytes::TextSize(s.image))); sub.Text(s.image);
+    sub.Tag("CTEX");
+    sub.U16(uint16_t(Bytes::TextSize(s.mapKind)));
+    sub.Text(s.mapKind);
+    sub.Tag("TIMG");
+    sub.U16(uint16_t(Bytes::TextSize(s.image)));
+    sub.Text(s.image);
     SubChunk(sub, "TFLG", s.textureFlags);
-    sub.Tag("TSIZ"); sub.U16(12);
+    sub.Tag("TSIZ");
+    sub.U16(12);
     for (double v : s.textureSize) sub.F32(v);
-    sub.Tag("TCTR"); sub.U16(12);
+    sub.Tag("TCTR");
+    sub.U16(12);
     for (double v : s.textureCentre) sub.F32(v);
   }
   b.Tag("SURF");
@@ -97,10 +126,17 @@ std::vector<uint8_t> WriteLwob(const Mesh& mesh, const Surface& s) {
   // written for it and not on coordinates that happen to spell the tag.
   const auto& d = b.data;
   size_t surf = FindTag(d, "SURF", 12);
-  struct Expect { const char* tag; size_t from; bool present; };
-  const Expect checks[] = {
-      {"SRFS", 0, true}, {"PNTS", 0, true}, {"POLS", 0, true}, {"SURF", 12, true},
-      {"CTEX", 0, !s.mapKind.empty()}, {"TRAN", 0, s.transparency >= 0}};
+  struct Expect {
+    const char* tag;
+    size_t from;
+    bool present;
+  };
+  const Expect checks[] = {{"SRFS", 0, true},
+                           {"PNTS", 0, true},
+                           {"POLS", 0, true},
+                           {"SURF", 12, true},
+                           {"CTEX", 0, !s.mapKind.empty()},
+                           {"TRAN", 0, s.transparency >= 0}};
   for (const Expect& e : checks) {
     size_t at = FindTag(d, e.tag, e.from);
     bool inSurf = at != std::string::npos && at >= surf;
@@ -109,8 +145,7 @@ std::vector<uint8_t> WriteLwob(const Mesh& mesh, const Surface& s) {
     if (ok && e.present && std::strcmp(e.tag, "TRAN") == 0) ok = inSurf;
     if (ok && e.present && std::strcmp(e.tag, "SURF") == 0) ok = at == surf;
     if (!ok) {
-      std::fprintf(stderr, "generate: object for surface %s: tag %s would be misread\n",
-                   s.name.c_str(), e.tag);
+      std::fprintf(stderr, "generate: object for surface %s: tag %s would be misread\n", s.name.c_str(), e.tag);
       return {};
     }
   }
@@ -143,9 +178,8 @@ void Motion(std::string& out, const char* keyword, const std::vector<Key>& keys)
   Line(out, "  %zu", keys.size());
   for (const Key& k : keys) {
     Line(out, "  %s %s %s %s %s %s %s %s %s", Num(k.position[0]).c_str(), Num(k.position[1]).c_str(),
-         Num(k.position[2]).c_str(), Num(k.heading).c_str(), Num(k.pitch).c_str(),
-         Num(k.bank).c_str(), Num(k.scale[0]).c_str(), Num(k.scale[1]).c_str(),
-         Num(k.scale[2]).c_str());
+         Num(k.position[2]).c_str(), Num(k.heading).c_str(), Num(k.pitch).c_str(), Num(k.bank).c_str(),
+         Num(k.scale[0]).c_str(), Num(k.scale[1]).c_str(), Num(k.scale[2]).c_str());
     Line(out, "  %d 0 0 0 0", k.frame);
   }
   Line(out, "EndBehavior 1");

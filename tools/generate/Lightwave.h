@@ -16,8 +16,8 @@ namespace vt::gen {
 using Vec3 = std::array<double, 3>;
 
 struct Mesh {
-  std::vector<Vec3> points;                // metres, as stored in the file
-  std::vector<std::array<int, 3>> polys;   // third index -1: a two-point edge
+  std::vector<Vec3> points;               // metres, as stored in the file
+  std::vector<std::array<int, 3>> polys;  // third index -1: a two-point edge
 };
 
 enum SurfaceFlag : uint16_t {
@@ -37,9 +37,9 @@ struct Surface {
   std::string name;
   uint8_t r = 200, g = 200, b = 200;
   uint16_t flags = 0;
-  int transparency = -1;   // 0..256 in 1/256 steps; -1 writes no TRAN
-  std::string mapKind;     // "Planar Image Map", "Cubic Image Map", "Spherical Image Map" or empty
-  std::string image;       // image file name as the object names it
+  int transparency = -1;  // 0..256 in 1/256 steps; -1 writes no TRAN
+  std::string mapKind;    // "Planar Image Map", "Cubic Image Map", "Spherical Image Map" or empty
+  std::string image;      // image file name as the object names it
   uint16_t textureFlags = 0;
   Vec3 textureSize{1, 1, 1};
   Vec3 textureCentre{0, 0, 0};
@@ -66,8 +66,8 @@ struct SceneLight {
   std::vector<Key> keys;
   int r = 255, g = 255, b = 255;
   double intensity = 1.0;
-  double range = 0.0;          // metres; > 0 writes LightFalloff 1 with this LightRange
-  double flareIntensity = 0.0; // > 0 writes LensFlare 1 with this FlareIntensity
+  double range = 0.0;           // metres; > 0 writes LightFalloff 1 with this LightRange
+  double flareIntensity = 0.0;  // > 0 writes LensFlare 1 with this FlareIntensity
 };
 
 struct SceneDesc {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <functional>
 
-#include "tools/generate/Generate.h"
 #include "tools/generate/GenCommon.h"
+#include "tools/generate/Generate.h"
 #include "tools/generate/Image.h"
 
 namespace vt::gen {
@@ -90,10 +90,13 @@ Image TornPiece() {
 Image InkStrokes() {
   Image img(1024, 1024);
   Rng rng(3701u);
-  struct Stroke { double x0, y0, x1, y1, w; };
+  struct Stroke {
+    double x0, y0, x1, y1, w;
+  };
   std::vector<Stroke> strokes;
   for (int i = 0; i < 5; ++i)
-    strokes.push_back({rng.Range(-0.1, 0.5), rng.Range(0.1, 0.9), rng.Range(0.8, 1.45), rng.Range(0.1, 0.9), rng.Range(0.08, 0.16)});
+    strokes.push_back(
+        {rng.Range(-0.1, 0.5), rng.Range(0.1, 0.9), rng.Range(0.8, 1.45), rng.Range(0.1, 0.9), rng.Range(0.08, 0.16)});
   std::vector<std::array<double, 3>> drops;
   for (int i = 0; i < 90; ++i) drops.push_back({rng.Range(0, kAspect), rng.Range(0, 1), rng.Range(0.002, 0.018)});
   Fill(img, kAspect, [&](double X, double Y) {
@@ -192,13 +195,14 @@ Image ColumnMask() {
 }  // namespace
 
 bool GenerateMasks(const std::string& dir, GenerateStats& stats) {
-  struct Job { const char* file; Image (*make)(); };
+  struct Job {
+    const char* file;
+    Image (*make)();
+  };
   // In the order of the pictures they belong to (opi1 ... opi7, then the two strips).
-  const Job jobs[] = {{"scan0034.jpg", TornBand},       {"scan0035.jpg", HalftoneGradient},
-                      {"scan0036.jpg", InkStrokes},     {"scan0037.jpg", TornPiece},
-                      {"scan0038.jpg", RadialHalftone}, {"scan0039.jpg", Shreds},
-                      {"scan0040.jpg", Sheet},          {"scan0041.jpg", StripMask},
-                      {"scan0042.jpg", ColumnMask}};
+  const Job jobs[] = {{"scan0034.jpg", TornBand},  {"scan0035.jpg", HalftoneGradient}, {"scan0036.jpg", InkStrokes},
+                      {"scan0037.jpg", TornPiece}, {"scan0038.jpg", RadialHalftone},   {"scan0039.jpg", Shreds},
+                      {"scan0040.jpg", Sheet},     {"scan0041.jpg", StripMask},        {"scan0042.jpg", ColumnMask}};
   bool ok = true;
   for (const Job& j : jobs) {
     std::vector<uint8_t> bytes = EncodeJpeg(j.make(), 90, true);

@@ -88,12 +88,12 @@ Mesh Torus(double R, double r, int seg, int sides) {
 Mesh Icosphere(double r, int subdivisions) {
   const double t = (1.0 + std::sqrt(5.0)) / 2.0;
   Mesh m;
-  m.points = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-              {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  m.points = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+              {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
   for (auto& p : m.points) p = Normalise(p);
-  m.polys = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-             {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
-             {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
+  m.polys = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+             {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+             {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
   for (int s = 0; s < subdivisions; ++s) {
     std::map<std::pair<int, int>, int> mid;
     auto middle = [&](int a, int b) {
@@ -128,8 +128,8 @@ Mesh Box(Vec3 size, int n) {
     std::array<int, 3> key{i, j, k};
     auto it = index.find(key);
     if (it != index.end()) return it->second;
-    m.points.push_back({size[0] * (double(i) / n - 0.5), size[1] * (double(j) / n - 0.5),
-                        size[2] * (double(k) / n - 0.5)});
+    m.points.push_back(
+        {size[0] * (double(i) / n - 0.5), size[1] * (double(j) / n - 0.5), size[2] * (double(k) / n - 0.5)});
     index[key] = int(m.points.size()) - 1;
     return int(m.points.size()) - 1;
   };

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "tools/generate/Generate.h"
 #include "tools/generate/GenCommon.h"
+#include "tools/generate/Generate.h"
 
 namespace vt::gen {
 namespace {
@@ -16,7 +16,10 @@ const uint16_t kPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508,
 
 struct Out {
   void U8(uint8_t v) { d.push_back(v); }
-  void U16(uint16_t v) { U8(uint8_t(v >> 8)); U8(uint8_t(v)); }
+  void U16(uint16_t v) {
+    U8(uint8_t(v >> 8));
+    U8(uint8_t(v));
+  }
   void Text(const char* s, size_t n) {
     size_t len = std::strlen(s);
     for (size_t i = 0; i < n; ++i) U8(i < len ? uint8_t(s[i]) : 0);

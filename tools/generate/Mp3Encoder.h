@@ -28,42 +28,42 @@ struct lame_global_struct;
 namespace vt {
 
 struct Mp3EncodeOptions {
-    int bitrateKbps = 192;  // constant bit rate: 32 ... 320
-    int quality = 5;        // LAME's algorithm quality: 0 best and slowest ... 9 fastest
+  int bitrateKbps = 192;  // constant bit rate: 32 ... 320
+  int quality = 5;        // LAME's algorithm quality: 0 best and slowest ... 9 fastest
 };
 
 class Mp3Encoder {
-public:
-    explicit Mp3Encoder(const Mp3EncodeOptions& options = {});
-    ~Mp3Encoder();
-    Mp3Encoder(const Mp3Encoder&) = delete;
-    Mp3Encoder& operator=(const Mp3Encoder&) = delete;
+ public:
+  explicit Mp3Encoder(const Mp3EncodeOptions& options = {});
+  ~Mp3Encoder();
+  Mp3Encoder(const Mp3Encoder&) = delete;
+  Mp3Encoder& operator=(const Mp3Encoder&) = delete;
 
-    // False when the encoder could not be set up; Error() says why.
-    bool Ok() const { return lame_ != nullptr && error_.empty(); }
-    const std::string& Error() const { return error_; }
+  // False when the encoder could not be set up; Error() says why.
+  bool Ok() const { return lame_ != nullptr && error_.empty(); }
+  const std::string& Error() const { return error_; }
 
-    // Appends `frames` sample frames (2 × frames values, left first). False after a failure.
-    bool Encode(const int16_t* interleaved, size_t frames);
+  // Appends `frames` sample frames (2 × frames values, left first). False after a failure.
+  bool Encode(const int16_t* interleaved, size_t frames);
 
-    // Flushes the encoder, writes the final Info tag over the placeholder frame at the start and
-    // hands over the whole file. The encoder is spent afterwards. False after a failure.
-    bool Finish(std::vector<uint8_t>& mp3);
+  // Flushes the encoder, writes the final Info tag over the placeholder frame at the start and
+  // hands over the whole file. The encoder is spent afterwards. False after a failure.
+  bool Finish(std::vector<uint8_t>& mp3);
 
-private:
-    lame_global_struct* lame_ = nullptr;
-    std::vector<uint8_t> out_;
-    std::vector<uint8_t> chunk_;
-    std::string error_;
-    bool finished_ = false;
+ private:
+  lame_global_struct* lame_ = nullptr;
+  std::vector<uint8_t> out_;
+  std::vector<uint8_t> chunk_;
+  std::string error_;
+  bool finished_ = false;
 };
 
 // One call: `frames` stereo sample frames in, the MP3 bytes out.
-bool EncodeMp3(const int16_t* interleaved, size_t frames, std::vector<uint8_t>& mp3,
-               std::string* error = nullptr, const Mp3EncodeOptions& options = {});
+bool EncodeMp3(const int16_t* interleaved, size_t frames, std::vector<uint8_t>& mp3, std::string* error = nullptr,
+               const Mp3EncodeOptions& options = {});
 
 // One call: encodes and writes the file at `path` (replacing it).
-bool WriteMp3File(const std::string& path, const int16_t* interleaved, size_t frames,
-                  std::string* error = nullptr, const Mp3EncodeOptions& options = {});
+bool WriteMp3File(const std::string& path, const int16_t* interleaved, size_t frames, std::string* error = nullptr,
+                  const Mp3EncodeOptions& options = {});
 
 }  // namespace vt

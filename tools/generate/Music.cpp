@@ -16,9 +16,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/generate/Mp3Encoder.h"
-#include "tools/generate/Generate.h"
 #include "tools/generate/GenCommon.h"
+#include "tools/generate/Generate.h"
+#include "tools/generate/Mp3Encoder.h"
 
 namespace vt::gen {
 namespace {
@@ -38,7 +38,7 @@ int ChordAt(double t) { return int(std::floor(t / (2 * kBar))) & 3; }
 struct Bus {
   explicit Bus(size_t n) : l(n, 0.f), r(n, 0.f) {}
   void Add(size_t i, double a, double pan) {
-    l[i] += float(a * std::sqrt(1.0 - pan) );
+    l[i] += float(a * std::sqrt(1.0 - pan));
     r[i] += float(a * std::sqrt(pan));
   }
   std::vector<float> l, r;
@@ -138,7 +138,8 @@ void Drone(Bus& bus, size_t n, const Arrangement&) {
   double ph = 0;
   for (size_t i = 0; i < n; ++i) {
     double t = double(i) / kRate;
-    double amp = 0.09 * (SmoothStep(0, 8, t) * (1 - SmoothStep(50, 62, t)) + 0.6 * SmoothStep(400, 420, t) * (1 - SmoothStep(430, 442, t)));
+    double amp = 0.09 * (SmoothStep(0, 8, t) * (1 - SmoothStep(50, 62, t)) +
+                         0.6 * SmoothStep(400, 420, t) * (1 - SmoothStep(430, 442, t)));
     if (amp <= 0) continue;
     ph += NoteHz(26) / kRate;
     double v = std::sin(2 * kPi * ph) + 0.3 * std::sin(4 * kPi * ph + std::sin(t * 0.5));
@@ -154,7 +155,8 @@ void Wind(Bus& bus, size_t n, const Arrangement&) {
     double phase = std::fmod(t, kSection);
     // Always some air in the intro and outro; everywhere a swell into each section change.
     double swell = SmoothStep(44, 60, phase) * (t > 50 ? 1.0 : 0.0);
-    double amp = 0.10 * (1 - SmoothStep(40, 62, t)) + 0.08 * SmoothStep(400, 425, t) * (1 - SmoothStep(432, 444, t)) + 0.11 * swell * swell;
+    double amp = 0.10 * (1 - SmoothStep(40, 62, t)) + 0.08 * SmoothStep(400, 425, t) * (1 - SmoothStep(432, 444, t)) +
+                 0.11 * swell * swell;
     if (t > 432) swell = 0;
     double f = SvfCoef(300 + 900 * (0.5 + 0.5 * std::sin(t * 0.31)) + 4000 * swell * swell);
     double nl = rng.Uniform() * 2 - 1, nr = rng.Uniform() * 2 - 1;

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <functional>
 
-#include "tools/generate/Generate.h"
 #include "tools/generate/GenCommon.h"
+#include "tools/generate/Generate.h"
 #include "tools/generate/Image.h"
 
 namespace vt::gen {
@@ -29,8 +29,7 @@ Rgb Hex(uint32_t c) { return {((c >> 16) & 255) / 255.f, ((c >> 8) & 255) / 255.
 // Fills the picture from f(X, Y) where X runs 0..4/3 and Y 0..1 in screen proportions.
 void Paint(Image& img, double aspect, const std::function<Rgb(double, double)>& f) {
   for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x)
-      img.At(x, y) = f((x + 0.5) / img.width * aspect, (y + 0.5) / img.height);
+    for (int x = 0; x < img.width; ++x) img.At(x, y) = f((x + 0.5) / img.width * aspect, (y + 0.5) / img.height);
 }
 
 // What makes them photographs: lens vignetting, a touch of warm toning, and grain.
@@ -49,14 +48,14 @@ void Finish(Image& img, double aspect, uint32_t seed, double vignette, double gr
 }
 
 // Centred type, in screen proportions (cx, baseline y as fractions; height as fraction of Y).
-void Type(Image& img, const std::string& s, double cx, double y, double h, Rgb c, double alpha,
-          bool bold, double spacing = 0.0, double stretch = kTypeStretch) {
+void Type(Image& img, const std::string& s, double cx, double y, double h, Rgb c, double alpha, bool bold,
+          double spacing = 0.0, double stretch = kTypeStretch) {
   double px = h * img.height / stretch;
   double w = TextWidth(s, px, bold, spacing);
   DrawText(img, s, cx * img.width - w * 0.5, y * img.height, px, c, alpha, bold, stretch, spacing);
 }
-void TypeLeft(Image& img, const std::string& s, double x, double y, double h, Rgb c, double alpha,
-              bool bold, double spacing = 0.0, double stretch = kTypeStretch) {
+void TypeLeft(Image& img, const std::string& s, double x, double y, double h, Rgb c, double alpha, bool bold,
+              double spacing = 0.0, double stretch = kTypeStretch) {
   double px = h * img.height / stretch;
   DrawText(img, s, x * img.width, y * img.height, px, c, alpha, bold, stretch, spacing);
 }
@@ -277,7 +276,8 @@ Image FilmStrip() {
       if (hole) img.At(x, y) = Hex(0xe0d8c8);
     }
   for (int f = 0; f < 8; ++f)
-    DrawText(img, std::to_string(12 + f) + "A", 0.86 * 512, (f * 0.125 + 0.03) * 2048, 18, Hex(0xe09040), 0.8, true, 1.0);
+    DrawText(img, std::to_string(12 + f) + "A", 0.86 * 512, (f * 0.125 + 0.03) * 2048, 18, Hex(0xe09040), 0.8, true,
+             1.0);
   Finish(img, aspect, 802u, 0.2, 0.06);
   return img;
 }
@@ -291,8 +291,8 @@ Image WordColumn() {
     Rgb paper = Mix(Hex(0xcac2b0), Hex(0xe8e0cc), fibre);
     return Scale(paper, 0.8 + 0.3 * Fbm2(X * 3, Y * 8, 4, 902u));
   });
-  const char* words[] = {"tama", "magla", "kamen", "prsten", "cetiri", "meseca", "oko", "diska",
-                         "zica", "tunel", "zvezde", "brzo", "svetlo", "i", "onda", "zora"};
+  const char* words[] = {"tama", "magla", "kamen",  "prsten", "cetiri", "meseca", "oko",  "diska",
+                         "zica", "tunel", "zvezde", "brzo",   "svetlo", "i",      "onda", "zora"};
   for (int i = 0; i < 16; ++i) {
     bool big = (i % 3) == 0;
     DrawText(img, words[i], 40, 140 + i * 118, big ? 70 : 44, i == 12 ? Hex(0xb02018) : Hex(0x18161a), 0.9, big, 1.0);
@@ -307,7 +307,8 @@ Image Title() {
   const double aspect = 1024.0 / 512.0 * 0.75;  // shown 1.0 x 0.5 of a 4:3 screen
   Paint(img, aspect, [aspect](double X, double Y) {
     double dx = X - aspect * 0.5, dy = Y - 0.5;
-    double glow = std::exp(-(dx * dx * 6 + dy * dy * 40)) * 0.35 + std::exp(-dy * dy * 900) * 0.25 * std::exp(-dx * dx * 3);
+    double glow =
+        std::exp(-(dx * dx * 6 + dy * dy * 40)) * 0.35 + std::exp(-dy * dy * 900) * 0.25 * std::exp(-dx * dx * 3);
     return Scale(Hex(0x6090ff), glow);
   });
   double px = 0.2 * 512;
@@ -330,10 +331,9 @@ struct Job {
 }  // namespace
 
 bool GeneratePictures(const std::string& dir, GenerateStats& stats) {
-  const Job jobs[] = {{"black.jpg", Night},   {"beton.jpg", Concrete}, {"voda.jpg", Water},
-                      {"cetiri.jpg", Four},   {"rdja.jpg", Rust},      {"svetlo.jpg", Bokeh},
-                      {"kraj.jpg", Dawn},     {"trak1.jpg", FilmStrip}, {"trak2.jpg", WordColumn},
-                      {"naslov.jpg", Title}};
+  const Job jobs[] = {{"black.jpg", Night},      {"beton.jpg", Concrete}, {"voda.jpg", Water}, {"cetiri.jpg", Four},
+                      {"rdja.jpg", Rust},        {"svetlo.jpg", Bokeh},   {"kraj.jpg", Dawn},  {"trak1.jpg", FilmStrip},
+                      {"trak2.jpg", WordColumn}, {"naslov.jpg", Title}};
   bool ok = true;
   for (const Job& j : jobs) {
     std::vector<uint8_t> bytes = EncodeJpeg(j.make(), 88, false);

@@ -124,7 +124,9 @@ void Black(Writer& w) {
                            At(600, {1.5, 3.2, 32}, 180, 80, 60), At(900, {1.5, 3.2, 32}, 270, 50, 90)});
   obj("data\\prsten.lwo", {At(0, {-1.0, 4.0, 58}, 30, 20, 0, 1.6), At(450, {-1.0, 4.5, 58}, 120, 60, 20, 1.6),
                            At(900, {-1.0, 4.0, 58}, 210, 20, 40, 1.6)});
-  sc.ambientR = 120; sc.ambientG = 140; sc.ambientB = 200;
+  sc.ambientR = 120;
+  sc.ambientG = 140;
+  sc.ambientB = 200;
   sc.ambientIntensity = 0.08;
 
   SceneLight moon{"Moon", {At(0, {-20, 25, 60})}, 150, 170, 255, 0.8, 0, 0};
@@ -146,16 +148,18 @@ void Black(Writer& w) {
   sc.lights = {moon, ember, ice, pale};
 
   // A slow glide up the valley, turning towards the lights and the orb.
-  const Vec3 path[] = {{0, 2.2, -8}, {0.8, 2.0, -1}, {-1.0, 1.6, 6}, {0.5, 1.9, 13}, {1.6, 2.4, 19},
+  const Vec3 path[] = {{0, 2.2, -8},   {0.8, 2.0, -1},  {-1.0, 1.6, 6},  {0.5, 1.9, 13}, {1.6, 2.4, 19},
                        {0.0, 2.0, 24}, {-1.5, 2.6, 30}, {-0.5, 3.2, 36}, {1.0, 2.8, 42}, {0.0, 2.5, 48}};
   const Vec3 look[] = {{0, 1.0, 20}, {0.5, 1.5, 25}, {-1, 1.5, 28}, {1.5, 2.5, 32}, {1.5, 3.0, 32},
-                       {0, 2.5, 40}, {1.5, 3.2, 32}, {0, 3.5, 58}, {-1, 4, 58}, {0, 3, 70}};
+                       {0, 2.5, 40}, {1.5, 3.2, 32}, {0, 3.5, 58},  {-1, 4, 58},    {0, 3, 70}};
   for (int i = 0; i < 10; ++i) sc.cameraKeys.push_back(LookAt(i * 100, path[i], look[i], i % 3 == 1 ? 4 : -2));
   UnwrapHeadings(sc.cameraKeys);
   sc.zoomFactor = 3.2;
   sc.fogMin = 0.0;
   sc.fogMax = 30.0;
-  sc.fogR = 6; sc.fogG = 8; sc.fogB = 16;
+  sc.fogR = 6;
+  sc.fogG = 8;
+  sc.fogB = 16;
   w.Scene("black.lws", sc);
 }
 
@@ -182,8 +186,8 @@ void Cetiri(Writer& w) {
 
   SceneDesc sc;
   sc.lastFrame = 900;
-  sc.objects.push_back({"data\\vfg.lwo", {At(0, {0, 0, 0}, 0, 0, 0), At(450, {0, 0, 0}, 0, 0, 180),
-                                          At(900, {0, 0, 0}, 0, 0, 360)}});
+  sc.objects.push_back(
+      {"data\\vfg.lwo", {At(0, {0, 0, 0}, 0, 0, 0), At(450, {0, 0, 0}, 0, 0, 180), At(900, {0, 0, 0}, 0, 0, 360)}});
   for (int m = 0; m < 4; ++m) {
     std::vector<Key> keys;
     for (int i = 0; i <= 12; ++i) {
@@ -204,7 +208,8 @@ void Cetiri(Writer& w) {
   sc.lights = {a, b};
   for (int i = 0; i <= 9; ++i) {
     double t = 2 * kPi * i / 9.0;
-    sc.cameraKeys.push_back(LookAt(i * 100, {2.5 * std::sin(t), 1.5 * std::cos(t * 2), -9.0 + 1.5 * std::sin(t)}, {0, 0, 0}, 8 * std::sin(t)));
+    sc.cameraKeys.push_back(LookAt(i * 100, {2.5 * std::sin(t), 1.5 * std::cos(t * 2), -9.0 + 1.5 * std::sin(t)},
+                                   {0, 0, 0}, 8 * std::sin(t)));
   }
   UnwrapHeadings(sc.cameraKeys);
   w.Scene("cetiri.lws", sc);
@@ -233,13 +238,15 @@ void Svetlo(Writer& w) {
     double spin = rng.Range(-1.0, 1.0) > 0 ? 1 : -1;
     for (int k = 0; k <= 6; ++k) {
       double f = k / 6.0, a = a0 + spin * f * 4 * kPi;
-      keys.push_back(At(k * 350, {r * std::cos(a), r * std::sin(a), z0 + 25 * std::sin(f * 2 * kPi)},
-                        f * 1440 * spin, f * 720, 0, 1.0));
+      keys.push_back(At(k * 350, {r * std::cos(a), r * std::sin(a), z0 + 25 * std::sin(f * 2 * kPi)}, f * 1440 * spin,
+                        f * 720, 0, 1.0));
     }
     sc.objects.push_back({i % 3 == 0 ? "data\\kristal.lwo" : "data\\zvezda.lwo", keys});
   }
   // Additive drawing weighs a colour by itself, so the glowing parts need strong light.
-  sc.ambientR = 200; sc.ambientG = 220; sc.ambientB = 255;
+  sc.ambientR = 200;
+  sc.ambientG = 220;
+  sc.ambientB = 255;
   sc.ambientIntensity = 0.75;
   const int colours[3][3] = {{255, 255, 255}, {120, 200, 255}, {255, 140, 60}};
   for (int l = 0; l < 3; ++l) {

@@ -5,8 +5,8 @@
 // frame, so everything that should not glow is pure black, edges included.
 #include <cmath>
 
-#include "tools/generate/Generate.h"
 #include "tools/generate/GenCommon.h"
+#include "tools/generate/Generate.h"
 #include "tools/generate/Image.h"
 
 namespace vt::gen {
@@ -95,7 +95,10 @@ Image Lens() {
 }  // namespace
 
 bool GenerateTextures(const std::string& dir, GenerateStats& stats) {
-  struct Job { const char* file; Image (*make)(); };
+  struct Job {
+    const char* file;
+    Image (*make)();
+  };
   const Job jobs[] = {{"vfg.jpg", Flower}, {"planet.jpg", Planet}, {"stone.jpg", Stone}, {"lens.jpg", Lens}};
   bool ok = true;
   for (const Job& j : jobs) {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "scene/NamedList.h"
-#include "scene/Scene.h"
+#include "device/SoftwareDevice.h"
 #include "platform/FileOpen.h"
 #include "platform/ProblemReport.h"
-#include "device/SoftwareDevice.h"
+#include "scene/NamedList.h"
+#include "scene/Scene.h"
 
 namespace vt::inspect {
 namespace {

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "text/KeyMap.h"
-#include "tools/inspect/TextInspect.h"
 #include "tools/inspect/Json.h"
+#include "tools/inspect/TextInspect.h"
 
 namespace vt::tool {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "script/Timeline.h"
-#include "script/ScriptCursor.h"
-#include "script/TimelineEvents.h"
 #include "platform/FileOpen.h"
-#include "tools/inspect/TextInspect.h"
+#include "script/ScriptCursor.h"
+#include "script/Timeline.h"
+#include "script/TimelineEvents.h"
 #include "tools/inspect/Json.h"
+#include "tools/inspect/TextInspect.h"
 
 namespace vt::tool {
 namespace {
@@ -159,85 +159,123 @@ std::string InspectScript(const char* text, const std::string& source) {
     if (!made.count(name)) report.Warn(std::string(command) + ": no " + what + " named '" + name + "' is loaded");
   };
   bool first = true;
-  WriteList<PlaySceneEvent>(out, "playscene", timeline.playSceneEvents, [&](PlaySceneEvent& e) {
-    out << "\"scene\": " << Q(e.sceneName) << ", \"start\": " << e.start << ", \"speed\": " << N(e.speed)
-        << ", \"offset\": " << e.offset;
-    need(scenes, "scene", "playscene", e.sceneName);
-  }, first);
-  WriteList<CrossfadeEvent>(out, "crossfade", timeline.crossfadeEvents, [&](CrossfadeEvent& e) {
-    out << "\"scene\": " << Q(e.sceneName) << ", \"start\": " << e.start << ", \"end\": " << e.end
-        << ", \"speed\": " << N(e.speed) << ", \"offset\": " << e.offset;
-    need(scenes, "scene", "crossfade", e.sceneName);
-  }, first);
-  WriteList<RenderToPictureEvent>(out, "renderinpic", timeline.renderToPictureEvents, [&](RenderToPictureEvent& e) {
-    out << "\"scene\": " << Q(e.sceneName) << ", \"picture\": " << Q(e.pictureName) << ", \"start\": " << e.start
-        << ", \"end\": " << e.end << ", \"speed\": " << N(e.speed) << ", \"offset\": " << e.offset;
-    need(scenes, "scene", "renderinpic", e.sceneName);
-    need(pictures, "picture", "renderinpic", e.pictureName);
-  }, first);
-  WriteList<SwitchKeysEvent>(out, "switchkeys", timeline.switchKeysEvents, [&](SwitchKeysEvent& e) {
-    out << "\"scene\": " << Q(e.sceneName) << ", \"time\": " << e.time;
-    need(scenes, "scene", "switchkeys", e.sceneName);
-  }, first);
+  WriteList<PlaySceneEvent>(
+      out, "playscene", timeline.playSceneEvents,
+      [&](PlaySceneEvent& e) {
+        out << "\"scene\": " << Q(e.sceneName) << ", \"start\": " << e.start << ", \"speed\": " << N(e.speed)
+            << ", \"offset\": " << e.offset;
+        need(scenes, "scene", "playscene", e.sceneName);
+      },
+      first);
+  WriteList<CrossfadeEvent>(
+      out, "crossfade", timeline.crossfadeEvents,
+      [&](CrossfadeEvent& e) {
+        out << "\"scene\": " << Q(e.sceneName) << ", \"start\": " << e.start << ", \"end\": " << e.end
+            << ", \"speed\": " << N(e.speed) << ", \"offset\": " << e.offset;
+        need(scenes, "scene", "crossfade", e.sceneName);
+      },
+      first);
+  WriteList<RenderToPictureEvent>(
+      out, "renderinpic", timeline.renderToPictureEvents,
+      [&](RenderToPictureEvent& e) {
+        out << "\"scene\": " << Q(e.sceneName) << ", \"picture\": " << Q(e.pictureName) << ", \"start\": " << e.start
+            << ", \"end\": " << e.end << ", \"speed\": " << N(e.speed) << ", \"offset\": " << e.offset;
+        need(scenes, "scene", "renderinpic", e.sceneName);
+        need(pictures, "picture", "renderinpic", e.pictureName);
+      },
+      first);
+  WriteList<SwitchKeysEvent>(
+      out, "switchkeys", timeline.switchKeysEvents,
+      [&](SwitchKeysEvent& e) {
+        out << "\"scene\": " << Q(e.sceneName) << ", \"time\": " << e.time;
+        need(scenes, "scene", "switchkeys", e.sceneName);
+      },
+      first);
   auto pose = [&](const LayerPose& p) {
     out << "{\"x\": " << N(p.x) << ", \"y\": " << N(p.y) << ", \"width\": " << N(p.width)
         << ", \"height\": " << N(p.height) << ", \"alpha\": " << N(p.alpha) << "}";
   };
-  WriteList<PictureLayerEvent>(out, "pictureLayers", timeline.pictureLayerEvents, [&](PictureLayerEvent& e) {
-    const char* command = e.additive ? "addpic" : "showpic";
-    out << "\"command\": " << Q(command) << ", \"picture\": " << Q(e.pictureName) << ", \"start\": " << e.start
-        << ", \"end\": " << e.end << ", \"from\": ";
-    pose(e.from);
-    out << ", \"to\": ";
-    pose(e.to);
-    need(pictures, "picture", command, e.pictureName);
-  }, first);
-  WriteList<RotatePictureEvent>(out, "rotatepic", timeline.rotatePictureEvents, [&](RotatePictureEvent& e) {
-    out << "\"picture\": " << Q(e.pictureName) << ", \"start\": " << e.start << ", \"end\": " << e.end
-        << ", \"pivotX\": " << N(e.pivotX) << ", \"pivotY\": " << N(e.pivotY) << ", \"angleFrom\": " << N(e.angleFrom)
-        << ", \"angleTo\": " << N(e.angleTo);
-    need(pictures, "picture", "rotatepic", e.pictureName);
-  }, first);
+  WriteList<PictureLayerEvent>(
+      out, "pictureLayers", timeline.pictureLayerEvents,
+      [&](PictureLayerEvent& e) {
+        const char* command = e.additive ? "addpic" : "showpic";
+        out << "\"command\": " << Q(command) << ", \"picture\": " << Q(e.pictureName) << ", \"start\": " << e.start
+            << ", \"end\": " << e.end << ", \"from\": ";
+        pose(e.from);
+        out << ", \"to\": ";
+        pose(e.to);
+        need(pictures, "picture", command, e.pictureName);
+      },
+      first);
+  WriteList<RotatePictureEvent>(
+      out, "rotatepic", timeline.rotatePictureEvents,
+      [&](RotatePictureEvent& e) {
+        out << "\"picture\": " << Q(e.pictureName) << ", \"start\": " << e.start << ", \"end\": " << e.end
+            << ", \"pivotX\": " << N(e.pivotX) << ", \"pivotY\": " << N(e.pivotY)
+            << ", \"angleFrom\": " << N(e.angleFrom) << ", \"angleTo\": " << N(e.angleTo);
+        need(pictures, "picture", "rotatepic", e.pictureName);
+      },
+      first);
   auto textPose = [&](const TextPose& p) {
     out << "{\"x\": " << N(p.x) << ", \"y\": " << N(p.y) << ", \"size\": " << N(p.size) << ", \"alpha\": " << N(p.alpha)
         << "}";
   };
-  WriteList<ShowTextEvent>(out, "showtext", timeline.showTextEvents, [&](ShowTextEvent& e) {
-    out << (e.literal ? "\"text\": " : "\"textName\": ") << Q(e.text) << ", \"keyMap\": " << Q(e.keyMapName)
-        << ", \"start\": " << e.start << ", \"end\": " << e.end << ", \"from\": ";
-    textPose(e.from);
-    out << ", \"to\": ";
-    textPose(e.to);
-    need(keyMaps, "key map", "showtext", e.keyMapName);
-    if (keyMaps.count(e.keyMapName) && !fonted.count(e.keyMapName))
-      report.Warn(std::string("showtext: key map '") + e.keyMapName + "' has no picture (setfont): nothing is drawn");
-    if (!e.literal) need(texts, "text", "showtext", e.text);
-  }, first);
-  WriteList<FadeEvent>(out, "fades", timeline.fadeEvents, [&](FadeEvent& e) {
-    char colour[16];
-    std::snprintf(colour, sizeof colour, "0x%06x", e.colour);
-    out << "\"command\": " << Q(e.direction ? "fadefrom" : "fadeto") << ", \"colour\": " << Q(colour)
-        << ", \"start\": " << e.start << ", \"end\": " << e.end << ", \"level\": " << N(e.level);
-  }, first);
-  WriteList<SceneSettingEvent>(out, "sceneSettings", timeline.sceneSettingEvents, [&](SceneSettingEvent& e) {
-    const char* command = e.kind == kFlareSize ? "flaresize" : e.kind == kSlowFlares ? "slowflares" : "hidetranspinfog";
-    out << "\"command\": " << Q(command) << ", \"scene\": " << Q(e.sceneName) << ", \"time\": " << e.time;
-    if (e.kind == kFlareSize) out << ", \"size\": " << N(e.size);
-    else out << ", \"flag\": " << int(e.flag);
-    need(scenes, "scene", command, e.sceneName);
-  }, first);
-  WriteList<RotateTextureEvent>(out, "rottexture", timeline.rotateTextureEvents, [&](RotateTextureEvent& e) {
-    out << "\"scene\": " << Q(e.sceneName) << ", \"object\": " << Q(e.objectName) << ", \"start\": " << e.time
-        << ", \"end\": " << e.end << ", \"rates\": [" << N(e.rates[0]) << ", " << N(e.rates[1]) << ", "
-        << N(e.rates[2]) << "]";
-    need(scenes, "scene", "rottexture", e.sceneName);
-  }, first);
-  WriteList<SwitchMusicEvent>(out, "switchmusic", timeline.switchMusicEvents, [&](SwitchMusicEvent& e) {
-    out << "\"time\": " << e.time << ", \"file\": " << Q(e.fileName);
-    if (!FileExists(e.fileName))
-      report.Warn(std::string("switchmusic: file '") + e.fileName + "' not found (from the working directory)");
-    if (!hasMusic) report.Warn("switchmusic: no music is loaded, so the switch never happens");
-  }, first);
+  WriteList<ShowTextEvent>(
+      out, "showtext", timeline.showTextEvents,
+      [&](ShowTextEvent& e) {
+        out << (e.literal ? "\"text\": " : "\"textName\": ") << Q(e.text) << ", \"keyMap\": " << Q(e.keyMapName)
+            << ", \"start\": " << e.start << ", \"end\": " << e.end << ", \"from\": ";
+        textPose(e.from);
+        out << ", \"to\": ";
+        textPose(e.to);
+        need(keyMaps, "key map", "showtext", e.keyMapName);
+        if (keyMaps.count(e.keyMapName) && !fonted.count(e.keyMapName))
+          report.Warn(std::string("showtext: key map '") + e.keyMapName +
+                      "' has no picture (setfont): nothing is drawn");
+        if (!e.literal) need(texts, "text", "showtext", e.text);
+      },
+      first);
+  WriteList<FadeEvent>(
+      out, "fades", timeline.fadeEvents,
+      [&](FadeEvent& e) {
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "0x%06x", e.colour);
+        out << "\"command\": " << Q(e.direction ? "fadefrom" : "fadeto") << ", \"colour\": " << Q(colour)
+            << ", \"start\": " << e.start << ", \"end\": " << e.end << ", \"level\": " << N(e.level);
+      },
+      first);
+  WriteList<SceneSettingEvent>(
+      out, "sceneSettings", timeline.sceneSettingEvents,
+      [&](SceneSettingEvent& e) {
+        const char* command = e.kind == kFlareSize    ? "flaresize"
+                              : e.kind == kSlowFlares ? "slowflares"
+                                                      : "hidetranspinfog";
+        out << "\"command\": " << Q(command) << ", \"scene\": " << Q(e.sceneName) << ", \"time\": " << e.time;
+        if (e.kind == kFlareSize)
+          out << ", \"size\": " << N(e.size);
+        else
+          out << ", \"flag\": " << int(e.flag);
+        need(scenes, "scene", command, e.sceneName);
+      },
+      first);
+  WriteList<RotateTextureEvent>(
+      out, "rottexture", timeline.rotateTextureEvents,
+      [&](RotateTextureEvent& e) {
+        out << "\"scene\": " << Q(e.sceneName) << ", \"object\": " << Q(e.objectName) << ", \"start\": " << e.time
+            << ", \"end\": " << e.end << ", \"rates\": [" << N(e.rates[0]) << ", " << N(e.rates[1]) << ", "
+            << N(e.rates[2]) << "]";
+        need(scenes, "scene", "rottexture", e.sceneName);
+      },
+      first);
+  WriteList<SwitchMusicEvent>(
+      out, "switchmusic", timeline.switchMusicEvents,
+      [&](SwitchMusicEvent& e) {
+        out << "\"time\": " << e.time << ", \"file\": " << Q(e.fileName);
+        if (!FileExists(e.fileName))
+          report.Warn(std::string("switchmusic: file '") + e.fileName + "' not found (from the working directory)");
+        if (!hasMusic) report.Warn("switchmusic: no music is loaded, so the switch never happens");
+      },
+      first);
   out << "\n  },\n";
 
   if (timeline.musicStart != -1 && !hasMusic) report.Warn("playmusic: no music is loaded (loadmod or loadstream)");
@@ -246,8 +284,7 @@ std::string InspectScript(const char* text, const std::string& source) {
   if (timeline.exitTime == -1) report.Warn("no exit: the show never ends by itself");
 
   out << "  \"warnings\": [";
-  for (size_t i = 0; i < report.warnings.size(); ++i)
-    out << (i ? ",\n    " : "\n    ") << Q(report.warnings[i]);
+  for (size_t i = 0; i < report.warnings.size(); ++i) out << (i ? ",\n    " : "\n    ") << Q(report.warnings[i]);
   out << (report.warnings.empty() ? "]\n}\n" : "\n  ]\n}\n");
   return out.str();
 }

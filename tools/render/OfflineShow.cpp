@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "audio/Music.h"
+#include "platform/FileOpen.h"
 #include "script/TimelineEvents.h"
 #include "shell/DeviceSetup.h"
-#include "platform/FileOpen.h"
 
 namespace vt::tool {
 namespace {
@@ -53,8 +53,8 @@ bool OfflineShow::Start(const ShowOptions& options, std::string& error) {
 
   presenter.clientWidth = options.width;
   presenter.clientHeight = options.height;
-  presenter.desktopMode = DisplayMode{options.width, options.height, 60,
-                                      options.bitsPerPixel == 32 ? Format::X8R8G8B8 : Format::R5G6B5};
+  presenter.desktopMode =
+      DisplayMode{options.width, options.height, 60, options.bitsPerPixel == 32 ? Format::X8R8G8B8 : Format::R5G6B5};
   GraphicsSetup graphics;
   // Full-screen rules give the back buffer the requested size and depth.
   DisplaySettings display{false, options.width, options.height, options.bitsPerPixel};
@@ -123,9 +123,12 @@ void OfflineShow::PullAudio(int64_t frame, std::vector<int16_t>& samples) {
 
 void OfflineShow::Rewind() {
   DemoPlayer& p = *player;
-  for (int32_t i = 0; i < p.timeline.switchMusicEvents.count; ++i) p.timeline.switchMusicEvents.At<SwitchMusicEvent>(i)->done = false;
-  for (int32_t i = 0; i < p.timeline.switchKeysEvents.count; ++i) p.timeline.switchKeysEvents.At<SwitchKeysEvent>(i)->done = false;
-  for (int32_t i = 0; i < p.timeline.sceneSettingEvents.count; ++i) p.timeline.sceneSettingEvents.At<SceneSettingEvent>(i)->done = false;
+  for (int32_t i = 0; i < p.timeline.switchMusicEvents.count; ++i)
+    p.timeline.switchMusicEvents.At<SwitchMusicEvent>(i)->done = false;
+  for (int32_t i = 0; i < p.timeline.switchKeysEvents.count; ++i)
+    p.timeline.switchKeysEvents.At<SwitchKeysEvent>(i)->done = false;
+  for (int32_t i = 0; i < p.timeline.sceneSettingEvents.count; ++i)
+    p.timeline.sceneSettingEvents.At<SceneSettingEvent>(i)->done = false;
   if (p.music) p.music->playing = false;
   p.timeShift = 0.0;
 }

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "audio/AudioOutput.h"
-#include "player/DemoPlayer.h"
 #include "device/OffscreenPresenter.h"
 #include "platform/ProcessExit.h"
+#include "player/DemoPlayer.h"
 #include "tools/render/ShowOptions.h"
 
 namespace vt::tool {

@@ -70,9 +70,7 @@ class PngFrameSink final : public FrameSink {
     wavPart_.clear();
   }
 
-  std::string Describe() const override {
-    return std::to_string(frames_) + " PNG frames and audio.wav in " + folder_;
-  }
+  std::string Describe() const override { return std::to_string(frames_) + " PNG frames and audio.wav in " + folder_; }
 
  private:
   std::string folder_;

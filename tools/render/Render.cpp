@@ -29,9 +29,12 @@ int RunRender(std::vector<std::string> args) {
   std::string error, out;
   bool ok = TakeShowOptions(args, options, error) && (TakeValue(args, "--out", out, error) || error.empty());
   if (!ok || out.empty() || !args.empty()) {
-    if (!error.empty()) std::fprintf(stderr, "velturna-tool render: %s\n", error.c_str());
-    else if (!args.empty()) std::fprintf(stderr, "velturna-tool render: unknown argument '%s'\n", args[0].c_str());
-    else std::fprintf(stderr, "velturna-tool render: --out is required\n");
+    if (!error.empty())
+      std::fprintf(stderr, "velturna-tool render: %s\n", error.c_str());
+    else if (!args.empty())
+      std::fprintf(stderr, "velturna-tool render: unknown argument '%s'\n", args[0].c_str());
+    else
+      std::fprintf(stderr, "velturna-tool render: --out is required\n");
     std::fputs(kRenderUsage, stderr);
     return 2;
   }

@@ -17,12 +17,17 @@ namespace {
 // ffmpeg's name for the back buffer's layout in memory (little-endian words).
 const char* RawPixelFormat(Format format) {
   switch (format) {
-    case Format::X8R8G8B8: return "bgr0";
-    case Format::A8R8G8B8: return "bgra";
-    case Format::R5G6B5: return "rgb565le";
+    case Format::X8R8G8B8:
+      return "bgr0";
+    case Format::A8R8G8B8:
+      return "bgra";
+    case Format::R5G6B5:
+      return "rgb565le";
     case Format::X1R5G5B5:
-    case Format::A1R5G5B5: return "rgb555le";
-    default: return nullptr;
+    case Format::A1R5G5B5:
+      return "rgb555le";
+    default:
+      return nullptr;
   }
 }
 
@@ -43,24 +48,46 @@ class VideoSink final : public FrameSink {
       return false;
     }
     if (width % 2 != 0 || height % 2 != 0) {
-      error = "a video needs an even width and height (got " + std::to_string(width) + "x" + std::to_string(height) + ")";
+      error =
+          "a video needs an even width and height (got " + std::to_string(width) + "x" + std::to_string(height) + ")";
       return false;
     }
     frameBytes_ = size_t(width) * height * size_t(BytesPerPixel(format));
     if (!wav_.Open(wavPart_, error)) return false;
     wavOpen_ = true;
-    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                                     "-f", "rawvideo", "-pixel_format", pixelFormat,
-                                     "-video_size", std::to_string(width) + "x" + std::to_string(height),
-                                     "-framerate", std::to_string(fps), "-i", "pipe:0",
-                                     "-an", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
-                                     "-pix_fmt", "yuv420p", "-f", container_, videoPart_};
+    std::vector<std::string> argv = {"ffmpeg",
+                                     "-hide_banner",
+                                     "-nostdin",
+                                     "-loglevel",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "rawvideo",
+                                     "-pixel_format",
+                                     pixelFormat,
+                                     "-video_size",
+                                     std::to_string(width) + "x" + std::to_string(height),
+                                     "-framerate",
+                                     std::to_string(fps),
+                                     "-i",
+                                     "pipe:0",
+                                     "-an",
+                                     "-c:v",
+                                     "libx264",
+                                     "-preset",
+                                     "veryfast",
+                                     "-crf",
+                                     "18",
+                                     "-pix_fmt",
+                                     "yuv420p",
+                                     "-f",
+                                     container_,
+                                     videoPart_};
     if (!ffmpeg_.Start(argv, true, error)) return false;
     return true;
   }
 
-  bool Write(int64_t, const uint8_t* pixels, const int16_t* samples, size_t sampleFrames,
-             std::string& error) override {
+  bool Write(int64_t, const uint8_t* pixels, const int16_t* samples, size_t sampleFrames, std::string& error) override {
     if (!ffmpeg_.Write(pixels, frameBytes_)) {
       int code = ffmpeg_.Finish();
       error = "ffmpeg stopped taking frames (" + std::string(std::strerror(EPIPE)) + ", exit code " +
@@ -80,8 +107,8 @@ class VideoSink final : public FrameSink {
       return false;
     }
     std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                                     "-i", videoPart_, "-i", wavPart_, "-map", "0:v:0", "-map", "1:a:0",
-                                     "-c:v", "copy"};
+                                     "-i",     videoPart_,     "-i",       wavPart_,    "-map",  "0:v:0",
+                                     "-map",   "1:a:0",        "-c:v",     "copy"};
     if (container_ == "mp4") {
       for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart"}) argv.push_back(a);
     } else {
@@ -90,7 +117,8 @@ class VideoSink final : public FrameSink {
     argv.insert(argv.end(), {"-f", container_, finalPart_});
     code = RunProgram(argv, error);
     if (code != 0) {
-      if (code > 0) error = "ffmpeg failed putting the sound in (exit code " + std::to_string(code) + "); its message is above";
+      if (code > 0)
+        error = "ffmpeg failed putting the sound in (exit code " + std::to_string(code) + "); its message is above";
       return false;
     }
     if (std::rename(finalPart_.c_str(), path_.c_str()) != 0) {
