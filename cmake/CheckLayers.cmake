@@ -24,5 +24,8 @@ if(problems)
   message(FATAL_ERROR "includes that point up a layer:\n${problems}")
 endif()
 if(STAMP)
+  # The first build may check before anything else has made the stamp's folder.
+  get_filename_component(stamp_dir ${STAMP} DIRECTORY)
+  file(MAKE_DIRECTORY ${stamp_dir})
   file(TOUCH ${STAMP})
 endif()
