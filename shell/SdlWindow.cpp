@@ -68,8 +68,11 @@ bool SdlWindow::Open(int32_t width, int32_t height, bool fullScreen, std::string
     error = std::string("cannot open the window: ") + SDL_GetError();
     return false;
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  // Full screen waits for the vertical retrace, so a frame never tears; a window presents at
+  // once. The demo clock measures whatever a present takes, so the show's timing is the same.
+  uint32_t sync = fullScreen ? SDL_RENDERER_PRESENTVSYNC : 0;
+  renderer_ = SDL_CreateRenderer(window_, -1, sync);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | sync);
   if (!renderer_) {
     error = std::string("cannot draw into the window: ") + SDL_GetError();
     return false;
@@ -78,6 +81,11 @@ bool SdlWindow::Open(int32_t width, int32_t height, bool fullScreen, std::string
   SDL_RenderSetLogicalSize(renderer_, width, height);
   SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);
   return true;
+}
+
+bool SdlWindow::WaitsForRetrace() const {
+  SDL_RendererInfo info;
+  return renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 }
 
 void SdlWindow::Show() {

@@ -1,6 +1,6 @@
 // The player's window on SDL2, and the presenter that shows each finished back buffer in it.
 // Windowed: a client area of the requested size. Full screen: the desktop's mode, the back
-// buffer scaled to fit with its aspect kept, no cursor.
+// buffer scaled to fit with its aspect kept, no cursor, presents synchronised with the retrace.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,8 @@ class SdlWindow : public Presenter {
   // Opens SDL video and the window (hidden until Show). False with a reason on failure.
   bool Open(int32_t width, int32_t height, bool fullScreen, std::string& error);
   void Show();
+  // Whether a present waits for the vertical retrace (full screen does, a window does not).
+  bool WaitsForRetrace() const;
   // Takes one waiting event, if any: returns false when none waits.
   bool PollEvent(WindowEvent& event);
 
