@@ -80,11 +80,13 @@ void DrawLines(const DrawState& st, const TLVertex* vertices, uint32_t lineCount
     lo = std::max<int64_t>(lo, 0);
     hi = std::min<int64_t>(hi, size - 1);
     for (int64_t m = lo; m <= hi; ++m) {
+      // The end pixels' centres may lie a little outside the line: their position follows the
+      // line on, only colour, depth and fog stop at its ends.
       float t = (float(m) - major0) / dMajor;
-      t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
       int64_t minor = PixelOf(minor0 + t * dMinor);
       int64_t x = xMajor ? m : minor, y = xMajor ? minor : m;
-      if (Inside(st, x, y)) ShadeFragment(st, int32_t(x), int32_t(y), LineFragment(st, p0, p1, t));
+      float clamped = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+      if (Inside(st, x, y)) ShadeFragment(st, int32_t(x), int32_t(y), LineFragment(st, p0, p1, clamped));
     }
   }
 }

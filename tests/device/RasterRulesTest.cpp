@@ -357,6 +357,31 @@ TEST(Lines, DiamondRuleWithLastPixel) {
   EXPECT_NE(f.Raw(4, 5), 0u);
 }
 
+// End points off the pixel centres: the first and last pixels sit where the line, carried on
+// past its ends, crosses their column (row); their colour is the end's own.
+TEST(Lines, EndPixelsFollowTheLineBeyondFractionalEnds) {
+  struct Case {
+    TLVertex from, to;
+    std::vector<std::pair<int, int>> pixels;  // first to last
+  };
+  const Case cases[] = {
+      // x-major: y = 2.55 + (x - 1.4) x 2.85 / 4.2 at x = 1..6 (t from -0.095 to 1.095).
+      {V(1.4f, 2.55f, 0xFF0000FF), V(5.6f, 5.4f, 0xFFFF0000), {{1, 2}, {2, 3}, {3, 4}, {4, 4}, {5, 5}, {6, 6}}},
+      // The same line mirrored on the diagonal and walked backwards: y-major, rows 6 down to 1.
+      {V(5.4f, 5.6f, 0xFF0000FF), V(2.55f, 1.4f, 0xFFFF0000), {{6, 6}, {5, 5}, {4, 4}, {4, 3}, {3, 2}, {2, 1}}},
+  };
+  for (RasterPath path : {RasterPath::Reference, RasterPath::Fast}) {
+    for (const Case& c : cases) {
+      DeviceFixture f(16, 16, Format::X8R8G8B8, Format::D24S8, path);
+      f.Draw(PrimitiveType::LineList, {c.from, c.to});
+      EXPECT_EQ(f.CountNonZero(), int(c.pixels.size()));
+      for (auto [x, y] : c.pixels) EXPECT_NE(f.Raw(x, y), 0u) << x << "," << y;
+      EXPECT_EQ(f.Raw(c.pixels.front().first, c.pixels.front().second), 0xFF0000FFu);
+      EXPECT_EQ(f.Raw(c.pixels.back().first, c.pixels.back().second), 0xFFFF0000u);
+    }
+  }
+}
+
 TEST(Points, OnePixelDepthTested) {
   DeviceFixture f(8, 8);
   f.Draw(PrimitiveType::PointList, {V(2.5f, 3.5f, 0xFF00FF00, 0.5f), V(5.51f, 1.49f, 0xFFFF0000, 0.5f)});
