@@ -45,21 +45,25 @@ void WritePixel(Surface* surface, bool sixteenBit, uint32_t value) {
 
 void FlareObject::DrawFlare() {
   if (polygonCount < 1 || device == nullptr || triangleBatch == nullptr || flareSurface == nullptr) return;
-  const int32_t i0 = polygons[0].indices[0], i1 = polygons[0].indices[1], i2 = polygons[0].indices[2];
-  const Vec3& s0 = screenPoints[size_t(i0)];
-  const Vec3& s1 = screenPoints[size_t(i1)];
-  const Vec3& s2 = screenPoints[size_t(i2)];
-  const double depth = cameraPoints[size_t(i0)].z;
+  const double depth = cameraPoints[size_t(polygons[0].indices[0])].z;
   if (depth < 0.5 || (fogDistance != 0.0 && depth >= fogDistance)) return;
+
+  // Fog would tint the test point.
+  if (fogDistance != 0.0) device->SetRenderState(RenderState::FogEnable, 0u);
+  if (FollowVisibility(LightCentreVisible())) DrawQuad();
+  if (fogDistance != 0.0) device->SetRenderState(RenderState::FogEnable, 1u);
+}
+
+bool FlareObject::LightCentreVisible() {
+  const Vec3& s0 = screenPoints[size_t(polygons[0].indices[0])];
+  const Vec3& s1 = screenPoints[size_t(polygons[0].indices[1])];
+  const Vec3& s2 = screenPoints[size_t(polygons[0].indices[2])];
 
   // The square's centre, or the nearest edge pixel when it lies off the target.
   const int32_t cy =
       PixelIndex(std::trunc(s1.y) != std::trunc(s0.y) ? (s1.y + s0.y) * 0.5 : (s2.y + s0.y) * 0.5, height - 1);
   const int32_t cx =
       PixelIndex(std::trunc(s0.x) != std::trunc(s1.x) ? (s0.x + s1.x) * 0.5 : (s2.x + s0.x) * 0.5, width - 1);
-
-  // Fog would tint the test point.
-  if (fogDistance != 0.0) device->SetRenderState(RenderState::FogEnable, 0u);
 
   DisplayMode mode;
   device->GetDisplayMode(mode);
@@ -101,32 +105,10 @@ void FlareObject::DrawFlare() {
     device->CopyRects(flareSurface, &one, 1, target, &at);
     target->Release();
   }
-  const bool visible = after != before;
+  return after != before;
+}
 
-  const uint32_t now = NowMs();
-  if (!slowFlares) {
-    if (!visible) {
-      if (fogDistance != 0.0) device->SetRenderState(RenderState::FogEnable, 1u);
-      return;
-    }
-  } else {
-    // The new fade shows from the next UpdateTransform on.
-    if (!visible && fadeOutStart < 0.0) {
-      fadeOutStart = double(now);
-      intensityAtStart = intensity;
-      fadeInStart = -1.0;
-    }
-    if (visible && fadeInStart < 0.0) {
-      fadeInStart = double(now);
-      intensityAtStart = intensity;
-      fadeOutStart = -1.0;
-    }
-    if (intensity == 0.0) {
-      if (fogDistance != 0.0) device->SetRenderState(RenderState::FogEnable, 1u);
-      return;
-    }
-  }
-
+void FlareObject::DrawQuad() {
   RasterContext context;
   context.Reset();
   context.width = width;
@@ -172,7 +154,6 @@ void FlareObject::DrawFlare() {
   device->SetRenderState(RenderState::ZEnable, 1u);
   device->SetRenderState(RenderState::ZWriteEnable, 1u);
   device->SetRenderState(RenderState::AlphaBlendEnable, 0u);
-  if (fogDistance != 0.0) device->SetRenderState(RenderState::FogEnable, 1u);
   triangleBatch->count = 0;
 }
 

@@ -20,6 +20,9 @@ namespace vt {
 
 class VertexBatch;
 class Music;
+class PlaySceneEvent;
+class CrossfadeEvent;
+class SwitchKeysEvent;
 class AtlasFont;
 
 class DemoPlayer {
@@ -71,6 +74,25 @@ class DemoPlayer {
                       const std::string& file);
   void CreateRenderPicture(const std::string& name);
   void ShowLoadingProgress(double& progress);
+
+  // The steps of one frame, in the order Frame takes them.
+  void StartMusic(double now);
+  void SwitchMusic(double now);
+  void RenderToPictures(double now, uint32_t frameMilliseconds);
+  PlaySceneEvent* PlayingScene(double now);
+  SwitchKeysEvent* KeySwitch(double now);
+  void ApplySceneSettings(double now);
+  void RotateTextures(double now);
+  // The playing scene, or the crossfade that is running, into the back buffer.
+  void DrawScenes(double now, PlaySceneEvent* play, SwitchKeysEvent* keys, uint32_t frameMilliseconds);
+  void DrawCrossfade(double now, Scene* scene, const PlaySceneEvent& play, CrossfadeEvent& fade, SwitchKeysEvent* keys,
+                     uint32_t frameMilliseconds);
+  void SwitchKeysDuringCrossfade(SwitchKeysEvent& keys, CrossfadeEvent& fade, Scene& target);
+  void DrawSingleScene(double now, Scene* scene, const PlaySceneEvent& play, SwitchKeysEvent* keys,
+                       uint32_t frameMilliseconds);
+  void DrawPictureLayers(double now);
+  void DrawTexts(double now);
+  void DrawFade(double now);
 };
 
 }  // namespace vt

@@ -58,12 +58,35 @@ SceneObject* FindObjectBySurfaceName(Scene& scene, const char* name) {
 void DemoPlayer::Frame(double now) {
   now = now - timeShift;
   if (timeline.exitTime != -1 && now >= timeline.exitTime) EndProcess(1);
-  uint32_t frameMilliseconds = millisecondClock();
+  const uint32_t frameMilliseconds = millisecondClock();
 
+  StartMusic(now);
+  SwitchMusic(now);
+  device->BeginScene();
+  RenderToPictures(now, frameMilliseconds);
+  PlaySceneEvent* play = PlayingScene(now);
+  if (!play) {
+    device->EndScene();
+    return;
+  }
+  SwitchKeysEvent* keys = KeySwitch(now);
+  ApplySceneSettings(now);
+  RotateTextures(now);
+  DrawScenes(now, play, keys, frameMilliseconds);
+  DrawPictureLayers(now);
+  DrawTexts(now);
+  DrawFade(now);
+  device->EndScene();
+}
+
+void DemoPlayer::StartMusic(double now) {
   if (music && timeline.musicStart != -1 && now >= timeline.musicStart && !music->playing) {
     if (!music->Play(int32_t(now) - timeline.musicStart)) EndProcess(1);
     music->playing = true;
   }
+}
+
+void DemoPlayer::SwitchMusic(double now) {
   for (int32_t i = 0; i < timeline.switchMusicEvents.count; ++i) {
     auto* e = timeline.switchMusicEvents.At<SwitchMusicEvent>(i);
     if (now - e->time < 0 || e->done || !music) continue;
@@ -75,8 +98,9 @@ void DemoPlayer::Frame(double now) {
     timeShift = timeShift + MillisecondsBetween(t0, t1) * 0.02;
     e->done = true;
   }
+}
 
-  device->BeginScene();
+void DemoPlayer::RenderToPictures(double now, uint32_t frameMilliseconds) {
   for (int32_t i = 0; i < timeline.renderToPictureEvents.count; ++i) {
     auto* e = timeline.renderToPictureEvents.At<RenderToPictureEvent>(i);
     if (!IsActive(e->start, e->end, now)) continue;
@@ -86,17 +110,18 @@ void DemoPlayer::Frame(double now) {
     scene->nowMs = frameMilliseconds;
     RenderSceneToPicture(device, *picture, *scene, SceneTime(*e, now), pictureFallback, pictureDepth, width, height);
   }
+}
 
-  auto startOfPlay = [](const PlaySceneEvent& e) { return e.start; };
-  PlaySceneEvent* play = LatestStarted<PlaySceneEvent>(timeline.playSceneEvents, now, startOfPlay);
-  Scene* scene = play ? scenes.FindByName(play->sceneName) : nullptr;
-  if (!play) {
-    device->EndScene();
-    return;
-  }
-  SwitchKeysEvent* keys =
-      LatestStarted<SwitchKeysEvent>(timeline.switchKeysEvents, now, [](const SwitchKeysEvent& e) { return e.time; });
+PlaySceneEvent* DemoPlayer::PlayingScene(double now) {
+  return LatestStarted<PlaySceneEvent>(timeline.playSceneEvents, now, [](const PlaySceneEvent& e) { return e.start; });
+}
 
+SwitchKeysEvent* DemoPlayer::KeySwitch(double now) {
+  return LatestStarted<SwitchKeysEvent>(timeline.switchKeysEvents, now,
+                                        [](const SwitchKeysEvent& e) { return e.time; });
+}
+
+void DemoPlayer::ApplySceneSettings(double now) {
   for (int32_t i = 0; i < timeline.sceneSettingEvents.count; ++i) {
     auto* e = timeline.sceneSettingEvents.At<SceneSettingEvent>(i);
     if (now - e->time < 0 || e->done) continue;
@@ -107,7 +132,9 @@ void DemoPlayer::Frame(double now) {
     }
     e->done = true;
   }
+}
 
+void DemoPlayer::RotateTextures(double now) {
   for (int32_t i = 0; i < timeline.rotateTextureEvents.count; ++i) {
     auto* e = timeline.rotateTextureEvents.At<RotateTextureEvent>(i);
     if (!(now - e->time >= 0 && now < e->end)) continue;
@@ -119,6 +146,10 @@ void DemoPlayer::Frame(double now) {
         object->projectionAngles[0] + d * e->rates[0], object->projectionAngles[1] + d * e->rates[1],
         object->projectionAngles[2] + d * e->rates[2], object->textureSize[2] * 1.01, object->textureSize[1] * 1.01);
   }
+}
+
+void DemoPlayer::DrawScenes(double now, PlaySceneEvent* play, SwitchKeysEvent* keys, uint32_t frameMilliseconds) {
+  Scene* scene = scenes.FindByName(play->sceneName);
 
   // Crossfade choice: X the latest started, X′ the one it overtook.
   CrossfadeEvent* fade = nullptr;
@@ -139,47 +170,61 @@ void DemoPlayer::Frame(double now) {
   }
 
   if (fade && fade->start > play->start) {
-    Scene* target = scenes.FindByName(fade->sceneName);
-    if (keys && !keys->done && target) {
-      if (std::strcmp(keySave.name, target->name) != 0) {
-        keySave.CopyKeysFrom(*target);
-        std::memcpy(keySave.name, target->name, sizeof keySave.name);
-        keySave.currentTime = fade->offset - fade->start * fade->speed;
-      }
-      if (keysSource) keysSource->currentTime = fade->offset - fade->start * fade->speed;
-      if (std::strcmp(keys->sceneName, keySave.name) != 0) {
-        if (Scene* source = scenes.FindByName(keys->sceneName)) {
-          keysSource = source;
-          fade->offset = int32_t(keysSource->currentTime);
-          target->CopyKeysFrom(*keysSource);
-        }
-      } else {
-        target->CopyKeysFrom(keySave);
-        // With no scene ever given to the target, the offset stays as it is.
-        if (keysSource) fade->offset = int32_t(keysSource->currentTime);
-      }
-      keys->done = true;
-    }
-    if (scene && target) {
-      scene->nowMs = frameMilliseconds;
-      target->nowMs = frameMilliseconds;
-      // A zero span shows the old scene on its start tick and the new one after it.
-      int32_t level = fade->end != fade->start ? int32_t((now - fade->start) * 255 / (fade->end - fade->start))
-                      : now > fade->start      ? 255
-                                               : 0;
-      crossfadeTarget.Draw(*scene, SceneTime(*play, now), *target, SceneTime(*fade, now), level);
+    DrawCrossfade(now, scene, *play, *fade, keys, frameMilliseconds);
+  } else {
+    DrawSingleScene(now, scene, *play, keys, frameMilliseconds);
+  }
+}
+
+void DemoPlayer::DrawCrossfade(double now, Scene* scene, const PlaySceneEvent& play, CrossfadeEvent& fade,
+                               SwitchKeysEvent* keys, uint32_t frameMilliseconds) {
+  Scene* target = scenes.FindByName(fade.sceneName);
+  if (keys && !keys->done && target) SwitchKeysDuringCrossfade(*keys, fade, *target);
+  if (scene && target) {
+    scene->nowMs = frameMilliseconds;
+    target->nowMs = frameMilliseconds;
+    // A zero span shows the old scene on its start tick and the new one after it.
+    int32_t level = fade.end != fade.start ? int32_t((now - fade.start) * 255 / (fade.end - fade.start))
+                    : now > fade.start     ? 255
+                                           : 0;
+    crossfadeTarget.Draw(*scene, SceneTime(play, now), *target, SceneTime(fade, now), level);
+  }
+}
+
+void DemoPlayer::SwitchKeysDuringCrossfade(SwitchKeysEvent& keys, CrossfadeEvent& fade, Scene& target) {
+  if (std::strcmp(keySave.name, target.name) != 0) {
+    keySave.CopyKeysFrom(target);
+    std::memcpy(keySave.name, target.name, sizeof keySave.name);
+    keySave.currentTime = fade.offset - fade.start * fade.speed;
+  }
+  if (keysSource) keysSource->currentTime = fade.offset - fade.start * fade.speed;
+  if (std::strcmp(keys.sceneName, keySave.name) != 0) {
+    if (Scene* source = scenes.FindByName(keys.sceneName)) {
+      keysSource = source;
+      fade.offset = int32_t(keysSource->currentTime);
+      target.CopyKeysFrom(*keysSource);
     }
   } else {
-    if (keys && !keys->done && scene) {
-      if (Scene* source = scenes.FindByName(keys->sceneName)) scene->CopyKeysFrom(*source);
-      keys->done = true;
-    }
-    if (scene) {
-      scene->nowMs = frameMilliseconds;
-      scene->RenderFrame(SceneTime(*play, now));
-    }
+    target.CopyKeysFrom(keySave);
+    // With no scene ever given to the target, the offset stays as it is.
+    if (keysSource) fade.offset = int32_t(keysSource->currentTime);
   }
+  keys.done = true;
+}
 
+void DemoPlayer::DrawSingleScene(double now, Scene* scene, const PlaySceneEvent& play, SwitchKeysEvent* keys,
+                                 uint32_t frameMilliseconds) {
+  if (keys && !keys->done && scene) {
+    if (Scene* source = scenes.FindByName(keys->sceneName)) scene->CopyKeysFrom(*source);
+    keys->done = true;
+  }
+  if (scene) {
+    scene->nowMs = frameMilliseconds;
+    scene->RenderFrame(SceneTime(play, now));
+  }
+}
+
+void DemoPlayer::DrawPictureLayers(double now) {
   for (int32_t i = 0; i < timeline.pictureLayerEvents.count; ++i) {
     auto* e = timeline.pictureLayerEvents.At<PictureLayerEvent>(i);
     if (!IsActive(e->start, e->end, now)) continue;
@@ -202,7 +247,9 @@ void DemoPlayer::Frame(double now) {
       DrawPictureAdditive(*picture, alpha);
     }
   }
+}
 
+void DemoPlayer::DrawTexts(double now) {
   for (int32_t i = 0; i < timeline.showTextEvents.count; ++i) {
     auto* e = timeline.showTextEvents.At<ShowTextEvent>(i);
     if (!IsActive(e->start, e->end, now)) continue;
@@ -218,19 +265,19 @@ void DemoPlayer::Frame(double now) {
                      Interpolate(e->from.size, e->to.size, e->start, e->end, now),
                      Interpolate(e->from.alpha, e->to.alpha, e->start, e->end, now), text);
   }
+}
 
+void DemoPlayer::DrawFade(double now) {
   FadeEvent* colourFade =
       LatestStarted<FadeEvent>(timeline.fadeEvents, now, [](const FadeEvent& e) { return e.start; });
-  if (colourFade) {
-    double d = now - colourFade->start;
-    double span = double(colourFade->end) - double(colourFade->start);
-    if (colourFade->direction == 0) {
-      overlay.Fade(colourFade->colour, d < span ? d * colourFade->level / span : colourFade->level);
-    } else if (d < span) {
-      overlay.Fade(colourFade->colour, colourFade->level - d * colourFade->level / span);
-    }
+  if (!colourFade) return;
+  double d = now - colourFade->start;
+  double span = double(colourFade->end) - double(colourFade->start);
+  if (colourFade->direction == 0) {
+    overlay.Fade(colourFade->colour, d < span ? d * colourFade->level / span : colourFade->level);
+  } else if (d < span) {
+    overlay.Fade(colourFade->colour, colourFade->level - d * colourFade->level / span);
   }
-  device->EndScene();
 }
 
 }  // namespace vt

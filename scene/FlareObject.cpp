@@ -38,4 +38,21 @@ void FlareObject::UpdateTransform() {
   scale = ownScale;
 }
 
+bool FlareObject::FollowVisibility(bool visible) {
+  if (!slowFlares) return visible;
+  // The new fade shows from the next UpdateTransform on.
+  const uint32_t now = NowMs();
+  if (!visible && fadeOutStart < 0.0) {
+    fadeOutStart = double(now);
+    intensityAtStart = intensity;
+    fadeInStart = -1.0;
+  }
+  if (visible && fadeInStart < 0.0) {
+    fadeInStart = double(now);
+    intensityAtStart = intensity;
+    fadeOutStart = -1.0;
+  }
+  return intensity != 0.0;
+}
+
 }  // namespace vt

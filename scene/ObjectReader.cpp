@@ -1,4 +1,5 @@
-// LightWave object files (LWOB): mesh, the first surface's colour and flags, and its image map.
+// LightWave object files (LWOB): the parse into an ObjectFile record, and the surface flags
+// alone for key scenes.
 //
 // The reader does not walk the IFF chunk structure: it finds each tag it needs by a byte search
 // from a position fixed by the previous step. Every search and every read is bounded by the end
@@ -12,9 +13,8 @@
 
 #include "platform/FileOpen.h"
 #include "platform/ProblemReport.h"
-#include "scene/NamedList.h"
+#include "scene/ObjectFile.h"
 #include "scene/SceneObject.h"
-#include "scene/TextureEntry.h"
 
 namespace vt {
 namespace {
@@ -102,200 +102,129 @@ bool IsNameEnd(char c) {
   return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-}  // namespace
-
-bool SceneObject::LoadObjectFile(const char* path) {
-  std::string reason;
-  if (LoadObjectFile(path, reason)) return true;
-  ReportProblem(path, reason);
-  return false;
-}
-
-bool SceneObject::LoadObjectFile(const char* path, std::string& reason) {
-  const Failure fail{&reason};
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes, reason)) return false;
-  const ObjectBytes f(bytes);
-  if (!CheckHeader(f, fail)) return false;
-
+// The first surface decides colour and flags for every polygon.
+bool ReadSurface(const ObjectBytes& f, ObjectFile& object, size_t& srfsEnd, const Failure& fail) {
   // Surface name: the first name of SRFS, bounded by the chunk.
   size_t srfs;
   uint32_t srfsLength;
   if (!ChunkAt(f, "SRFS", 0, srfs, srfsLength, fail)) return false;
   size_t nameLength = 0;
   while (nameLength < srfsLength && !IsNameEnd(f.Text(srfs + 8)[nameLength])) ++nameLength;
-  std::string name(f.Text(srfs + 8), nameLength);
+  object.surfaceName.assign(f.Text(srfs + 8), nameLength);
+  srfsEnd = srfs + 8 + nameLength;
 
-  // The first surface decides colour and flags for every polygon.
-  uint32_t colour = 0xFFFFFF;
-  uint8_t smooth = 0, outlined = 0;
-  double transparent = 0.0;
-  const size_t surf = f.Find("SURF", srfs + 8 + nameLength);
-  if (surf != kNotFound) {
-    const size_t colr = f.Find("COLR", surf + 4);
-    if (colr == kNotFound) return fail("SURF chunk without COLR");
-    if (!f.Has(colr, 9)) return fail("COLR is cut off by the end of the file");
-    colour = uint32_t(f.U8(colr + 6)) * 65536 + uint32_t(f.U8(colr + 7)) * 256 + f.U8(colr + 8);
-    const size_t flag = f.Find("FLAG", colr + 10);
-    if (flag == kNotFound) return fail("SURF chunk without FLAG");
-    if (!f.Has(flag, 8)) return fail("FLAG is cut off by the end of the file");
-    const uint8_t bits = uint8_t(f.U16(flag + 6) & 0xFF);
-    smooth = (bits & 4) ? 1 : 0;
-    outlined = (bits & 2) ? 1 : 0;
-    const size_t tran = f.Find("TRAN", flag + 8);
-    if (tran != kNotFound) {
-      if (!f.Has(tran, 8)) return fail("TRAN is cut off by the end of the file");
-      transparent = f.I16(tran + 6) / 255.0;
-    }
+  const size_t surf = f.Find("SURF", srfsEnd);
+  if (surf == kNotFound) return true;
+  const size_t colr = f.Find("COLR", surf + 4);
+  if (colr == kNotFound) return fail("SURF chunk without COLR");
+  if (!f.Has(colr, 9)) return fail("COLR is cut off by the end of the file");
+  object.colour = uint32_t(f.U8(colr + 6)) * 65536 + uint32_t(f.U8(colr + 7)) * 256 + f.U8(colr + 8);
+  const size_t flag = f.Find("FLAG", colr + 10);
+  if (flag == kNotFound) return fail("SURF chunk without FLAG");
+  if (!f.Has(flag, 8)) return fail("FLAG is cut off by the end of the file");
+  const uint8_t bits = uint8_t(f.U16(flag + 6) & 0xFF);
+  object.smoothing = (bits & 4) ? 1 : 0;
+  object.outline = (bits & 2) ? 1 : 0;
+  const size_t tran = f.Find("TRAN", flag + 8);
+  if (tran != kNotFound) {
+    if (!f.Has(tran, 8)) return fail("TRAN is cut off by the end of the file");
+    object.transparency = f.I16(tran + 6) / 255.0;
   }
+  return true;
+}
 
-  // Points, file metres × 100.
+// Points, file metres × 100.
+bool ReadPoints(const ObjectBytes& f, ObjectFile& object, size_t& pntsEnd, const Failure& fail) {
   size_t pnts;
   uint32_t pntsLength;
   if (!ChunkAt(f, "PNTS", 0, pnts, pntsLength, fail)) return false;
-  const int32_t count = int32_t(pntsLength / 12);
+  const size_t count = pntsLength / 12;
+  object.points.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = pnts + 8 + i * 12;
+    object.points[i] = Vec3{double(f.F32(at)) * 100.0, double(f.F32(at + 4)) * 100.0, double(f.F32(at + 8)) * 100.0};
+  }
+  pntsEnd = pnts + 8 + count * 12;
+  return true;
+}
 
-  // Polygons: n indices then a surface index. A negative surface index is followed by a count
-  // of detail polygons, whose records come next and are read like any other. Polygons of four
-  // and more points become fans of triangles around their first point; one-point polygons (and
-  // empty ones) are skipped.
+// Polygons: n indices then a surface index. A negative surface index is followed by a count
+// of detail polygons, whose records come next and are read like any other. Polygons of four
+// and more points become fans of triangles around their first point; one-point polygons (and
+// empty ones) are skipped.
+bool ReadPolygons(const ObjectBytes& f, size_t searchFrom, ObjectFile& object, const Failure& fail) {
   size_t pols;
   uint32_t polsLength;
-  if (!ChunkAt(f, "POLS", pnts + 8 + size_t(count) * 12, pols, polsLength, fail)) return false;
-  std::vector<Polygon> faces;
-  {
-    const size_t end = pols + 8 + polsLength;
-    size_t at = pols + 8;
-    int32_t record = 0;
-    std::vector<int32_t> index;
-    while (at < end) {
-      if (end - at < 2) return fail("POLS record " + std::to_string(record) + " is cut off by the chunk's end");
-      const int16_t n = f.I16(at);
-      if (n < 0) return fail("POLS record " + std::to_string(record) + " has a negative point count");
-      if (end - at < 2 + 2 * size_t(n) + 2)
-        return fail("POLS record " + std::to_string(record) + " runs past the chunk's end");
-      index.assign(size_t(n), 0);
-      for (int16_t k = 0; k < n; ++k) {
-        index[size_t(k)] = f.I16(at + 2 + 2 * size_t(k));
-        if (index[size_t(k)] < 0 || index[size_t(k)] >= count)
-          return fail("POLS record " + std::to_string(record) + ": point index " + std::to_string(index[size_t(k)]) +
-                      " beyond the point count " + std::to_string(count));
-      }
-      const int16_t surface = f.I16(at + 2 + 2 * size_t(n));
-      at += 2 + 2 * size_t(n) + 2;
-      if (surface < 0) {
-        if (end - at < 2) return fail("POLS record " + std::to_string(record) + ": detail count cut off");
-        at += 2;
-      }
-      ++record;
-      auto add = [&](int32_t a, int32_t b, int32_t c) {
-        Polygon p;
-        p.indices[0] = a;
-        p.indices[1] = b;
-        p.indices[2] = c;
-        p.colour = colour;
-        faces.push_back(p);
-      };
-      if (n == 2) add(index[0], index[1], -1);
-      for (size_t k = 1; k + 1 < size_t(n); ++k) add(index[0], index[k], index[k + 1]);
+  if (!ChunkAt(f, "POLS", searchFrom, pols, polsLength, fail)) return false;
+  const int32_t count = int32_t(object.points.size());
+  const size_t end = pols + 8 + polsLength;
+  size_t at = pols + 8;
+  int32_t record = 0;
+  std::vector<int32_t> index;
+  while (at < end) {
+    if (end - at < 2) return fail("POLS record " + std::to_string(record) + " is cut off by the chunk's end");
+    const int16_t n = f.I16(at);
+    if (n < 0) return fail("POLS record " + std::to_string(record) + " has a negative point count");
+    if (end - at < 2 + 2 * size_t(n) + 2)
+      return fail("POLS record " + std::to_string(record) + " runs past the chunk's end");
+    index.assign(size_t(n), 0);
+    for (int16_t k = 0; k < n; ++k) {
+      index[size_t(k)] = f.I16(at + 2 + 2 * size_t(k));
+      if (index[size_t(k)] < 0 || index[size_t(k)] >= count)
+        return fail("POLS record " + std::to_string(record) + ": point index " + std::to_string(index[size_t(k)]) +
+                    " beyond the point count " + std::to_string(count));
     }
-  }
-
-  // Image map: CTEX, TIMG, TFLG, TSIZ, each searched after the one before; a missing one ends
-  // the chain.
-  std::string kind, image;
-  uint16_t textureFlags = 0;
-  bool sized = false;
-  Vec3 size;
-  const size_t ctex = f.Find("CTEX", 0);
-  if (ctex != kNotFound) {
-    if (!SubChunkText(f, "CTEX", ctex, kMaxMapKind, kind, fail)) return false;
-    const size_t timg = f.Find("TIMG", ctex + 6);
-    if (timg != kNotFound) {
-      if (!SubChunkText(f, "TIMG", timg, kMaxImageName, image, fail)) return false;
-      const size_t tflg = f.Find("TFLG", timg + 6);
-      if (tflg != kNotFound) {
-        if (!f.Has(tflg, 8)) return fail("TFLG is cut off by the end of the file");
-        textureFlags = f.U16(tflg + 6);
-        const size_t tsiz = f.Find("TSIZ", tflg + 8);
-        if (tsiz != kNotFound) {
-          if (!f.Has(tsiz, 18)) return fail("TSIZ is cut off by the end of the file");
-          size = Vec3{f.F32(tsiz + 6) * 101.0, f.F32(tsiz + 10) * 101.0, f.F32(tsiz + 14) * 101.0};
-          sized = true;
-        }
-      }
+    const int16_t surface = f.I16(at + 2 + 2 * size_t(n));
+    at += 2 + 2 * size_t(n) + 2;
+    if (surface < 0) {
+      if (end - at < 2) return fail("POLS record " + std::to_string(record) + ": detail count cut off");
+      at += 2;
     }
-  }
-
-  // The file is sound: fill the object.
-  position = Vec3{};
-  pitch = heading = bank = 0.0;
-  scale = Vec3{1.0, 1.0, 1.0};
-  surfaceName = name;
-  sourceFile = path;
-  surfaceColour = colour;
-  smoothing = smooth;
-  outline = outlined;
-  transparency = transparent;
-  AllocatePoints(count);
-  for (int32_t i = 0; i < count; ++i) {
-    const size_t at = pnts + 8 + size_t(i) * 12;
-    points[size_t(i)] = Vec3{double(f.F32(at)) * 100.0, double(f.F32(at + 4)) * 100.0, double(f.F32(at + 8)) * 100.0};
-  }
-  polygons = std::move(faces);
-  polygonCount = int32_t(polygons.size());
-  for (Polygon& p : polygons) p.owner = this;
-  if (sized) textureSize = size;
-  mapKind = kind;
-  imageFile = image;
-  if (image.empty() || !device) return true;  // no device: the image is named, not loaded
-
-  // The texture, shared through the cache by file name.
-  auto fresh = std::make_unique<TextureEntry>();
-  fresh->device = device;
-  TextureEntry* entry = fresh.get();
-  bool loaded;
-  if (textureCache) {
-    loaded = FindOrLoadTexture(*textureCache, image.c_str(), entry);
-    if (entry != fresh.get()) {
-      fresh.reset();  // the cache's own entry was found: the fresh one is not used
-    } else if (loaded) {
-      fresh.release();  // appended to the cache, which owns it now
-    }
-  } else {
-    loaded = entry->LoadTexture(image.c_str());
-  }
-  texture = entry;
-  ownedTexture = std::move(fresh);
-  if (!loaded) return true;  // stays untextured
-
-  // Sizes of zero would put every coordinate at infinity: such a map textures nothing.
-  const double sx = textureSize.x * 1.01, sy = textureSize.y * 1.01, sz = textureSize.z * 1.01;
-  if (kind == "Cubic Image Map") {
-    if (sized && sx != 0 && sy != 0 && sz != 0) {
-      PlanarProjection(0, 0, 0, sx, sy);
-      PlanarProjection(0, 90, 0, sz, sy);
-      PlanarProjection(90, 0, 0, sx, sz);
-    }
-  } else if (kind == "Planar Image Map") {
-    if (!sized) return true;
-    if (textureFlags & 1) {
-      if (sz != 0 && sy != 0) PlanarProjection(0, 90, 0, sz, sy);
-    } else if (textureFlags & 2) {
-      if (sx != 0 && sz != 0) PlanarProjection(90, 0, 0, sx, sz);
-    } else if (textureFlags & 4) {
-      if (sx != 0 && sy != 0) PlanarProjection(0, 0, 0, sx, sy);
-    }
-  } else if (kind == "Spherical Image Map") {
-    if (textureFlags & 1) {
-      SphericalProjection(1, 91, 0);
-    } else if (textureFlags & 8) {
-      SphericalProjection(91, 1, 0);
-    } else if (textureFlags & 64) {
-      SphericalProjection(1, 1, 0);
-    }
+    ++record;
+    auto add = [&](int32_t a, int32_t b, int32_t c) {
+      Polygon p;
+      p.indices[0] = a;
+      p.indices[1] = b;
+      p.indices[2] = c;
+      p.colour = object.colour;
+      object.polygons.push_back(p);
+    };
+    if (n == 2) add(index[0], index[1], -1);
+    for (size_t k = 1; k + 1 < size_t(n); ++k) add(index[0], index[k], index[k + 1]);
   }
   return true;
+}
+
+// Image map: CTEX, TIMG, TFLG, TSIZ, each searched after the one before; a missing one ends
+// the chain.
+bool ReadImageMap(const ObjectBytes& f, ObjectFile& object, const Failure& fail) {
+  const size_t ctex = f.Find("CTEX", 0);
+  if (ctex == kNotFound) return true;
+  if (!SubChunkText(f, "CTEX", ctex, kMaxMapKind, object.mapKind, fail)) return false;
+  const size_t timg = f.Find("TIMG", ctex + 6);
+  if (timg == kNotFound) return true;
+  if (!SubChunkText(f, "TIMG", timg, kMaxImageName, object.imageFile, fail)) return false;
+  const size_t tflg = f.Find("TFLG", timg + 6);
+  if (tflg == kNotFound) return true;
+  if (!f.Has(tflg, 8)) return fail("TFLG is cut off by the end of the file");
+  object.textureFlags = f.U16(tflg + 6);
+  const size_t tsiz = f.Find("TSIZ", tflg + 8);
+  if (tsiz == kNotFound) return true;
+  if (!f.Has(tsiz, 18)) return fail("TSIZ is cut off by the end of the file");
+  object.textureSize = Vec3{f.F32(tsiz + 6) * 101.0, f.F32(tsiz + 10) * 101.0, f.F32(tsiz + 14) * 101.0};
+  object.sized = true;
+  return true;
+}
+
+}  // namespace
+
+bool ParseObjectFile(const std::vector<uint8_t>& bytes, ObjectFile& object, std::string& reason) {
+  const Failure fail{&reason};
+  const ObjectBytes f(bytes);
+  object = ObjectFile{};
+  size_t srfsEnd, pntsEnd;
+  return CheckHeader(f, fail) && ReadSurface(f, object, srfsEnd, fail) && ReadPoints(f, object, pntsEnd, fail) &&
+         ReadPolygons(f, pntsEnd, object, fail) && ReadImageMap(f, object, fail);
 }
 
 bool SceneObject::ReadSurfaceFlags(const char* path) {

@@ -18,6 +18,7 @@ namespace vt {
 
 class GraphicsDevice;
 class PictureList;
+class SceneWordReader;
 class Surface;
 class VertexBatch;
 
@@ -100,6 +101,14 @@ class Scene {
   TextureEntry* lensTexture_ = nullptr;
 
   bool ReadScene(const char* path, bool keysOnly, std::string& reason);
+  // The reader's steps, in file order; keysOnly reads motion paths and surface flags only.
+  bool ReadObjects(SceneWordReader& in, bool keysOnly);
+  bool ReadAmbient(SceneWordReader& in);
+  bool ReadLights(SceneWordReader& in, bool keysOnly);
+  bool ReadLight(SceneWordReader& in, bool keysOnly, const std::string& owner);
+  bool ReadLensFlare(SceneWordReader& in, bool keysOnly, const std::string& owner, Light& light);
+  bool ReadCamera(SceneWordReader& in);
+  bool ReadFog(SceneWordReader& in);
   // The shared lens-flare texture entry of this scene, loaded on first use.
   TextureEntry* LensTexture();
 };

@@ -22,6 +22,7 @@ namespace vt {
 class Camera;
 class GraphicsDevice;
 class Light;
+struct ObjectFile;
 class PictureList;
 class Surface;
 class VertexBatch;
@@ -51,6 +52,12 @@ class SceneObject {
   bool LoadObjectFile(const char* path, std::string& reason);
   bool ReadSurfaceFlags(const char* path);
   bool ReadSurfaceFlags(const char* path, std::string& reason);
+  // The steps of LoadObjectFile after the parse: mesh and surface from the record; the image
+  // map's texture (false when it cannot be loaded, leaving the object untextured); the texture
+  // coordinates from the map kind, flags and size.
+  void TakeObjectFile(ObjectFile&& file, const char* path);
+  bool LoadImageMapTexture();
+  void ProjectImageMap(uint16_t textureFlags, bool sized);
 
   // Mesh helpers.
   void AllocatePoints(int32_t count);  // points and the four per-point arrays
@@ -140,8 +147,12 @@ class FlareObject : public SceneObject {
   int32_t IsFlare() const override { return 1; }
   void UpdateTransform() override;
   void LightVertex(const Vec3&, Vec3&, const Vec3&, const Light&) override {}  // flares are not lit
-  // The visibility probe, then the flare's quad when the light's centre can be seen.
+  // The visibility probe, then the flare's quad when the light's centre can be seen (or, with
+  // slow flares, while the fade still shows it). Drawn by the pipeline.
   void DrawFlare();
+  // Starts a fade when the light's centre appears or disappears (slow flares only); whether the
+  // quad is to be drawn this frame.
+  bool FollowVisibility(bool visible);
 
   // The millisecond clock value for the current frame, read by the fades. The scene reader links
   // it to the owning Scene's `nowMs`, which whoever renders the scene sets before RenderFrame.
@@ -155,6 +166,13 @@ class FlareObject : public SceneObject {
   double intensity = 0.0;      // current size factor, 0..flareSize
   double intensityAtStart = 0.0;
   uint8_t slowFlares = 0;  // copied each frame from flatList
+
+ private:
+  // Draws one depth-tested point at the square's centre and reads it back: whether it showed.
+  // The pixel under it is put back.
+  bool LightCentreVisible();
+  // Both faces of the square, added over the frame.
+  void DrawQuad();
 };
 
 }  // namespace vt

@@ -21,9 +21,11 @@ namespace {
 constexpr size_t kMaxWord = 79;  // words and paths fit an 80-byte buffer
 const char* const kLensFile = "data\\lens.jpg";
 
-class WordReader {
+}  // namespace
+
+class SceneWordReader {
  public:
-  WordReader(const std::vector<uint8_t>& bytes, std::string& reason) : b_(bytes), reason_(reason) {}
+  SceneWordReader(const std::vector<uint8_t>& bytes, std::string& reason) : b_(bytes), reason_(reason) {}
 
   bool Fail(const std::string& text) {
     reason_ = text;
@@ -125,9 +127,11 @@ class WordReader {
   size_t at_ = 0;
 };
 
+namespace {
+
 // A motion block's keys: the count (a number, truncated), then per key ten numbers and four
 // words (linear, tension, continuity, bias: not used).
-bool ReadKeys(WordReader& in, Scene& scene, const std::string& owner, int32_t& keyCount, const MotionKey*& keys) {
+bool ReadKeys(SceneWordReader& in, Scene& scene, const std::string& owner, int32_t& keyCount, const MotionKey*& keys) {
   double count;
   if (!in.Number(count, "the key count of " + owner)) return false;
   // A key takes at least 28 bytes (14 one-character words): a larger count cannot be real.
@@ -154,7 +158,7 @@ bool ReadKeys(WordReader& in, Scene& scene, const std::string& owner, int32_t& k
 
 // Words read over before a key count, with the word at `keywordAt` checked, so that a block
 // of another layout is reported instead of misread.
-bool SkipToKeyCount(WordReader& in, int words, int keywordAt, const char* keyword, const std::string& owner) {
+bool SkipToKeyCount(SceneWordReader& in, int words, int keywordAt, const char* keyword, const std::string& owner) {
   std::string word;
   for (int i = 0; i < words; ++i) {
     if (!in.Word(word, ("the motion of " + owner).c_str())) return false;
@@ -204,13 +208,12 @@ bool Scene::LoadKeyScene(const char* path, std::string& reason) { return ReadSce
 bool Scene::ReadScene(const char* path, bool keysOnly, std::string& reason) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes, reason)) return false;
-  WordReader in(bytes, reason);
-  std::string word;
+  SceneWordReader in(bytes, reason);
 
   // Only the first version's layout is understood.
   if (!in.AtEnd()) {
     std::string first, version;
-    WordReader header(bytes, reason);
+    SceneWordReader header(bytes, reason);
     if (header.Word(first, "the header") && first == "LWSC" && header.Word(version, "the version") && version != "1")
       return in.Fail("scene file version " + version + " is not supported (only version 1 is)");
   }
@@ -218,7 +221,20 @@ bool Scene::ReadScene(const char* path, bool keysOnly, std::string& reason) {
   if (!in.SkipTo("LastFrame") || !in.Integer(lastFrame, "LastFrame")) return false;
   if (lastFrame <= 0) return in.Fail("LastFrame " + std::to_string(lastFrame) + " is not positive");
 
-  // Objects, up to the ambient colour.
+  if (!ReadObjects(in, keysOnly)) return false;
+  if (!keysOnly && !ReadAmbient(in)) return false;
+  if (!ReadLights(in, keysOnly) || !ReadCamera(in)) return false;
+  if (keysOnly) return true;
+  if (!ReadFog(in)) return false;
+  flatList.BuildPolygonIndex();
+  smoothList.BuildPolygonIndex();
+  wireList.BuildPolygonIndex();
+  return true;
+}
+
+// Objects, up to the ambient colour.
+bool Scene::ReadObjects(SceneWordReader& in, bool keysOnly) {
+  std::string word;
   int objectNumber = 0;
   if (!in.Word(word, "\"AmbientColor\"")) return false;
   while (word != "AmbientColor") {
@@ -244,103 +260,118 @@ bool Scene::ReadScene(const char* path, bool keysOnly, std::string& reason) {
     }
     if (!in.Word(word, "\"AmbientColor\"")) return false;
   }
+  return true;
+}
 
-  if (!keysOnly) {
-    double c[3], k;
-    for (double& v : c)
-      if (!in.Number(v, "AmbientColor")) return false;
-    if (!in.SkipWords(1, "the ambient intensity") || !in.Number(k, "the ambient intensity")) return false;
-    for (int i = 0; i < 3; ++i) ambient[i] = k * c[i] * 0.00392156862745098;
-  }
+bool Scene::ReadAmbient(SceneWordReader& in) {
+  double c[3], k;
+  for (double& v : c)
+    if (!in.Number(v, "AmbientColor")) return false;
+  if (!in.SkipWords(1, "the ambient intensity") || !in.Number(k, "the ambient intensity")) return false;
+  for (int i = 0; i < 3; ++i) ambient[i] = k * c[i] * 0.00392156862745098;
+  return true;
+}
 
-  // Lights, up to the camera.
+// Lights, up to the camera.
+bool Scene::ReadLights(SceneWordReader& in, bool keysOnly) {
   if (!in.SkipTo("AddLight")) return false;
   lensTexture_ = nullptr;
   int lightNumber = 0;
+  std::string word;
   for (;;) {
-    const std::string owner = "light " + std::to_string(++lightNumber);
-    word.clear();
-    if (!in.SkipTo("LightMotion") || !in.SkipLine(("the motion of " + owner).c_str())) return false;
-    double channels;
-    if (!in.Number(channels, "the channel count of " + owner)) return false;
-    auto light = std::make_unique<Light>();
-    currentLight = light.get();
-    if (!ReadKeys(in, *this, owner, light->keyCount, light->keys)) return false;
-
-    if (!keysOnly) {
-      double c[3], k;
-      if (!in.SkipTo("LightColor")) return false;
-      for (double& v : c)
-        if (!in.Number(v, "LightColor of " + owner)) return false;
-      if (!in.SkipWords(1, "the light intensity") || !in.Number(k, "the intensity of " + owner)) return false;
-      light->colour =
-          Vec3{k * c[0] * 0.00392156862745098, k * c[1] * 0.00392156862745098, k * c[2] * 0.00392156862745098};
-      light->range = 0.0;
-      static const char* const kFalloffOrAfter[] = {"LightFalloff", "LensFlare", "ShadowType", nullptr};
-      if (!in.SkipToAny(kFalloffOrAfter, word, "after " + owner)) return false;
-      if (word == "LightFalloff") {
-        double falloff;
-        if (!in.Number(falloff, "LightFalloff of " + owner)) return false;
-        if (falloff == 1) {
-          double r;
-          if (!in.SkipTo("LightRange") || !in.Number(r, "LightRange of " + owner)) return false;
-          light->range = r == 0 ? -1.0 : r * 100.0;
-        }
-      }
-    }
-    if (word != "LensFlare" && word != "ShadowType") {
-      static const char* const kFlareOrShadow[] = {"LensFlare", "ShadowType", nullptr};
-      if (!in.SkipToAny(kFlareOrShadow, word, "after " + owner)) return false;
-    }
-    if (word == "LensFlare") {
-      double flare;
-      if (!in.Number(flare, "LensFlare of " + owner)) return false;
-      if (flare == 1) {
-        double intensity;
-        if (!in.SkipTo("FlareIntensity") || !in.Number(intensity, "FlareIntensity of " + owner)) return false;
-        SceneObject* object;
-        if (keysOnly) {
-          object = new SceneObject;  // takes the flare's place so the lists line up
-        } else {
-          auto* flareObject = new FlareObject(intensity * 600.0, LensTexture());
-          flareObject->clock = &nowMs;
-          flareObject->device = device;
-          flareObject->textureCache = textureCache;
-          light->flareSide = intensity * 600.0;
-          object = flareObject;
-        }
-        object->camera = &camera;
-        currentObject = object;
-        MotionKey* keys = NewKeys(light->keyCount);
-        for (int32_t i = 0; i < light->keyCount; ++i) {
-          keys[i] = light->keys[i];
-          keys[i].sx = keys[i].sy = keys[i].sz = 1.0;
-        }
-        object->keyCount = light->keyCount;
-        object->keys = keys;
-        flatList.Append(object);
-      }
-    }
-    light->camera = &camera;
-    if (keysOnly || light->range != -1.0) {
-      lights.Append(light.release());
-    } else {
-      unlistedLights_.push_back(std::move(light));
-    }
-
+    if (!ReadLight(in, keysOnly, "light " + std::to_string(++lightNumber))) return false;
     if (!in.Word(word, "\"ShowCamera\"")) return false;
     while (word != "ShowCamera" && word != "AddLight")
       if (!in.Word(word, "\"ShowCamera\"")) return false;
-    if (word == "ShowCamera") break;
+    if (word == "ShowCamera") return true;
   }
+}
 
-  // Camera, zoom, fog.
+bool Scene::ReadLight(SceneWordReader& in, bool keysOnly, const std::string& owner) {
+  std::string word;
+  if (!in.SkipTo("LightMotion") || !in.SkipLine(("the motion of " + owner).c_str())) return false;
+  double channels;
+  if (!in.Number(channels, "the channel count of " + owner)) return false;
+  auto light = std::make_unique<Light>();
+  currentLight = light.get();
+  if (!ReadKeys(in, *this, owner, light->keyCount, light->keys)) return false;
+
+  if (!keysOnly) {
+    double c[3], k;
+    if (!in.SkipTo("LightColor")) return false;
+    for (double& v : c)
+      if (!in.Number(v, "LightColor of " + owner)) return false;
+    if (!in.SkipWords(1, "the light intensity") || !in.Number(k, "the intensity of " + owner)) return false;
+    light->colour =
+        Vec3{k * c[0] * 0.00392156862745098, k * c[1] * 0.00392156862745098, k * c[2] * 0.00392156862745098};
+    light->range = 0.0;
+    static const char* const kFalloffOrAfter[] = {"LightFalloff", "LensFlare", "ShadowType", nullptr};
+    if (!in.SkipToAny(kFalloffOrAfter, word, "after " + owner)) return false;
+    if (word == "LightFalloff") {
+      double falloff;
+      if (!in.Number(falloff, "LightFalloff of " + owner)) return false;
+      if (falloff == 1) {
+        double r;
+        if (!in.SkipTo("LightRange") || !in.Number(r, "LightRange of " + owner)) return false;
+        light->range = r == 0 ? -1.0 : r * 100.0;
+      }
+    }
+  }
+  if (word != "LensFlare" && word != "ShadowType") {
+    static const char* const kFlareOrShadow[] = {"LensFlare", "ShadowType", nullptr};
+    if (!in.SkipToAny(kFlareOrShadow, word, "after " + owner)) return false;
+  }
+  if (word == "LensFlare" && !ReadLensFlare(in, keysOnly, owner, *light)) return false;
+  light->camera = &camera;
+  if (keysOnly || light->range != -1.0) {
+    lights.Append(light.release());
+  } else {
+    unlistedLights_.push_back(std::move(light));
+  }
+  return true;
+}
+
+// After "LensFlare": the flag, and with it the flare's object in flatList, on the light's path.
+bool Scene::ReadLensFlare(SceneWordReader& in, bool keysOnly, const std::string& owner, Light& light) {
+  double flare;
+  if (!in.Number(flare, "LensFlare of " + owner)) return false;
+  if (flare != 1) return true;
+  double intensity;
+  if (!in.SkipTo("FlareIntensity") || !in.Number(intensity, "FlareIntensity of " + owner)) return false;
+  SceneObject* object;
+  if (keysOnly) {
+    object = new SceneObject;  // takes the flare's place so the lists line up
+  } else {
+    auto* flareObject = new FlareObject(intensity * 600.0, LensTexture());
+    flareObject->clock = &nowMs;
+    flareObject->device = device;
+    flareObject->textureCache = textureCache;
+    light.flareSide = intensity * 600.0;
+    object = flareObject;
+  }
+  object->camera = &camera;
+  currentObject = object;
+  MotionKey* keys = NewKeys(light.keyCount);
+  for (int32_t i = 0; i < light.keyCount; ++i) {
+    keys[i] = light.keys[i];
+    keys[i].sx = keys[i].sy = keys[i].sz = 1.0;
+  }
+  object->keyCount = light.keyCount;
+  object->keys = keys;
+  flatList.Append(object);
+  return true;
+}
+
+// Camera and zoom.
+bool Scene::ReadCamera(SceneWordReader& in) {
   if (!SkipToKeyCount(in, 5, 2, "CameraMotion", "the camera (after \"ShowCamera\")")) return false;
   if (!ReadKeys(in, *this, "the camera", camera.keyCount, camera.keys)) return false;
   if (!in.SkipTo("ZoomFactor") || !in.Number(zoomFactor, "ZoomFactor")) return false;
   if (zoomFactor == 0) return in.Fail("ZoomFactor is 0");
-  if (keysOnly) return true;
+  return true;
+}
 
+bool Scene::ReadFog(SceneWordReader& in) {
   double fog;
   if (!in.SkipTo("FogType") || !in.Number(fog, "FogType")) return false;
   fogDistance = 0;
@@ -354,9 +385,6 @@ bool Scene::ReadScene(const char* path, bool keysOnly, std::string& reason) {
     const double packed = std::trunc(c[0] * 65536 + c[1] * 256 + c[2]);
     fogColour = packed <= 0 ? 0u : packed >= double(0xFFFFFF) ? 0xFFFFFFu : uint32_t(packed);
   }
-  flatList.BuildPolygonIndex();
-  smoothList.BuildPolygonIndex();
-  wireList.BuildPolygonIndex();
   return true;
 }
 
