@@ -109,8 +109,8 @@ SoftwareDevice::~SoftwareDevice() {
 }
 
 void SoftwareDevice::SetThreads(int threads) {
-  options_.threads = std::clamp(threads, 1, 2);
-  fast_->SetThreads(options_.threads);
+  fast_->SetThreads(threads > 0 ? threads : raster::HardwareThreads());
+  options_.threads = fast_->Threads();
 }
 
 void SoftwareDevice::SetVectorKernels(bool on) { fast_->SetVector(on); }

@@ -30,7 +30,7 @@ struct SoftwareDeviceOptions {
   // Whether the system reports D24S8 as a usable depth format.
   bool supportD24S8 = true;
   RasterPath rasterPath = RasterPath::Fast;
-  int threads = 2;  // rasteriser threads of the fast path (1 or 2)
+  int threads = 0;  // rasteriser threads of the fast path; 0: every hardware thread
 };
 
 class SoftwareDevice final : public GraphicsDevice {
@@ -82,7 +82,9 @@ class SoftwareDevice final : public GraphicsDevice {
   // Beyond the interface: for tests, tools and benchmarks.
   SoftwareSurface* BackBuffer() { return backBuffer_; }
   void SetRasterPath(RasterPath path) { options_.rasterPath = path; }
+  // Rasteriser threads; 0: every hardware thread.
   void SetThreads(int threads);
+  raster::FastRasterizer& FastPath() { return *fast_; }
   // Off: the fast path runs its scalar loop (what CPUs without AVX2 get).
   void SetVectorKernels(bool on);
   const SoftwareDeviceOptions& Options() const { return options_; }

@@ -30,7 +30,87 @@ enum class Tex { None, Point, Bilinear };
 // Blend: off; SRCALPHA/INVSRCALPHA; ONE/ONE; SRCALPHA/ONE and SRCCOLOR/ONE (glows, flares,
 // additive lists); anything else.
 enum class Mix { Off, Lerp, Add, AddSrcAlpha, AddSrcColor, Generic };
-enum class Out { NoDepth, D16, D24, Scalar };
+enum class Out { NoDepth, D16, D24 };
+
+// 16-bit targets (R5G6B5, X1R5G5B5, A1R5G5B5; A4R4G4B4 is never a target): eight pixels widened to ARGB and narrowed
+// back with integer formulas equal to the format tables (round(x * 255 / 31) is (x * 527 + 23) >> 6, the nearest 5-bit
+// code of v is (v * 249 + 1014) >> 11, and so on; every value was checked against the tables). Channels sit in 16-bit
+// halves of each pixel's 32-bit lane: blue and red in one register, green and alpha in the other, so one multiply
+// treats two channels with their own constants.
+inline __m256i Halves(int lo, int hi) { return _mm256_set1_epi32(int32_t(uint32_t(lo) | uint32_t(hi) << 16)); }
+
+struct Packing16 {
+  Format format;
+  __m256i widenMul, widenAdd, widenMulGA, widenAddGA;                                  // code * mul + add, then >> 6
+  __m256i narrowMul, narrowAdd, narrowShift, narrowMulGA, narrowAddGA, narrowShiftGA;  // shift as a high multiply
+  explicit Packing16(Format f) : format(f) {
+    bool six = f == Format::R5G6B5;  // green has six bits; the alpha half is not narrowed here
+    narrowMul = Halves(249, 249), narrowAdd = Halves(1014, 1014), narrowShift = Halves(1 << 5, 1 << 5);
+    narrowMulGA = Halves(six ? 253 : 249, 0), narrowAddGA = Halves(six ? 505 : 1014, 0);
+    narrowShiftGA = Halves(six ? 1 << 6 : 1 << 5, 0);
+    widenMul = Halves(527, 527), widenAdd = Halves(23, 23);
+    widenMulGA = Halves(six ? 259 : 527, 0), widenAddGA = Halves(six ? 33 : 23, 0);
+  }
+  // Codes (zero-extended into 32-bit lanes) to ARGB.
+  __m256i Widen(__m256i p) const {
+    __m256i b, r, g, alpha;
+    const __m256i m5 = _mm256_set1_epi32(31);
+    switch (format) {
+      case Format::R5G6B5:
+        b = _mm256_and_si256(p, m5), r = _mm256_srli_epi32(p, 11);
+        g = _mm256_and_si256(_mm256_srli_epi32(p, 5), _mm256_set1_epi32(63));
+        alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+        break;
+      default: {  // A1R5G5B5, X1R5G5B5
+        b = _mm256_and_si256(p, m5), r = _mm256_and_si256(_mm256_srli_epi32(p, 10), m5);
+        g = _mm256_and_si256(_mm256_srli_epi32(p, 5), m5);
+        __m256i top = format == Format::X1R5G5B5 ? _mm256_set1_epi32(-1) : _mm256_slli_epi32(p, 16);
+        alpha = _mm256_and_si256(_mm256_srai_epi32(top, 31), _mm256_set1_epi32(int32_t(0xFF000000u)));
+        break;
+      }
+    }
+    __m256i br = _mm256_or_si256(b, _mm256_slli_epi32(r, 16));
+    br = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(br, widenMul), widenAdd), 6);
+    g = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(g, widenMulGA), widenAddGA), 6);
+    return _mm256_or_si256(_mm256_or_si256(br, _mm256_slli_epi32(g, 8)), alpha);
+  }
+  // ARGB to codes in the low 16 bits of each 32-bit lane.
+  __m256i Narrow(__m256i c) const {
+    const __m256i m16 = _mm256_set1_epi32(0x00FF00FF), low = _mm256_set1_epi32(0xFFFF);
+    __m256i br = _mm256_and_si256(c, m16), ga = _mm256_and_si256(_mm256_srli_epi32(c, 8), m16);
+    br = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(br, narrowMul), narrowAdd), narrowShift);
+    ga = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(ga, narrowMulGA), narrowAddGA), narrowShiftGA);
+    __m256i b = _mm256_and_si256(br, low), r = _mm256_srli_epi32(br, 16);
+    __m256i g = _mm256_and_si256(ga, low);
+    switch (format) {
+      case Format::R5G6B5:
+        return _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 5)), _mm256_slli_epi32(r, 11));
+      default:  // the top bit: alpha >= 128
+        return _mm256_or_si256(
+            _mm256_or_si256(b, _mm256_slli_epi32(g, 5)),
+            _mm256_or_si256(_mm256_slli_epi32(r, 10), _mm256_slli_epi32(_mm256_srli_epi32(c, 31), 15)));
+    }
+  }
+};
+
+// Up to eight 16-bit pixels into 32-bit lanes, and back under a lane mask.
+inline __m256i Load16(const uint16_t* p, int n) {
+  alignas(16) uint16_t buffer[8] = {};
+  if (n == 8) return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  std::memcpy(buffer, p, size_t(n) * 2);
+  return _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(buffer)));
+}
+inline void Store16(uint16_t* p, int n, __m256i stored, __m256i values, __m256i mask) {
+  __m256i merged = _mm256_blendv_epi8(stored, values, mask);
+  __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(merged), _mm256_extracti128_si256(merged, 1));
+  if (n == 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
+    return;
+  }
+  alignas(16) uint16_t buffer[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(buffer), packed);
+  std::memcpy(p, buffer, size_t(n) * 2);
+}
 
 struct Plane8 {
   __m256 a, dx, dy;
@@ -271,7 +351,24 @@ inline __m256i OperandOf(Operand o, __m256i diffuse, __m256i texel) {
   return o == Operand::Diffuse ? diffuse : o == Operand::Texture ? texel : _mm256_set1_epi32(-1);
 }
 
-template <Tex T, Mix B, Out O>
+// The blend of source c over destination d (ARGB).
+template <Mix B>
+[[gnu::always_inline]] inline __m256i Mixed(const DrawState& st, __m256i c, __m256i d) {
+  if constexpr (B == Mix::Add) {
+    return _mm256_adds_epu8(c, d);
+  } else if constexpr (B == Mix::AddSrcAlpha) {  // d x ONE is d exactly
+    return _mm256_adds_epu8(Mul255x4(c, BroadcastAlpha(c)), d);
+  } else if constexpr (B == Mix::AddSrcColor) {
+    return _mm256_adds_epu8(Mul255x4(c, c), d);
+  } else if constexpr (B == Mix::Lerp) {
+    __m256i a = BroadcastAlpha(c);
+    return _mm256_adds_epu8(Mul255x4(c, a), Mul255x4(d, _mm256_xor_si256(a, _mm256_set1_epi32(-1))));
+  } else {
+    return _mm256_adds_epu8(Mul255x4(c, FactorOf(st.srcBlend, c, d)), Mul255x4(d, FactorOf(st.destBlend, c, d)));
+  }
+}
+
+template <Tex T, Mix B, Out O, bool Narrow>
 void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
   const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256d laneLo = _mm256_setr_pd(0, 1, 2, 3), laneHi = _mm256_setr_pd(4, 5, 6, 7);
@@ -287,7 +384,8 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   const bool sameOperands = oca == oaa && ocb == oab;
   const __m256i fogLo = _mm256_and_si256(_mm256_set1_epi32(int32_t(st.fogColour)), m16);
   const __m256i fogHi = _mm256_and_si256(_mm256_set1_epi32(int32_t(st.fogColour >> 8)), m16);
-  const bool alphaTest = st.alphaTest && O != Out::Scalar;
+  const bool alphaTest = st.alphaTest;
+  const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
   const __m256i alphaRef = _mm256_set1_epi32(int32_t(st.alphaRef));
   const bool depthWrite = st.depthWrite;
   const Compare depthFunc = st.depthFunc;
@@ -352,14 +450,6 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         c = _mm256_or_si256(_mm256_and_si256(fogged, rgbMask), _mm256_and_si256(c, alphaMask));
       }
 
-      if constexpr (O == Out::Scalar) {  // 16-bit targets: the scalar tail, lane by lane
-        alignas(32) uint32_t colours[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(colours), c);
-        for (int i = 0; i < n; ++i)
-          OutputPixel(st, x + i, y, colours[i], s.z.At(double(x + i - s.refX), double(y - s.refY)));
-        continue;
-      }
-
       __m256i pass = valid;
       if (alphaTest) pass = _mm256_and_si256(pass, Compare8(st.alphaFunc, _mm256_srli_epi32(c, 24), alphaRef));
 
@@ -396,9 +486,16 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         }
       }
 
-      int* cp = reinterpret_cast<int*>(row) + x;
       int passBits = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
       if (passBits == 0) continue;
+      if constexpr (Narrow) {
+        uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
+        __m256i stored = Load16(cp, n), out = c;
+        if constexpr (B != Mix::Off) out = Mixed<B>(st, c, packing.Widen(stored));
+        Store16(cp, n, stored, packing.Narrow(out), pass);
+        continue;
+      }
+      int* cp = reinterpret_cast<int*>(row) + x;
       if constexpr (B == Mix::Off) {
         if (passBits == 0xFF)
           _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), c);
@@ -407,20 +504,7 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
       } else {
         __m256i dst =
             n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp)) : _mm256_maskload_epi32(cp, valid);
-        __m256i d = _mm256_or_si256(dst, dstOr);
-        __m256i out;
-        if constexpr (B == Mix::Add) {
-          out = _mm256_adds_epu8(c, d);
-        } else if constexpr (B == Mix::AddSrcAlpha) {  // d x ONE is d exactly
-          out = _mm256_adds_epu8(Mul255x4(c, BroadcastAlpha(c)), d);
-        } else if constexpr (B == Mix::AddSrcColor) {
-          out = _mm256_adds_epu8(Mul255x4(c, c), d);
-        } else if constexpr (B == Mix::Lerp) {
-          __m256i a = BroadcastAlpha(c);
-          out = _mm256_adds_epu8(Mul255x4(c, a), Mul255x4(d, _mm256_xor_si256(a, _mm256_set1_epi32(-1))));
-        } else {
-          out = _mm256_adds_epu8(Mul255x4(c, FactorOf(st.srcBlend, c, d)), Mul255x4(d, FactorOf(st.destBlend, c, d)));
-        }
+        __m256i out = Mixed<B>(st, c, _mm256_or_si256(dst, dstOr));
         if (passBits == 0xFF)
           _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), out);
         else
@@ -430,38 +514,41 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   }
 }
 
-template <Tex T, Mix B>
+template <Tex T, Mix B, bool Narrow>
 TriangleKernel ByOutput(Out o) {
   switch (o) {
     case Out::NoDepth:
-      return TriangleAvx2<T, B, Out::NoDepth>;
+      return TriangleAvx2<T, B, Out::NoDepth, Narrow>;
     case Out::D16:
-      return TriangleAvx2<T, B, Out::D16>;
+      return TriangleAvx2<T, B, Out::D16, Narrow>;
     case Out::D24:
-      return TriangleAvx2<T, B, Out::D24>;
-    case Out::Scalar:
-      return TriangleAvx2<T, B, Out::Scalar>;
+      return TriangleAvx2<T, B, Out::D24, Narrow>;
   }
-  return TriangleAvx2<T, B, Out::Scalar>;
+  return TriangleAvx2<T, B, Out::D24, Narrow>;
+}
+
+template <Tex T, Mix B>
+TriangleKernel ByTarget(Out o, bool narrow) {
+  return narrow ? ByOutput<T, B, true>(o) : ByOutput<T, B, false>(o);
 }
 
 template <Tex T>
-TriangleKernel ByMix(Mix m, Out o) {
+TriangleKernel ByMix(Mix m, Out o, bool narrow) {
   switch (m) {
     case Mix::Off:
-      return ByOutput<T, Mix::Off>(o);
+      return ByTarget<T, Mix::Off>(o, narrow);
     case Mix::Lerp:
-      return ByOutput<T, Mix::Lerp>(o);
+      return ByTarget<T, Mix::Lerp>(o, narrow);
     case Mix::Add:
-      return ByOutput<T, Mix::Add>(o);
+      return ByTarget<T, Mix::Add>(o, narrow);
     case Mix::AddSrcAlpha:
-      return ByOutput<T, Mix::AddSrcAlpha>(o);
+      return ByTarget<T, Mix::AddSrcAlpha>(o, narrow);
     case Mix::AddSrcColor:
-      return ByOutput<T, Mix::AddSrcColor>(o);
+      return ByTarget<T, Mix::AddSrcColor>(o, narrow);
     case Mix::Generic:
-      return ByOutput<T, Mix::Generic>(o);
+      return ByTarget<T, Mix::Generic>(o, narrow);
   }
-  return ByOutput<T, Mix::Generic>(o);
+  return ByTarget<T, Mix::Generic>(o, narrow);
 }
 
 }  // namespace
@@ -481,18 +568,17 @@ TriangleKernel SelectKernel(const DrawState& st) {
     else
       m = Mix::Generic;
   }
-  Out o = Out::Scalar;
-  if (st.target.format == Format::A8R8G8B8 || st.target.format == Format::X8R8G8B8)
-    o = !st.depthTest ? Out::NoDepth : st.target.depthFormat == Format::D16 ? Out::D16 : Out::D24;
+  Out o = !st.depthTest ? Out::NoDepth : st.target.depthFormat == Format::D16 ? Out::D16 : Out::D24;
+  bool narrow = !(st.target.format == Format::A8R8G8B8 || st.target.format == Format::X8R8G8B8);
   switch (t) {
     case Tex::None:
-      return ByMix<Tex::None>(m, o);
+      return ByMix<Tex::None>(m, o, narrow);
     case Tex::Point:
-      return ByMix<Tex::Point>(m, o);
+      return ByMix<Tex::Point>(m, o, narrow);
     case Tex::Bilinear:
-      return ByMix<Tex::Bilinear>(m, o);
+      return ByMix<Tex::Bilinear>(m, o, narrow);
   }
-  return ByMix<Tex::Bilinear>(m, o);
+  return ByMix<Tex::Bilinear>(m, o, narrow);
 }
 
 #if defined(__clang__)

@@ -1,5 +1,5 @@
 // The specialised triangle loops of the fast path: one per combination of texture filter,
-// blend mode and output (depth format, or 16-bit targets), picked once per draw call.
+// blend mode, depth format and target width (32 or 16 bits), picked once per draw call.
 #pragma once
 
 #include <cstdint>

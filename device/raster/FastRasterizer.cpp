@@ -1,6 +1,9 @@
 #include "device/raster/FastRasterizer.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -30,13 +33,20 @@ constexpr int64_t kThreadedArea = 64 * 1024;
 constexpr uint32_t kSetupChunk = 64;
 constexpr int32_t kBandRows = 16;
 
+// The job word: the job's sequence number in the high 32 bits, a closed flag, and the number
+// of workers that joined in the low bits. Joining is a compare-and-swap on the whole word, so a
+// worker can only join the job it read, and only while the caller has not closed it.
+constexpr uint64_t kClosed = uint64_t(1) << 31;
+constexpr uint64_t kJoinedMask = 0xFFFF;
+uint32_t SeqOf(uint64_t job) { return uint32_t(job >> 32); }
+
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
 }
 
-// Waits until value >= target: a short spin, then yielding (the other thread may be waiting
+// Waits until value >= target: a short spin, then yielding (the other threads may be waiting
 // for a core on a busy machine).
 void WaitAtLeast(const std::atomic<uint32_t>& value, uint32_t target) {
   for (int i = 0; i < 4000; ++i) {
@@ -46,13 +56,27 @@ void WaitAtLeast(const std::atomic<uint32_t>& value, uint32_t target) {
   while (value.load(std::memory_order_acquire) < target) std::this_thread::yield();
 }
 
+// Per-thread counters on their own cache line, written only by their thread.
+struct alignas(64) WorkSlot {
+  ThreadWork work;
+};
+
 }  // namespace
+
+int HardwareThreads() {
+  cpu_set_t set;
+  int n = 0;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+  if (n <= 0) n = int(std::thread::hardware_concurrency());
+  return std::clamp(n, 1, FastRasterizer::kMaxThreads);
+}
 
 struct FastRasterizer::Impl {
   int threads = 1;
   bool vector = HasVectorKernels();
+  WorkSplit split = WorkSplit::Claimed;
 
-  // The current draw, read by both threads.
+  // The current draw, written by the caller before it publishes the job.
   const DrawState* state = nullptr;
   const TLVertex* vertices = nullptr;
   uint32_t count = 0;
@@ -64,63 +88,85 @@ struct FastRasterizer::Impl {
   uint32_t setupChunks = 0;
   uint32_t bands = 0;
   std::atomic<uint32_t> nextSetup{0}, setupsDone{0}, nextBand{0};
-  // The worker's part in the current job: 0 not joined, 1 joined, 2 closed by the caller.
-  std::atomic<uint32_t> workerState{0};
 
-  std::thread worker;
-  std::atomic<uint32_t> jobSeq{0};
-  std::atomic<uint32_t> doneSeq{0};
+  std::atomic<uint64_t> job{kClosed};
+  std::atomic<uint32_t> left{0};  // workers that joined the current job and have finished it
+  std::atomic<uint32_t> wake{0};  // bumped for every job and for quitting; workers wait on it
   std::atomic<bool> quit{false};
+  uint32_t seq = 0;  // the caller's last job
+  std::vector<std::thread> workers;
+  std::array<WorkSlot, kMaxThreads> work{};
 
-  ~Impl() { StopWorker(); }
+  ~Impl() { StopWorkers(); }
 
-  // Started when two threads are asked for, not on the first large draw, so that drawing
+  // Started when more threads are asked for, not on the first large draw, so that drawing
   // never creates a thread (or allocates its stack) in the middle of the show.
-  void StartWorker() {
-    if (worker.joinable()) return;
-    uint32_t current = jobSeq.load(std::memory_order_acquire);
-    worker = std::thread([this, current] { WorkerLoop(current); });
+  void StartWorkers() {
+    if (int(workers.size()) == threads - 1) return;
+    StopWorkers();
+    workers.reserve(size_t(threads - 1));
+    uint32_t seen = wake.load(std::memory_order_acquire);
+    for (int i = 1; i < threads; ++i) workers.emplace_back([this, i, seen] { WorkerLoop(i, seen); });
   }
 
-  void StopWorker() {
-    if (!worker.joinable()) return;
+  void StopWorkers() {
+    if (workers.empty()) return;
     quit.store(true, std::memory_order_release);
-    jobSeq.fetch_add(1, std::memory_order_release);
-    jobSeq.notify_one();
-    worker.join();
+    wake.fetch_add(1, std::memory_order_release);
+    wake.notify_all();
+    for (std::thread& t : workers) t.join();
+    workers.clear();
     quit.store(false);
   }
 
-  // seen: the job counter before the worker was started, so a job published before the
+  // seen: the wake counter before the worker was started, so a job published before the
   // thread runs is not missed.
-  void WorkerLoop(uint32_t seen) {
+  void WorkerLoop(int index, uint32_t seen) {
+    uint32_t lastJob = 0;  // never join one job twice (a wake-up can be a job behind)
     for (;;) {
-      for (int i = 0; i < 2000 && jobSeq.load(std::memory_order_acquire) == seen; ++i) Pause();
-      jobSeq.wait(seen, std::memory_order_acquire);
-      seen = jobSeq.load(std::memory_order_acquire);
+      for (int i = 0; i < 2000 && wake.load(std::memory_order_acquire) == seen; ++i) Pause();
+      wake.wait(seen, std::memory_order_acquire);
+      seen = wake.load(std::memory_order_acquire);
       if (quit.load(std::memory_order_acquire)) return;
-      uint32_t expected = 0;
-      if (workerState.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) Participate();
-      doneSeq.store(seen, std::memory_order_release);
-      doneSeq.notify_one();
+      uint64_t j = job.load(std::memory_order_acquire);
+      while (!(j & kClosed) && SeqOf(j) != lastJob) {
+        if (!job.compare_exchange_weak(j, j + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+        lastJob = SeqOf(j);
+        Participate(index);
+        left.fetch_add(1, std::memory_order_release);
+        left.notify_all();
+        break;
+      }
     }
   }
 
-  void Participate() {
-    for (uint32_t c; (c = nextSetup.fetch_add(1, std::memory_order_relaxed)) < setupChunks;) {
-      uint32_t end = std::min(count, (c + 1) * kSetupChunk);
-      for (uint32_t i = c * kSetupChunk; i < end; ++i) {
-        const TLVertex* v = vertices + size_t(i) * 3;
-        drawn[i] = SetupTriangle(v[0], v[1], v[2], *state, setups[i]) ? 1 : 0;
-      }
-      setupsDone.fetch_add(1, std::memory_order_acq_rel);
+  void SetUpChunk(uint32_t c, int index) {
+    uint32_t end = std::min(count, (c + 1) * kSetupChunk);
+    for (uint32_t i = c * kSetupChunk; i < end; ++i) {
+      const TLVertex* v = vertices + size_t(i) * 3;
+      drawn[i] = SetupTriangle(v[0], v[1], v[2], *state, setups[i]) ? 1 : 0;
     }
+    ++work[size_t(index)].work.setupChunks;
+    setupsDone.fetch_add(1, std::memory_order_acq_rel);
+  }
+
+  void DrawBand(uint32_t b, int index) {
+    int32_t first = int32_t(b) * kBandRows, last = first + kBandRows - 1;
+    for (uint32_t i = 0; i < count; ++i)
+      if (drawn[i] && setups[i].minY <= last && setups[i].maxY >= first) kernel(*state, setups[i], first, last);
+    ++work[size_t(index)].work.bands;
+  }
+
+  void Participate(int index) {
+    if (split == WorkSplit::Dealt) {
+      for (uint32_t c = uint32_t(index); c < setupChunks; c += uint32_t(threads)) SetUpChunk(c, index);
+      WaitAtLeast(setupsDone, setupChunks);
+      for (uint32_t b = uint32_t(index); b < bands; b += uint32_t(threads)) DrawBand(b, index);
+      return;
+    }
+    for (uint32_t c; (c = nextSetup.fetch_add(1, std::memory_order_relaxed)) < setupChunks;) SetUpChunk(c, index);
     WaitAtLeast(setupsDone, setupChunks);
-    for (uint32_t b; (b = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;) {
-      int32_t first = int32_t(b) * kBandRows, last = first + kBandRows - 1;
-      for (uint32_t i = 0; i < count; ++i)
-        if (drawn[i] && setups[i].minY <= last && setups[i].maxY >= first) kernel(*state, setups[i], first, last);
-    }
+    for (uint32_t b; (b = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;) DrawBand(b, index);
   }
 
   void Draw(const DrawState& st, const TLVertex* v, uint32_t n) {
@@ -133,30 +179,36 @@ struct FastRasterizer::Impl {
       drawn.resize(n);
     }
     setupChunks = (n + kSetupChunk - 1) / kSetupChunk;
-    bool threaded = threads >= 2 && Area(st, v, n) >= kThreadedArea;
-    bands = threaded ? uint32_t((st.target.height + kBandRows - 1) / kBandRows) : 1;
     nextSetup.store(0, std::memory_order_relaxed);
     setupsDone.store(0, std::memory_order_relaxed);
     nextBand.store(0, std::memory_order_relaxed);
+    bool threaded = threads >= 2 && Area(st, v, n) >= kThreadedArea;
     if (!threaded) {
       bands = 0;
-      Participate();  // all set-ups, no bands
+      Participate(0);  // all set-ups, no bands
       for (uint32_t i = 0; i < count; ++i)
         if (drawn[i]) kernel(*state, setups[i], 0, st.target.height - 1);
+      ++work[0].work.bands;
       return;
     }
-    workerState.store(0, std::memory_order_relaxed);
-    StartWorker();
-    uint32_t seq = jobSeq.fetch_add(1, std::memory_order_acq_rel) + 1;
-    jobSeq.notify_one();
-    Participate();
-    // Close the job; if the worker joined, wait until it has left (the draw state lives on
-    // the caller's stack).
-    uint32_t expected = 0;
-    if (!workerState.compare_exchange_strong(expected, 2, std::memory_order_acq_rel)) {
-      for (int i = 0; i < 4000 && doneSeq.load(std::memory_order_acquire) != seq; ++i) Pause();
-      for (uint32_t done; (done = doneSeq.load(std::memory_order_acquire)) != seq;) doneSeq.wait(done);
+    bands = uint32_t((st.target.height + kBandRows - 1) / kBandRows);
+    // Publish: everything above is visible to a worker that joins through the job word.
+    left.store(0, std::memory_order_relaxed);
+    if (++seq == 0) seq = 1;  // 0 is the workers' "no job yet"
+    job.store(uint64_t(seq) << 32, std::memory_order_release);
+    wake.fetch_add(1, std::memory_order_release);
+    wake.notify_all();
+    Participate(0);
+    if (split == WorkSplit::Dealt) {
+      // Every thread owns a share: wait until all have joined before closing.
+      uint32_t all = uint32_t(threads - 1);
+      while ((job.load(std::memory_order_acquire) & kJoinedMask) < all) std::this_thread::yield();
     }
+    // Close the job, then wait until every worker that joined has left (the draw state lives
+    // on the caller's stack).
+    uint32_t joined = uint32_t(job.fetch_or(kClosed, std::memory_order_acq_rel) & kJoinedMask);
+    for (int i = 0; i < 4000 && left.load(std::memory_order_acquire) < joined; ++i) Pause();
+    for (uint32_t l; (l = left.load(std::memory_order_acquire)) < joined;) left.wait(l, std::memory_order_acquire);
   }
 
   // Pixels of the bounds of all vertices, cut to the target.
@@ -179,17 +231,26 @@ FastRasterizer::FastRasterizer() : impl_(std::make_unique<Impl>()) {}
 FastRasterizer::~FastRasterizer() = default;
 
 void FastRasterizer::SetThreads(int threads) {
-  impl_->threads = threads;
-  if (threads < 2)
-    impl_->StopWorker();
-  else
-    impl_->StartWorker();
+  impl_->threads = std::clamp(threads, 1, kMaxThreads);
+  impl_->StartWorkers();
 }
+
+int FastRasterizer::Threads() const { return impl_->threads; }
 
 void FastRasterizer::SetVector(bool on) { impl_->vector = on && HasVectorKernels(); }
 
+void FastRasterizer::SetWorkSplit(WorkSplit split) { impl_->split = split; }
+
 void FastRasterizer::DrawTriangles(const DrawState& state, const TLVertex* vertices, uint32_t triangleCount) {
   impl_->Draw(state, vertices, triangleCount);
+}
+
+ThreadWork FastRasterizer::WorkOf(int thread) const {
+  return thread >= 0 && thread < kMaxThreads ? impl_->work[size_t(thread)].work : ThreadWork{};
+}
+
+void FastRasterizer::ResetWork() {
+  for (WorkSlot& s : impl_->work) s.work = ThreadWork{};
 }
 
 }  // namespace vt::raster

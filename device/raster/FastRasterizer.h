@@ -1,7 +1,7 @@
 // The fast triangle path: integer edge functions stepped per block, inner loops specialised
 // per state combination (chosen once per draw call), 8-bit colour maths eight pixels at a time
-// where the CPU has AVX2, and the rows split between two threads. It must draw exactly what the
-// reference rasteriser draws.
+// where the CPU has AVX2, and large draws shared by any number of threads (set-ups in chunks,
+// then bands of rows). It must draw exactly what the reference rasteriser draws.
 #pragma once
 
 #include <cstdint>
@@ -12,18 +12,42 @@
 
 namespace vt::raster {
 
+// How a large draw's work is shared. Claimed: each thread takes the next chunk or band as it
+// gets to it, and a thread that wakes after the caller finished everything stays out (the
+// default: a busy machine never makes a draw wait for a thread without a core). Dealt: chunks
+// and bands go round the threads in turn and the caller waits for every thread; for tests,
+// which must see every thread draw.
+enum class WorkSplit { Claimed, Dealt };
+
+// What one thread did in the draws since the counters were last reset (index 0: the caller).
+struct ThreadWork {
+  uint64_t setupChunks = 0;
+  uint64_t bands = 0;
+};
+
 class FastRasterizer {
  public:
+  static constexpr int kMaxThreads = 64;
+
   FastRasterizer();
   ~FastRasterizer();
+  // 1..kMaxThreads (clamped); the extra threads start here, never during a draw.
   void SetThreads(int threads);
+  int Threads() const;
   // Off: the scalar pipeline on the same spans (also what CPUs without AVX2 get).
   void SetVector(bool on);
+  void SetWorkSplit(WorkSplit split);
   void DrawTriangles(const DrawState& state, const TLVertex* vertices, uint32_t triangleCount);
+
+  ThreadWork WorkOf(int thread) const;
+  void ResetWork();
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The threads a machine offers (at least 1, at most FastRasterizer::kMaxThreads).
+int HardwareThreads();
 
 }  // namespace vt::raster

@@ -1,11 +1,13 @@
 // The fast path must draw exactly what the reference rasteriser draws: random triangles under
-// random state combinations (some mapping texels to pixels at one or more to one), compared
-// pixel for pixel (colour and depth) across the reference, the vector kernels on one and two
-// threads, and the scalar fallback.
+// random state combinations (some mapping texels to pixels at one or more to one, some draws
+// of hundreds of triangles, beyond one set-up chunk), compared pixel for pixel (colour and
+// depth) across the reference, the vector kernels and the scalar fallback on 1, 2, 3 and 8
+// threads, each way of sharing the work; where every thread is dealt a share, each one drew.
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "device/raster/FastRasterizer.h"
 #include "tests/device/DeviceFixture.h"
 
 namespace vt {
@@ -15,6 +17,7 @@ struct Variant {
   RasterPath path;
   int threads;
   bool vector;
+  raster::WorkSplit split = raster::WorkSplit::Claimed;
 };
 
 struct Scenario {
@@ -29,6 +32,7 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
   const uint32_t W = 280, H = 240;
   test::DeviceFixture f(W, H, sc.target, sc.depth, variant.path, variant.threads);
   f.device->SetVectorKernels(variant.vector);
+  f.device->FastPath().SetWorkSplit(variant.split);
   std::mt19937 rng(seed);
   auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
   auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
@@ -82,7 +86,10 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     d->SetRenderState(RenderState::CullMode, Cull(1 + pick(3)));
 
     std::vector<TLVertex> v;
-    int triangles = pick(3) == 0 ? 2 : 1 + int(pick(30));
+    // Every fourth draw is a crowd of small triangles over the whole target: more than eight
+    // set-up chunks, so all eight threads get some when the chunks are dealt.
+    bool crowd = draw % 4 == 3;
+    int triangles = crowd ? 600 + int(pick(100)) : pick(3) == 0 ? 2 : 1 + int(pick(30));
     bool perspective = pick(2) != 0, flatColour = pick(3) == 0;
     uint32_t shared = rng();
     // Some draws map one texel to one pixel, as pictures drawn at their own size do, or to
@@ -91,8 +98,9 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     float du = uni(-2, 2), dv = uni(-2, 2);
     float pixelsPerTexel = pick(2) ? 1.0f : (pick(4) ? 1.0f : -1.0f) * uni(1, 5);
     for (int t = 0; t < triangles; ++t) {
-      float size = pick(4) ? uni(2, 30) : uni(30, 300);
+      float size = crowd ? uni(2, 20) : pick(4) ? uni(2, 30) : uni(30, 300);
       float cx = uni(-40, W + 40), cy = uni(-40, H + 40);
+      if (crowd && t < 2) cx = t == 0 ? 0.0f : float(W), cy = t == 0 ? 0.0f : float(H);  // bounds: the target
       for (int k = 0; k < 3; ++k) {
         TLVertex x{};
         x.x = cx + uni(-size, size);
@@ -109,6 +117,12 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     }
     f.Triangles(v);
   }
+  if (variant.path == RasterPath::Fast && variant.split == raster::WorkSplit::Dealt)
+    for (int t = 0; t < variant.threads; ++t) {
+      raster::ThreadWork work = f.device->FastPath().WorkOf(t);
+      EXPECT_GT(work.setupChunks, 0u) << "thread " << t << " of " << variant.threads << " set up nothing";
+      EXPECT_GT(work.bands, 0u) << "thread " << t << " of " << variant.threads << " drew no band";
+    }
   std::vector<uint8_t> out;
   SoftwareSurface* bb = f.device->BackBuffer();
   out.assign(bb->Bits(), bb->Bits() + size_t(bb->Pitch()) * bb->Height());
@@ -128,11 +142,19 @@ TEST(FastPath, DrawsExactlyWhatTheReferenceDraws) {
       {Format::R5G6B5, Format::D16, Format::A4R4G4B4, 16, 16},
       {Format::X8R8G8B8, Format::D16, Format::R5G6B5, 7, 33},
       {Format::A1R5G5B5, Format::D24S8, Format::A1R5G5B5, 32, 8},
+      {Format::X1R5G5B5, Format::D16, Format::A8R8G8B8, 64, 16},
   };
-  const Variant variants[] = {{RasterPath::Fast, 1, true},
-                              {RasterPath::Fast, 2, true},
-                              {RasterPath::Fast, 1, false},
-                              {RasterPath::Fast, 2, false}};
+  using raster::WorkSplit;
+  const Variant variants[] = {
+      {RasterPath::Fast, 1, true},
+      {RasterPath::Fast, 2, true},
+      {RasterPath::Fast, 3, true, WorkSplit::Dealt},
+      {RasterPath::Fast, 8, true},
+      {RasterPath::Fast, 8, true, WorkSplit::Dealt},
+      {RasterPath::Fast, 1, false},
+      {RasterPath::Fast, 2, false, WorkSplit::Dealt},
+      {RasterPath::Fast, 3, false},
+  };
   int index = 0;
   for (const Scenario& sc : scenarios) {
     for (uint32_t seed = 1; seed <= 3; ++seed) {
@@ -144,7 +166,7 @@ TEST(FastPath, DrawsExactlyWhatTheReferenceDraws) {
         for (size_t i = 0; i < fast.size(); ++i)
           if (fast[i] != reference[i] && mismatches++ == 0) first = i;
         EXPECT_EQ(mismatches, 0u) << "scenario " << index << " seed " << seed << " threads " << v.threads << " vector "
-                                  << v.vector << " first byte " << first;
+                                  << v.vector << " split " << int(v.split) << " first byte " << first;
       }
     }
     ++index;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "audio/Music.h"
+#include "device/SoftwareDevice.h"
 #include "platform/FileOpen.h"
 #include "script/TimelineEvents.h"
 #include "shell/DeviceSetup.h"
@@ -63,6 +64,7 @@ bool OfflineShow::Start(const ShowOptions& options, std::string& error) {
     error = "cannot create the graphics device";
     return false;
   }
+  if (auto* software = dynamic_cast<SoftwareDevice*>(graphics.device)) software->SetThreads(options.threads);
   player->device = graphics.device;
   player->width = int32_t(options.width);
   player->height = int32_t(options.height);

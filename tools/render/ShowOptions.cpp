@@ -101,6 +101,15 @@ bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::
     options.fps = int32_t(fps);
   }
   if (!error.empty()) return false;
+  if (TakeValue(args, "--threads", value, error)) {
+    long threads = 0;
+    if (!ParseInt(value, 1, 64, threads)) {
+      error = "--threads wants a whole number from 1 to 64 (got '" + value + "')";
+      return false;
+    }
+    options.threads = int32_t(threads);
+  }
+  if (!error.empty()) return false;
   if (options.from && options.to && !(*options.to > *options.from)) {
     error = "--to must lie after --from";
     return false;

@@ -1,4 +1,5 @@
-// The options render and bench share (script, size, depth, range, frame rate) and their parser.
+// The options render and bench share (script, size, depth, range, frame rate, rasteriser
+// threads) and their parser.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ struct ShowOptions {
   std::optional<double> from;  // ticks; default 0
   std::optional<double> to;    // ticks, excluded; default the script's exit time
   int32_t fps = 60;
+  int32_t threads = 0;  // rasteriser threads; 0: every hardware thread
 };
 
 // Takes the shared options out of `args` ("--name value" or "--name=value"), leaving the rest

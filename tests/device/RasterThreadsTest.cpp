@@ -1,0 +1,57 @@
+// The rasteriser's threads under churn: many small draws (drawn on the caller) and large ones
+// (shared) one after another, on several thread counts, both ways of sharing, and with the
+// count changed between draws. A worker that wakes late must never join a job before it is
+// published or after it closed; run under ThreadSanitizer (-DVELTURNA_TSAN=ON) this is the
+// race test. The pixels must still equal the reference's.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "device/raster/FastRasterizer.h"
+#include "tests/device/DeviceFixture.h"
+
+namespace vt {
+namespace {
+
+constexpr uint32_t W = 320, H = 240;
+
+std::vector<uint8_t> Churn(RasterPath path, raster::WorkSplit split, const std::vector<int>& threadCounts) {
+  test::DeviceFixture f(W, H, Format::X8R8G8B8, Format::D24S8, path, threadCounts[0]);
+  f.device->FastPath().SetWorkSplit(split);
+  f.device->SetRenderState(RenderState::AlphaBlendEnable, 1u);
+  f.device->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+  f.device->SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+  std::mt19937 rng(17);
+  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  std::vector<TLVertex> v;
+  for (int draw = 0; draw < 240; ++draw) {
+    if (draw % 60 == 59) f.device->SetThreads(threadCounts[size_t(draw / 60 + 1) % threadCounts.size()]);
+    v.clear();
+    uint32_t colour = (rng() & 0x00FFFFFFu) | 0x80000000u;
+    if (draw % 3 == 0) {  // a screen-sized quad: shared between the threads
+      float x0 = uni(-20, 20), y0 = uni(-20, 20);
+      v = {test::V(x0, y0, colour), test::V(x0 + W, y0, colour), test::V(x0, y0 + H, colour),
+           test::V(x0 + W, y0, colour), test::V(x0 + W, y0 + H, colour), test::V(x0, y0 + H, colour)};
+    } else {  // one to three small triangles: drawn on the calling thread
+      for (int t = 0, n = 1 + int(rng() % 3); t < n; ++t) {
+        float cx = uni(0, W), cy = uni(0, H);
+        for (int k = 0; k < 3; ++k) v.push_back(test::V(cx + uni(-12, 12), cy + uni(-12, 12), colour));
+      }
+    }
+    f.Triangles(v);
+  }
+  SoftwareSurface* bb = f.device->BackBuffer();
+  return std::vector<uint8_t>(bb->Bits(), bb->Bits() + size_t(bb->Pitch()) * bb->Height());
+}
+
+TEST(RasterThreads, ManySmallAndLargeDrawsOnChangingThreadCounts) {
+  std::vector<uint8_t> reference = Churn(RasterPath::Reference, raster::WorkSplit::Claimed, {1});
+  const std::vector<int> counts[] = {{2}, {3}, {8}, {2, 8, 1, 4}};
+  for (raster::WorkSplit split : {raster::WorkSplit::Claimed, raster::WorkSplit::Dealt})
+    for (const std::vector<int>& c : counts)
+      EXPECT_EQ(Churn(RasterPath::Fast, split, c), reference)
+          << "split " << int(split) << ", first thread count " << c[0] << " of " << c.size();
+}
+
+}  // namespace
+}  // namespace vt
