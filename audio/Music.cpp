@@ -37,24 +37,29 @@ bool Music::LoadStream(const char* file) {
 }
 
 bool Music::Play(int32_t position) {
+  // 64-bit: positions of hours would overflow the 32-bit byte product.
+  return PlayFromFrame(module ? 0 : int64_t(position) * kFramesPerTick);
+}
+
+bool Music::PlayFromFrame(int64_t frame) {
   MusicSource* source = module ? module.get() : stream.get();
   if (!source) return false;
-  if (attached_) {
-    output->Attach(nullptr);
-    attached_ = nullptr;
-  }
-  // 64-bit: positions of hours would overflow the 32-bit byte product.
-  source->Seek(module ? 0 : int64_t(position) * kFramesPerTick);
+  Stop();
+  source->Seek(frame);
   output->Attach(source);
   attached_ = source;
   return true;
 }
 
-void Music::Free() {
+void Music::Stop() {
   if (attached_) {
     output->Attach(nullptr);
     attached_ = nullptr;
   }
+}
+
+void Music::Free() {
+  Stop();
   module.reset();
   stream.reset();
 }

@@ -37,6 +37,11 @@ class Music {
   // sample frame position × 2,205 (silence when that lies past its end; a negative position
   // starts at the beginning). Playing again restarts. False when nothing is loaded.
   bool Play(int32_t position);
+  // Starts the loaded music at sample frame `frame`, a module too (a preview's seek); false when
+  // nothing is loaded.
+  bool PlayFromFrame(int64_t frame);
+  // Stops the music where it is; the loaded music stays (a preview's pause).
+  void Stop();
 
   // Stops the music and releases the decoders.
   void Free();

@@ -1,6 +1,7 @@
 #include "player/DemoPlayer.h"
 
 #include "audio/Music.h"
+#include "player/StartState.h"
 #include "text/AtlasFont.h"
 
 namespace vt {

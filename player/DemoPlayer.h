@@ -37,6 +37,18 @@ class DemoPlayer {
   // One frame at demo time `now` (ticks).
   void Frame(double now);
 
+  // Seeking, for a preview. Keeps what the timeline changes as it plays (motion keys, scene
+  // settings, crossfade offsets, texture projections) as start-up left it; call after StartUp.
+  void KeepStartState();
+  // Leaves the show as a fixed-step play from tick 0 at `fps` frames per second leaves it just
+  // before it draws tick `now`, and cues the music to `now` (see Seek.cpp for what is
+  // recomputed and what is not). False when a music file fails to load (the music layer said
+  // which and why).
+  bool SeekTo(double now, int32_t fps);
+  // Plays the music a straight play hears at tick `now`, from its sample, or stops it when none
+  // plays yet. Also resumes after a pause (music->Stop()).
+  bool CueMusic(double now, int32_t fps);
+
   const char* script = nullptr;  // zero-terminated script text
   SceneList scenes;
   PictureList pictures;
@@ -68,6 +80,8 @@ class DemoPlayer {
   std::vector<std::unique_ptr<ListItem>> ownedItems;  // texts and key maps
   std::vector<std::unique_ptr<Music>> ownedMusic;
   std::unique_ptr<AtlasFont> ownedFont;
+  struct StartState;
+  std::unique_ptr<StartState> startState;  // made by KeepStartState
 
  private:
   bool RunLoadCommand(int command, const char* commandWord, const std::string& name, const std::string& second,

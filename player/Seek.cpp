@@ -1,0 +1,240 @@
+// Seeking: the show as a fixed-step play from tick 0 would leave it just before a given tick.
+//
+// A frame is a function of its tick and of what earlier frames left behind: the one-shot events
+// (scene settings, key switches, music switches) and the texture rotations, which turn each
+// object's projection a little further every frame. A seek puts back the start state and then
+//  - replays the frames of every one-shot event before the target, each with the frame before
+//    it (a key switch inside a crossfade reads the scene time the previous frame drew), so the
+//    events take effect in the order and with the values a straight play gives them;
+//  - turns each rotating texture by the sum of its per-frame steps on the play's frame grid;
+//  - cues the music to the sample the target tick has in that play.
+// Not recomputed: the slow lens-flare fades (they follow what was visible over the last
+// frames; after a seek they fade from where they stood), and the scene time a key switch inside a
+// crossfade reads from a scene last drawn more than one frame before it.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/Music.h"
+#include "player/DemoPlayer.h"
+#include "player/StartState.h"
+#include "scene/Scene.h"
+#include "script/LoadCommands.h"
+#include "script/TimelineEvents.h"
+
+namespace vt {
+namespace {
+
+std::unique_ptr<Scene> KeysOf(const Scene& scene) {
+  auto holder = std::make_unique<Scene>();
+  holder->CopyKeysFrom(scene);
+  return holder;
+}
+
+// The frame grid of a fixed-step play from tick 0, computed as the offline renderer does.
+double GridTick(int64_t frame, int32_t fps) { return double(frame) * 20.0 / fps; }
+
+// The first frame at or after `tick`: the one in which an event at that time takes effect.
+int64_t FirstFrameFrom(double tick, int32_t fps) {
+  auto frame = int64_t(std::floor(tick * fps / 20.0));
+  while (frame > 0 && GridTick(frame - 1, fps) >= tick) --frame;
+  while (GridTick(frame, fps) < tick) ++frame;
+  return std::max<int64_t>(frame, 0);
+}
+
+SceneObject* ObjectBySurfaceName(Scene& scene, const char* name) {
+  for (RenderList Scene::*member : Scene::kListOrder)
+    for (SceneObject* object = (scene.*member).head; object; object = object->next)
+      if (object->surfaceName == name) return object;
+  return nullptr;
+}
+
+// Sample frames from the frame grid's tick `from` to `now`, on the music's 44.1 kHz clock.
+int64_t SamplesBetween(double from, double now) {
+  return int64_t(std::floor((now - from) * double(kFramesPerTick) + 1e-6));
+}
+
+}  // namespace
+
+void DemoPlayer::KeepStartState() {
+  auto kept = std::make_unique<StartState>();
+  for (Scene* scene = scenes.head; scene; scene = scene->next) {
+    StartState::SceneSettings s;
+    s.scene = scene;
+    s.keys = KeysOf(*scene);
+    s.hideTransparentInFog = scene->hideTransparentInFog;
+    s.flareSize = scene->flareSize;
+    s.slowFlares = scene->slowFlares;
+    s.currentTime = scene->currentTime;
+    kept->scenes.push_back(std::move(s));
+    for (RenderList Scene::*member : Scene::kListOrder)
+      for (SceneObject* object = (scene->*member).head; object; object = object->next)
+        if (object->IsFlare() == 1) {
+          auto* f = static_cast<FlareObject*>(object);
+          kept->flares.push_back(
+              {f, f->flareSize, f->fadeOutStart, f->fadeInStart, f->intensity, f->intensityAtStart, f->slowFlares});
+        }
+  }
+  kept->keySaveKeys = KeysOf(keySave);
+  for (int32_t i = 0; i < timeline.crossfadeEvents.count; ++i)
+    kept->crossfadeOffsets.push_back(timeline.crossfadeEvents.At<CrossfadeEvent>(i)->offset);
+  for (int32_t i = 0; i < timeline.rotateTextureEvents.count; ++i) {
+    auto* e = timeline.rotateTextureEvents.At<RotateTextureEvent>(i);
+    Scene* scene = scenes.FindByName(e->sceneName);
+    SceneObject* object = scene ? ObjectBySurfaceName(*scene, e->objectName) : nullptr;
+    bool seen = false;
+    for (const StartState::Projection& p : kept->projections) seen = seen || p.object == object;
+    if (object && !seen) kept->projections.push_back({object, object->projectionAngles, object->polygons});
+  }
+  for (const LoadCommandLine& line : ReadLoadCommands(script)) {
+    if (line.command != LoadCommand::LoadMod && line.command != LoadCommand::LoadStream) continue;
+    kept->musicFile = line.arguments.file;
+    kept->musicIsModule = line.command == LoadCommand::LoadMod;
+  }
+  startState = std::move(kept);
+}
+
+bool DemoPlayer::SeekTo(double now, int32_t fps) {
+  if (!startState) KeepStartState();
+  StartState& kept = *startState;
+
+  // The start state.
+  for (StartState::SceneSettings& s : kept.scenes) {
+    s.scene->CopyKeysFrom(*s.keys);
+    s.scene->hideTransparentInFog = s.hideTransparentInFog;
+    s.scene->flareSize = s.flareSize;
+    s.scene->slowFlares = s.slowFlares;
+    s.scene->currentTime = s.currentTime;
+  }
+  for (const StartState::FlareFade& f : kept.flares) {
+    f.flare->flareSize = f.flareSize;
+    f.flare->fadeOutStart = f.fadeOutStart;
+    f.flare->fadeInStart = f.fadeInStart;
+    f.flare->intensity = f.intensity;
+    f.flare->intensityAtStart = f.intensityAtStart;
+    f.flare->slowFlares = f.slowFlares;
+  }
+  keySave.CopyKeysFrom(*kept.keySaveKeys);
+  keySave.name[0] = '\0';
+  keySave.currentTime = 0.0;
+  keysSource = nullptr;
+  timeShift = 0.0;
+  for (int32_t i = 0; i < timeline.crossfadeEvents.count; ++i)
+    timeline.crossfadeEvents.At<CrossfadeEvent>(i)->offset = kept.crossfadeOffsets[size_t(i)];
+  for (int32_t i = 0; i < timeline.sceneSettingEvents.count; ++i)
+    timeline.sceneSettingEvents.At<SceneSettingEvent>(i)->done = false;
+  for (int32_t i = 0; i < timeline.switchKeysEvents.count; ++i)
+    timeline.switchKeysEvents.At<SwitchKeysEvent>(i)->done = false;
+
+  // The frames in which one-shot events before `now` took effect, each after the frame before
+  // it. The music is left alone meanwhile: switches count as done, the start as made.
+  std::vector<int64_t> frames;
+  auto addEventFrame = [&](int32_t time) {
+    int64_t frame = FirstFrameFrom(time, fps);
+    if (GridTick(frame, fps) >= now) return;
+    if (frame > 0) frames.push_back(frame - 1);
+    frames.push_back(frame);
+  };
+  for (int32_t i = 0; i < timeline.sceneSettingEvents.count; ++i)
+    addEventFrame(timeline.sceneSettingEvents.At<SceneSettingEvent>(i)->time);
+  for (int32_t i = 0; i < timeline.switchKeysEvents.count; ++i)
+    addEventFrame(timeline.switchKeysEvents.At<SwitchKeysEvent>(i)->time);
+  // And the frame before `now`: a frame reads what its scenes' previous draw left (the flares'
+  // size, the scene time a key switch reads).
+  int64_t previous = FirstFrameFrom(now, fps) - 1;
+  if (previous >= 0) frames.push_back(previous);
+  std::sort(frames.begin(), frames.end());
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+  std::vector<bool> switchesMade;
+  for (int32_t i = 0; i < timeline.switchMusicEvents.count; ++i) {
+    auto* e = timeline.switchMusicEvents.At<SwitchMusicEvent>(i);
+    switchesMade.push_back(e->done);
+    e->done = true;
+  }
+  bool musicPlaying = music && music->playing;
+  if (music) music->playing = true;
+  for (int64_t frame : frames) {
+    double tick = GridTick(frame, fps);
+    if (timeline.exitTime != -1 && tick >= timeline.exitTime) break;
+    Frame(tick);
+  }
+  if (music) music->playing = musicPlaying;
+  for (int32_t i = 0; i < timeline.switchMusicEvents.count; ++i)
+    timeline.switchMusicEvents.At<SwitchMusicEvent>(i)->done = switchesMade[size_t(i)];
+
+  // Texture rotations: each frame of the grid before `now` turned the projection by
+  // (tick − start) × rate, added up in the order the frames add them.
+  for (const StartState::Projection& p : kept.projections) {
+    p.object->projectionAngles = p.angles;
+    for (size_t i = 0; i < p.polygons.size() && i < p.object->polygons.size(); ++i) {
+      std::memcpy(p.object->polygons[i].uv, p.polygons[i].uv, sizeof p.polygons[i].uv);
+      p.object->polygons[i].texture = p.polygons[i].texture;
+    }
+  }
+  std::vector<SceneObject*> turned;
+  for (int64_t frame = 0; GridTick(frame, fps) < now; ++frame) {
+    double tick = GridTick(frame, fps);
+    for (int32_t i = 0; i < timeline.rotateTextureEvents.count; ++i) {
+      auto* e = timeline.rotateTextureEvents.At<RotateTextureEvent>(i);
+      if (!(tick - e->time >= 0 && tick < e->end)) continue;
+      Scene* scene = scenes.FindByName(e->sceneName);
+      SceneObject* object = scene ? ObjectBySurfaceName(*scene, e->objectName) : nullptr;
+      if (!object) continue;
+      if (std::find(turned.begin(), turned.end(), object) == turned.end()) turned.push_back(object);
+      double d = tick - e->time;
+      object->projectionAngles =
+          Vec3{object->projectionAngles[0] + d * e->rates[0], object->projectionAngles[1] + d * e->rates[1],
+               object->projectionAngles[2] + d * e->rates[2]};
+    }
+  }
+  for (SceneObject* object : turned)
+    object->PlanarProjection(object->projectionAngles[0], object->projectionAngles[1], object->projectionAngles[2],
+                             object->textureSize[2] * 1.01, object->textureSize[1] * 1.01);
+
+  return CueMusic(now, fps);
+}
+
+bool DemoPlayer::CueMusic(double now, int32_t fps) {
+  if (!music) return true;
+  if (!startState) KeepStartState();
+  const StartState& kept = *startState;
+  // What is loaded now: the latest switch made, else the load phase's music.
+  const SwitchMusicEvent* loaded = nullptr;
+  for (int32_t i = 0; i < timeline.switchMusicEvents.count; ++i) {
+    auto* e = timeline.switchMusicEvents.At<SwitchMusicEvent>(i);
+    if (e->done && (!loaded || e->time >= loaded->time)) loaded = e;
+  }
+  // What a straight play hears at `now`: the latest of the music start and the switches made
+  // before the frame of `now`; a switch or a start due in that frame is left to it.
+  const SwitchMusicEvent* wanted = nullptr;
+  double wantedFrom = 0.0;
+  for (int32_t i = 0; i < timeline.switchMusicEvents.count; ++i) {
+    auto* e = timeline.switchMusicEvents.At<SwitchMusicEvent>(i);
+    double tick = GridTick(FirstFrameFrom(e->time, fps), fps);
+    e->done = tick < now;
+    if (e->done && (!wanted || tick >= wantedFrom)) {
+      wanted = e;
+      wantedFrom = tick;
+    }
+  }
+  double startTick = timeline.musicStart != -1 ? GridTick(FirstFrameFrom(timeline.musicStart, fps), fps) : now;
+  music->playing = startTick < now;
+
+  const char* file = wanted ? wanted->fileName : kept.musicFile.c_str();
+  const char* loadedFile = loaded ? loaded->fileName : kept.musicFile.c_str();
+  bool isModule = !wanted && kept.musicIsModule;
+  if (std::strcmp(file, loadedFile) != 0 || (wanted != nullptr) != (loaded != nullptr)) {
+    if (!(isModule ? music->LoadModule(file) : music->LoadStream(file))) return false;
+  }
+  // The start plays from the position its frame's tick gives; a switch from the beginning.
+  if (music->playing && (!wanted || startTick > wantedFrom)) {
+    int64_t first = int64_t(int32_t(startTick) - timeline.musicStart) * kFramesPerTick;
+    if (kept.musicIsModule && !wanted) first = 0;
+    return music->PlayFromFrame(std::max<int64_t>(first, 0) + SamplesBetween(startTick, now));
+  }
+  if (wanted) return music->PlayFromFrame(SamplesBetween(wantedFrom, now));
+  music->Stop();
+  return true;
+}
+
+}  // namespace vt

@@ -1,0 +1,141 @@
+// A seek gives the frame and the music a straight play gives: a small show on the built-in
+// show's data (crossfades, a key switch inside a crossfade, scene settings, a texture rotation,
+// render-to-picture, a music switch) is played frame by frame at a fixed step, the pixel hash
+// and the next samples of the music noted at a table of ticks; then the same player seeks to
+// each tick, out of order, and must give the same pixels and the same samples.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/AudioOutput.h"
+#include "device/OffscreenPresenter.h"
+#include "platform/ProcessExit.h"
+#include "player/DemoPlayer.h"
+#include "shell/DeviceSetup.h"
+
+namespace vt::test {
+namespace {
+
+constexpr const char* kShow =
+    "loadscene\tblack\t\tdata\\black.lws\r\n"
+    "loadscene\tcetiri\t\tdata\\cetiri.lws\r\n"
+    "loadscene\tsvetlo\t\tdata\\svetlo.lws\r\n"
+    "createpic\t\tbuffer\r\n"
+    "loadstream\tdata\\music.mp3\r\n"
+    "playmusic\t0\r\n"
+    "playscene\tblack\t0\t0.1\t0\r\n"
+    "renderinpic\tsvetlo\tbuffer\t0\t200\t10.5\t0\r\n"
+    "addpic\t\tbuffer\t0\t200\t0.5 0.5 1.0 1.0 0.3\r\n"
+    "rottexture\tcetiri\tvfg\t\t0\t150\t5.1\t5.0\t50.1\r\n"
+    "crossfade\tcetiri\t20\t60\t0.1\t0\r\n"
+    "switchkeys\tsvetlo\t40\r\n"
+    "hidetranspinfog\tcetiri\t30\t0\r\n"
+    "crossfade\tsvetlo\t80\t100\t10.5\t0\r\n"
+    "flaresize\tsvetlo\t70\t2.0\r\n"
+    "switchmusic\t90\tdata\\music.mp3\r\n"
+    "fadeto\t0x000000\t110\t130\t1.0\r\n"
+    "exit\t200\r\n";
+
+constexpr int32_t kFps = 20;                       // one tick per frame
+constexpr size_t kSamplesPerFrame = 44100 / kFps;  // the music of one frame
+
+struct ProcessEnded {
+  int code;
+};
+
+uint32_t g_milliseconds = 0;
+uint32_t FixedStepMilliseconds() { return g_milliseconds; }
+
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+struct Seen {
+  uint64_t pixels = 0;
+  std::vector<int16_t> music;
+};
+
+class SeekTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists("data/music.mp3") || !std::filesystem::exists("data/svetlo.lws"))
+      GTEST_SKIP() << "the show's data is missing: velturna-tool generate data";
+    previousHandler_ = SetExitHandler([](int code) { throw ProcessEnded{code}; });
+    SetDefaultAudioOutput(&audio_);
+    presenter_.clientWidth = 160;
+    presenter_.clientHeight = 120;
+    presenter_.desktopMode = DisplayMode{160, 120, 60, Format::X8R8G8B8};
+    DisplaySettings display{false, 160, 120, 32};
+    GraphicsSetup graphics;
+    ASSERT_EQ(CreateGraphicsDevice(presenter_, display, graphics), DeviceResult::Ok);
+    player_ = std::make_unique<DemoPlayer>();
+    player_->device = graphics.device;
+    player_->width = 160;
+    player_->height = 120;
+    player_->batchA = graphics.batchA;
+    player_->batchB = graphics.batchB;
+    player_->depthFormat = graphics.depthFormat;
+    player_->millisecondClock = FixedStepMilliseconds;
+    player_->script = kShow;
+    ASSERT_TRUE(player_->StartUp(""));
+    player_->KeepStartState();
+  }
+  void TearDown() override {
+    player_.reset();
+    ReleaseGraphicsDevice();
+    SetDefaultAudioOutput(nullptr);
+    if (previousHandler_) SetExitHandler(previousHandler_);
+  }
+
+  // Draws and presents tick `tick`, then takes the music that belongs to its frame.
+  Seen Draw(double tick) {
+    g_milliseconds = uint32_t(tick * 50);
+    player_->Frame(tick);
+    player_->device->Present();
+    Seen seen{Fnv1a(presenter_.frame), std::vector<int16_t>(kSamplesPerFrame * 2)};
+    audio_.Pull(seen.music.data(), kSamplesPerFrame);
+    return seen;
+  }
+
+  OffscreenPresenter presenter_;
+  PulledAudioOutput audio_;
+  std::unique_ptr<DemoPlayer> player_;
+  ExitHandler previousHandler_ = nullptr;
+};
+
+TEST_F(SeekTest, SeekingGivesTheFrameAndTheMusicOfAStraightPlay) {
+  // Ticks: before anything one-shot, inside the first crossfade before and after its key
+  // switch, after the scene setting, between the crossfades, after the flare size, inside the
+  // second crossfade, after the music switch, inside and after the fade to black.
+  const double ticks[] = {5, 25, 45, 50, 65, 75, 85, 90, 95, 120, 140};
+  std::map<double, Seen> played;
+  for (int32_t k = 0; k <= 140; ++k) {
+    Seen seen = Draw(k);
+    for (double t : ticks)
+      if (t == k) played[t] = seen;
+  }
+  // Later ticks first, so every seek has to undo what a later point left behind.
+  const double order[] = {140, 45, 95, 5, 85, 25, 120, 65, 90, 50, 75};
+  for (double t : order) {
+    ASSERT_TRUE(player_->SeekTo(t, kFps));
+    Seen seen = Draw(t);
+    EXPECT_EQ(seen.pixels, played[t].pixels) << "tick " << t;
+    EXPECT_EQ(seen.music, played[t].music) << "tick " << t;
+  }
+  // A straight play on from a seek stays with the straight play.
+  ASSERT_TRUE(player_->SeekTo(44, kFps));
+  Draw(44);
+  Seen next = Draw(45);
+  EXPECT_EQ(next.pixels, played[45].pixels);
+  EXPECT_EQ(next.music, played[45].music);
+}
+
+}  // namespace
+}  // namespace vt::test
