@@ -11,6 +11,8 @@
 namespace vt {
 namespace {
 
+FileReadListener g_fileReadListener = nullptr;
+
 bool Exists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
@@ -58,9 +60,17 @@ std::string ResolvePath(const char* path) {
 
 FILE* OpenFile(const char* path, const char* mode) { return std::fopen(ResolvePath(path).c_str(), mode); }
 
+FileReadListener SetFileReadListener(FileReadListener listener) {
+  FileReadListener previous = g_fileReadListener;
+  g_fileReadListener = listener;
+  return previous;
+}
+
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& reason) {
   bytes.clear();
-  FILE* file = OpenFile(path, "rb");
+  const std::string resolved = ResolvePath(path);
+  if (g_fileReadListener) g_fileReadListener(resolved);
+  FILE* file = std::fopen(resolved.c_str(), "rb");
   if (!file) {
     reason = std::string("cannot open: ") + std::strerror(errno);
     return false;

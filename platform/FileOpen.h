@@ -22,4 +22,9 @@ FILE* OpenFile(const char* path, const char* mode);
 // Reads a whole file. On failure `reason` says why ("cannot open: No such file or directory").
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& reason);
 
+// Told the resolved path of every file ReadWholeFile is asked for, read or not: a preview
+// watches what the show reads. Null: nobody. Returns the previous listener.
+using FileReadListener = void (*)(const std::string& resolvedPath);
+FileReadListener SetFileReadListener(FileReadListener listener);
+
 }  // namespace vt

@@ -7,6 +7,7 @@ namespace vt {
 namespace {
 
 const char* g_program = "velturna";
+ProblemListener g_problemListener = nullptr;
 
 // Length of the well-formed UTF-8 sequence starting at text[i] (2 to 4), or 0.
 size_t Utf8Length(std::string_view text, size_t i) {
@@ -56,6 +57,16 @@ void ReportProblem(const char* subject, const std::string& problem) {
   std::string line =
       std::string(g_program) + ": " + (*subject ? Printable(subject) : "''") + ": " + Printable(problem) + "\n";
   std::fputs(line.c_str(), stderr);
+  if (g_problemListener) {
+    line.pop_back();
+    g_problemListener(line);
+  }
+}
+
+ProblemListener SetProblemListener(ProblemListener listener) {
+  ProblemListener previous = g_problemListener;
+  g_problemListener = listener;
+  return previous;
 }
 
 void ReportProblem(const char* subject, const char* format, ...) {

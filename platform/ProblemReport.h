@@ -19,6 +19,11 @@ void ReportProblem(const char* subject, const char* format, ...) __attribute__((
 // The same with the problem as it stands; a zero byte in it (quoted from a file) is shown too.
 void ReportProblem(const char* subject, const std::string& problem);
 
+// Told every problem line as it is printed (without its line break): a preview shows the last
+// one over the picture. Null: nobody. Returns the previous listener.
+using ProblemListener = void (*)(const std::string& line);
+ProblemListener SetProblemListener(ProblemListener listener);
+
 // The text with control characters and bytes that are not UTF-8 shown as \xNN, so a line
 // about a binary file stays one line a terminal shows as it is.
 std::string Printable(std::string_view text);

@@ -92,13 +92,18 @@ void SdlWindow::Show() {
   if (window_) SDL_ShowWindow(window_);
 }
 
-bool SdlWindow::PollEvent(WindowEvent& event) {
+bool SdlWindow::PollEvent(WindowEvent& event, KeyPress* key) {
   SDL_Event e;
   if (!SDL_PollEvent(&e)) return false;
   event = WindowEvent::None;
   if (e.type == SDL_QUIT) event = WindowEvent::Quit;
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) event = WindowEvent::Quit;
-  if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) event = WindowEvent::Quit;
+  if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) {
+    event = WindowEvent::Quit;
+  } else if (e.type == SDL_KEYDOWN) {
+    event = WindowEvent::Key;
+    if (key) *key = KeyPress{int32_t(e.key.keysym.sym), (e.key.keysym.mod & KMOD_SHIFT) != 0};
+  }
   return true;
 }
 

@@ -17,7 +17,14 @@ namespace vt {
 // The window title: the class name with one blank before each letter.
 std::string SpacedTitle(const char* className);
 
-enum class WindowEvent { None, Quit };
+// Quit: the window was closed or Escape pressed. Key: another key went down (see KeyPress).
+enum class WindowEvent { None, Quit, Key };
+
+// A key that went down: its SDL key code and whether Shift was held.
+struct KeyPress {
+  int32_t key = 0;
+  bool shift = false;
+};
 
 class SdlWindow : public Presenter {
  public:
@@ -31,8 +38,9 @@ class SdlWindow : public Presenter {
   void Show();
   // Whether a present waits for the vertical retrace (full screen does, a window does not).
   bool WaitsForRetrace() const;
-  // Takes one waiting event, if any: returns false when none waits.
-  bool PollEvent(WindowEvent& event);
+  // Takes one waiting event, if any: returns false when none waits. A Key event fills `key`
+  // when given.
+  bool PollEvent(WindowEvent& event, KeyPress* key = nullptr);
 
   void GetClientSize(uint32_t& width, uint32_t& height) override;
   DisplayMode GetDesktopMode() override;

@@ -1,4 +1,4 @@
-// velturna-tool: render, bench, inspect and generate, for people who make and capture the show.
+// velturna-tool: play, render, bench, inspect and generate, for people who make and capture the show.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +8,7 @@
 #include "tools/bench/Bench.h"
 #include "tools/generate/Generate.h"
 #include "tools/inspect/TextInspect.h"
+#include "tools/play/Play.h"
 #include "tools/render/Render.h"
 
 namespace {
@@ -19,12 +20,13 @@ const char* UsageOf(const char* command) {
   if (std::strcmp(command, "bench") == 0) return vt::tool::kBenchUsage;
   if (std::strcmp(command, "inspect") == 0) return vt::tool::kInspectUsage;
   if (std::strcmp(command, "generate") == 0) return vt::gen::kGenerateUsage;
+  if (std::strcmp(command, "play") == 0) return vt::tool::kPlayUsage;
   return nullptr;
 }
 
 void PrintAllUsages(std::FILE* to) {
-  std::fputs("usage: velturna-tool <render|bench|inspect|generate> ...\n\n", to);
-  for (const char* command : {"render", "bench", "inspect", "generate"}) std::fputs(UsageOf(command), to);
+  std::fputs("usage: velturna-tool <play|render|bench|inspect|generate> ...\n\n", to);
+  for (const char* command : {"play", "render", "bench", "inspect", "generate"}) std::fputs(UsageOf(command), to);
 }
 
 }  // namespace
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> rest(argv + 2, argv + argc);
   if (std::strcmp(argv[1], "render") == 0) return vt::tool::RunRender(rest);
   if (std::strcmp(argv[1], "bench") == 0) return vt::tool::RunBench(rest);
+  if (std::strcmp(argv[1], "play") == 0) return vt::tool::RunPlay(rest);
   std::fprintf(stderr, "velturna-tool: unknown command '%s'\n", argv[1]);
   return 2;
 }

@@ -21,7 +21,9 @@ TEST(ToolCommandLine, HelpAndMistakes) {
       {{"inspect", "--help"}, 0, "FILE.lwo|FILE.lws", nullptr},
       {{"generate", "--help"}, 0, "--music-seconds", nullptr},
       {{}, 2, nullptr, "usage: velturna-tool"},
-      {{"play"}, 2, nullptr, "unknown command 'play'"},
+      {{"frobnicate"}, 2, nullptr, "unknown command 'frobnicate'"},
+      {{"play", "--help"}, 0, "Page Up/Down", nullptr},
+      {{"play", "--fps", "30"}, 2, nullptr, "play takes no --to or --fps"},
       {{"render"}, 2, nullptr, "--out is required"},
       {{"bench", "--fps", "fast"}, 2, nullptr, "--fps"},
   };

@@ -1,0 +1,112 @@
+// The preview's reload: a changed script takes effect, a broken file keeps the last show and
+// says which file and why, and a file deleted and written back is picked up. The preview
+// draws into an offscreen presenter here; keys and the window are tried under Xvfb
+// (tests/xvfb/play_keys.sh).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "device/OffscreenPresenter.h"
+#include "device/PngWriter.h"
+#include "tests/tools/ToolRunner.h"
+#include "tools/play/PreviewShow.h"
+
+namespace fs = std::filesystem;
+
+namespace vt::test {
+namespace {
+
+std::string Script(const char* pose) {
+  return std::string("loadpic\tp\tp.png\r\nplayscene\tnone\t0\t1\t0\r\nshowpic\tp\t0\t500\t") + pose +
+         "\r\nexit\t600\r\n";
+}
+
+void WritePicture(const fs::path& file, uint32_t colour) {
+  std::vector<uint32_t> pixels(16 * 16, colour);
+  ASSERT_TRUE(WriteArgbPng(pixels.data(), 16 * 4, 16, 16, false, file.string()));
+}
+
+// Moves a file's modification time on, so the change is seen whatever the clock's grain.
+void Touch(const fs::path& file, int seconds) {
+  fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::seconds(seconds));
+}
+
+class PlayReloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch.path.empty());
+    previousDirectory = fs::current_path();
+    fs::current_path(scratch.path);
+    WritePicture("p.png", 0xFF3060A0u);
+    WriteFile("s.txt", Script("0.5 0.5 1 1 1"));
+    presenter.clientWidth = 64;
+    presenter.clientHeight = 48;
+    presenter.desktopMode = DisplayMode{64, 48, 60, Format::X8R8G8B8};
+  }
+  void TearDown() override { fs::current_path(previousDirectory); }
+
+  std::vector<uint8_t> Frame(tool::PreviewShow& show) {
+    show.Draw(10, {});
+    return presenter.frame;
+  }
+
+  ToolScratch scratch;
+  fs::path previousDirectory;
+  OffscreenPresenter presenter;
+};
+
+TEST_F(PlayReloadTest, ChangesTakeEffectAndBrokenFilesKeepTheLastShow) {
+  tool::PreviewShow show("s.txt");
+  std::string error, which;
+  ASSERT_TRUE(show.OpenDevice(presenter, DisplaySettings{true, 64, 48, 32}, error)) << error;
+  ASSERT_TRUE(show.Load(10, false, error)) << error;
+  std::vector<uint8_t> whole = Frame(show);
+  EXPECT_FALSE(show.FilesChanged(which));
+
+  // A changed script: the picture now covers the left half only.
+  WriteFile("s.txt", Script("0.25 0.5 0.5 1 1"));
+  Touch("s.txt", 1);
+  ASSERT_TRUE(show.FilesChanged(which));
+  EXPECT_NE(which.find("s.txt"), std::string::npos) << which;
+  ASSERT_TRUE(show.Load(10, false, error)) << error;
+  std::vector<uint8_t> half = Frame(show);
+  EXPECT_NE(half, whole);
+
+  // A broken picture: the reload fails naming the file, the last show keeps playing.
+  WriteFile("p.png", "not a picture");
+  Touch("p.png", 2);
+  ASSERT_TRUE(show.FilesChanged(which));
+  EXPECT_NE(which.find("p.png"), std::string::npos) << which;
+  EXPECT_FALSE(show.Load(10, false, error));
+  EXPECT_NE(error.find("p.png"), std::string::npos) << error;
+  EXPECT_EQ(Frame(show), half);
+
+  // Deleted: seen as a change, and the reload fails; written back (another colour): picked up.
+  fs::remove("p.png");
+  ASSERT_TRUE(show.FilesChanged(which));
+  EXPECT_FALSE(show.Load(10, false, error));
+  EXPECT_NE(error.find("p.png"), std::string::npos) << error;
+  EXPECT_FALSE(show.FilesChanged(which));
+  WritePicture("p.png", 0xFFA06030u);
+  ASSERT_TRUE(show.FilesChanged(which));
+  ASSERT_TRUE(show.Load(10, false, error)) << error;
+  std::vector<uint8_t> recoloured = Frame(show);
+  EXPECT_NE(recoloured, half);
+  EXPECT_NE(recoloured, whole);
+}
+
+TEST_F(PlayReloadTest, AScriptThatCannotBeReadFailsTheFirstLoad) {
+  tool::PreviewShow show("missing.txt");
+  std::string error;
+  ASSERT_TRUE(show.OpenDevice(presenter, DisplaySettings{true, 64, 48, 32}, error)) << error;
+  EXPECT_FALSE(show.Load(0, false, error));
+  EXPECT_NE(error.find("missing.txt"), std::string::npos) << error;
+  EXPECT_FALSE(show.Loaded());
+}
+
+}  // namespace
+}  // namespace vt::test

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The preview's keys in a real window under Xvfb, playing the built-in show from the show's data
+# folder: Space pauses (two screenshots a second apart are the same), Right seeks (the picture
+# changes), Escape ends it with exit code 0. Usage: play_keys.sh PATH/TO/velturna-tool DATA_PARENT
+set -u
+tool=$1
+showdir=$2
+for program in Xvfb xdotool import cmp; do
+  command -v "$program" >/dev/null || { echo "skipping: $program is not installed"; exit 77; }
+done
+workdir=$(mktemp -d)
+trap 'rm -rf "$workdir"' EXIT
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$workdir"' EXIT
+for _ in $(seq 300); do [ -s "$workdir/display" ] && break; sleep 0.1; done
+[ -s "$workdir/display" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -1 "$workdir/display")
+for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+cd "$showdir"
+"$tool" play --size 320x240 --from 1000 >/dev/null 2>"$workdir/stderr" &
+pid=$!
+trap 'kill $pid 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$workdir"' EXIT
+fail() { echo "$1"; cat "$workdir/stderr"; exit 1; }
+
+window=""
+for _ in $(seq 1200); do
+  window=$(xdotool search --name '^ v e l t u r n a$' 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no preview window appeared on $DISPLAY"
+shot() { import -window "$window" "$workdir/$1.png" 2>/dev/null; }
+
+# Playing: the picture moves (generous waits: the sanitizer build loads and draws slowly).
+shot before
+moving=""
+for _ in $(seq 240); do
+  sleep 0.5
+  shot now
+  cmp -s "$workdir/before.png" "$workdir/now.png" || { moving=yes; break; }
+done
+[ -n "$moving" ] || fail "the picture never moved"
+
+xdotool key --window "$window" space
+sleep 2
+shot paused1
+sleep 1
+shot paused2
+cmp -s "$workdir/paused1.png" "$workdir/paused2.png" || fail "Space did not pause: the picture moved"
+
+xdotool key --window "$window" Right
+changed=""
+for _ in $(seq 120); do
+  sleep 0.5
+  shot seeked
+  cmp -s "$workdir/paused2.png" "$workdir/seeked.png" || { changed=yes; break; }
+done
+[ -n "$changed" ] || fail "Right did not change the picture"
+
+xdotool key --window "$window" Escape
+for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && fail "Escape did not end the preview"
+wait $pid
+code=$?
+[ $code -eq 0 ] || fail "exit code $code after Escape, expected 0"
+echo "Space paused, Right seeked, Escape ended the preview with 0"

@@ -1,0 +1,66 @@
+// The show a preview plays: the device on the preview's window, the player of the last script
+// that loaded, and its reload. A reload builds a new player beside the old one and keeps the
+// old one when the new one fails, so a broken file never takes the picture away. Time is the
+// preview's: the lens-flare fades read a millisecond clock that follows the preview's tick, and
+// a seek gives the state a fixed-step play from tick 0 at kGridFps would have.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/GraphicsDevice.h"
+#include "platform/ProcessExit.h"
+#include "player/DemoPlayer.h"
+#include "shell/DeviceSetup.h"
+#include "tools/play/FileWatch.h"
+
+namespace vt::tool {
+
+constexpr int32_t kGridFps = 60;
+
+class PreviewShow {
+ public:
+  // `scriptFile` empty: the built-in script.
+  explicit PreviewShow(std::string scriptFile);
+  ~PreviewShow();
+  PreviewShow(const PreviewShow&) = delete;
+  PreviewShow& operator=(const PreviewShow&) = delete;
+
+  // Makes the device the player would use on `presenter` (which must outlive this object).
+  bool OpenDevice(Presenter& presenter, const DisplaySettings& display, std::string& error);
+
+  // Loads the script and everything it names into a new player; on success the new player
+  // replaces the old one and is left at tick `now`, with its music cued when `musicOn`. On
+  // failure the old player stays and `error` holds the one line that says why. Either way the
+  // files read (and the script) are watched from then on.
+  bool Load(double now, bool musicOn, std::string& error);
+  // True when a watched file changed since the last load; `which` names it.
+  bool FilesChanged(std::string& which) const { return watch_.Changed(which); }
+
+  // The show's state just before tick `now` in a straight play; the music cued there when
+  // `musicOn`, else stopped.
+  bool SeekTo(double now, bool musicOn);
+  // Draws tick `now` (the timeline moves on as in a play), then `overlay` lines over it, and
+  // presents the frame.
+  void Draw(double now, const std::vector<std::string>& overlay);
+  void StopMusic();
+  bool CueMusic(double now);
+
+  // The last tick a frame may be drawn at: just before the exit time (or far ahead).
+  double LastTick() const;
+  DemoPlayer& Player() { return *player_; }
+  bool Loaded() const { return player_ != nullptr; }
+
+ private:
+  std::string scriptFile_;
+  std::string scriptText_;  // of the player that plays
+  GraphicsSetup graphics_;
+  bool deviceMade_ = false;
+  std::unique_ptr<DemoPlayer> player_;
+  FileWatch watch_;
+  ExitHandler previousHandler_ = nullptr;
+};
+
+}  // namespace vt::tool
