@@ -59,7 +59,8 @@ bool TextureEntry::LoadKeyedTexture(const char* file, uint32_t colourKey) {
   } else {
     request = SmallRequest(Format::A1R5G5B5);
   }
-  request.colourKey = 0xFF000000u + (colourKey & 0x00FFFFFFu);
+  // Added as given (wrapping): a key with bits above 24 names a colour that is not opaque.
+  request.colourKey = 0xFF000000u + colourKey;
   if (!Load(*this, file, request)) return false;
   hasAlpha = 1;
   return true;

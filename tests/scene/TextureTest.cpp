@@ -95,6 +95,25 @@ TEST_F(Textures, ColourKeyMakesTransparentBlack) {
   EXPECT_EQ(Texel(small.texture, 0, 0), 0xFC00u);
 }
 
+// The key is added to 0xFF000000 as given: bits above the colour's 24 change (wrap) its alpha.
+TEST_F(Textures, ColourKeyTakesAllItsBits) {
+  const std::string rgba = dir / "keys.png";
+  const std::vector<uint32_t> file = {0xFF102030, 0xFE102030, 0x00102030};
+  test::WritePng(rgba, 3, 1, file, true);
+  struct Case {
+    uint32_t key;
+    int keyedTexel;
+  };
+  for (Case c : {Case{0x00102030, 0}, Case{0xFF102030, 1}, Case{0x01102030, 2}}) {
+    TextureEntry keyed;
+    keyed.device = &device;
+    ASSERT_TRUE(keyed.LoadKeyedTexture(rgba.c_str(), c.key));
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(Texel(keyed.texture, uint32_t(x), 0), x == c.keyedTexel ? 0u : file[size_t(x)])
+          << std::hex << "key " << c.key << ", texel " << x;
+  }
+}
+
 TEST_F(Textures, AlphaTextureKeepsTheFilesAlpha) {
   const std::string rgba = dir / "alpha.png";
   test::WritePng(rgba, 2, 1, {0x80112233, 0x00445566}, true);
