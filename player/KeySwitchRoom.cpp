@@ -25,12 +25,14 @@ void Grow(Scene& scene, const Room& room) {
       object->camera = &scene.camera;
       object->device = scene.device;
       object->textureCache = scene.textureCache;
+      object->keyRoom = true;
       list.Append(object);
     }
   }
   for (int32_t n = scene.lights.Count(); n < room.lights; ++n) {
     auto* light = new Light;
     light->camera = &scene.camera;
+    light->keyRoom = true;
     scene.lights.Append(light);
   }
 }

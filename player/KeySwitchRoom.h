@@ -10,7 +10,8 @@ class DemoPlayer;
 
 // When the timeline switches keys: gives every loaded scene, and the player's key-save scene, as
 // many objects in each render list and as many lights as the largest scene has. The objects and
-// lights added carry no mesh and no path, so they draw and light nothing.
+// lights added carry no mesh and no path, so they draw and light nothing, and are marked as
+// room: a key copy from their scene stops before them, as it would have without them.
 void PrepareKeySwitchRoom(DemoPlayer& player);
 
 }  // namespace vt

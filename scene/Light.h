@@ -29,6 +29,7 @@ class Light {
   double cameraMatrix[4][3] = {};
   int32_t keyCount = 0;
   const MotionKey* keys = nullptr;
+  bool keyRoom = false;    // as SceneObject::keyRoom
   double flareSide = 0.0;  // side of the light's lens flare; 0 when it has none
 };
 

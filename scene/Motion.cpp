@@ -115,12 +115,27 @@ void EvaluateMotion(int keyCount, const MotionKey* keys, double t, Light& owner)
   EvaluatePosition(keys, FindSpan(keyCount, keys, t), t, owner.position);
 }
 
+namespace {
+
+// How many entries of a list lead up to the first start-up room entry: the ones with a path.
+template <class Entry>
+int32_t WithPaths(const Entry* head) {
+  int32_t n = 0;
+  for (; head && !head->keyRoom; head = head->next) ++n;
+  return n;
+}
+
+}  // namespace
+
+// Pairs by position and stops at the shorter list; room entries of the source (made at start-up
+// when the timeline switches keys) do not count, so target entries beyond the source's real ones
+// keep their own paths.
 void Scene::CopyKeysFrom(const Scene& source) {
   for (RenderList Scene::*member : kListOrder) {
     RenderList& target = this->*member;
     const RenderList& from = source.*member;
     // Entries added here carry only a path: no mesh, so they draw nothing.
-    for (int32_t n = target.Count(), want = from.Count(); n < want; ++n) {
+    for (int32_t n = target.Count(), want = WithPaths(from.head); n < want; ++n) {
       auto* object = new SceneObject;
       object->camera = &camera;
       object->device = device;
@@ -128,23 +143,25 @@ void Scene::CopyKeysFrom(const Scene& source) {
       target.Append(object);
     }
     SceneObject* t = target.head;
-    for (const SceneObject* s = from.head; s && t; s = s->next, t = t->next) {
+    for (const SceneObject* s = from.head; s && !s->keyRoom && t; s = s->next, t = t->next) {
       t->keyCount = s->keyCount;
       t->keys = s->keys;
+      t->keyRoom = false;
     }
   }
   camera.keyCount = source.camera.keyCount;
   camera.keys = source.camera.keys;
   // Lights added here are black: they add nothing to any colour.
-  for (int32_t n = lights.Count(), want = source.lights.Count(); n < want; ++n) {
+  for (int32_t n = lights.Count(), want = WithPaths(source.lights.head); n < want; ++n) {
     auto* light = new Light;
     light->camera = &camera;
     lights.Append(light);
   }
   Light* t = lights.head;
-  for (const Light* s = source.lights.head; s && t; s = s->next, t = t->next) {
+  for (const Light* s = source.lights.head; s && !s->keyRoom && t; s = s->next, t = t->next) {
     t->keyCount = s->keyCount;
     t->keys = s->keys;
+    t->keyRoom = false;
   }
 }
 

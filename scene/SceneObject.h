@@ -116,6 +116,9 @@ class SceneObject {
   double projection[4][4] = {};
   int32_t keyCount = 0;
   const MotionKey* keys = nullptr;
+  // Room made at start-up for a path a key switch may bring: no path of its own to hand on
+  // (CopyKeysFrom stops at it) until a copy gives it one.
+  bool keyRoom = false;
   uint8_t smoothing = 0;
   uint8_t outline = 0;
   double transparency = 0.0;  // 0..1 (TRAN / 255)

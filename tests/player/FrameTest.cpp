@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "player/KeySwitchRoom.h"
+#include "scene/Light.h"
 #include "scene/Picture.h"
+#include "scene/Scene.h"
+#include "scene/SceneObject.h"
 #include "tests/player/PlayerFixture.h"
 
 namespace vt::test {
@@ -159,6 +163,50 @@ TEST_F(FrameTest, KeySwitchAndSceneSettingsFireOnce) {
   a->camera.keyCount = 0;
   player.Frame(70);
   EXPECT_EQ(a->camera.keys, nullptr);
+}
+
+// Start-up makes every scene as long as the longest, the key scene too; its room entries must not
+// pair with the target's extra objects and lights, which keep moving along their own paths.
+TEST_F(FrameTest, KeySwitchLeavesTargetEntriesBeyondTheKeySceneTheirPaths) {
+  Scene* a = AddScene("a");
+  Scene* k = AddScene("k");
+  std::vector<const MotionKey*> own, given;
+  for (int i = 0; i < 3; ++i) {
+    auto* object = new SceneObject;
+    object->keyCount = 2;
+    object->keys = a->NewKeys(2);
+    object->camera = &a->camera;
+    own.push_back(object->keys);
+    a->smoothList.Append(object);
+  }
+  for (int i = 0; i < 2; ++i) {
+    auto* object = new SceneObject;
+    object->keyCount = 2;
+    object->keys = k->NewKeys(2);
+    object->camera = &k->camera;
+    given.push_back(object->keys);
+    k->smoothList.Append(object);
+  }
+  for (Scene* scene : {a, a, k}) {
+    auto* light = new Light;
+    light->keyCount = 2;
+    light->keys = scene->NewKeys(2);
+    light->camera = &scene->camera;
+    scene->lights.Append(light);
+  }
+  const MotionKey* secondLightPath = a->lights.head->next->keys;
+  Parse("playscene a 0 1.0\r\nswitchkeys k 50\r\n");
+  PrepareKeySwitchRoom(player);
+  ASSERT_EQ(k->smoothList.Count(), 3);
+  player.Frame(60);
+
+  const SceneObject* object = a->smoothList.head;
+  EXPECT_EQ(object->keys, given[0]);
+  EXPECT_EQ(object->next->keys, given[1]);
+  EXPECT_EQ(object->next->next->keys, own[2]);
+  EXPECT_EQ(object->next->next->keyCount, 2);
+  EXPECT_EQ(a->lights.head->keys, k->lights.head->keys);
+  EXPECT_EQ(a->lights.head->next->keys, secondLightPath);
 }
 
 TEST_F(FrameTest, ExitTimeEndsTheProcessWithOne) {
