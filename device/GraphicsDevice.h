@@ -296,6 +296,12 @@ class Presenter {
   virtual DisplayMode GetDesktopMode() = 0;
   // pixels: rows of the back buffer in its own format, pitch bytes apart.
   virtual void Present(const void* pixels, int32_t pitch, uint32_t width, uint32_t height, Format format) = 0;
+  // False: the presenter drops the pixels it is given (a benchmark), so a device that would
+  // have to fetch them first only finishes the frame and passes null.
+  virtual bool WantsPixels() { return true; }
+  // Devices on OpenGL offer the back buffer as a framebuffer object of the current context
+  // first: true when the presenter showed it, false when it wants pixels instead.
+  virtual bool PresentFramebuffer(uint32_t /*framebuffer*/, uint32_t /*width*/, uint32_t /*height*/) { return false; }
 };
 
 // The factory that stands where the old API's top-level object stood.

@@ -17,6 +17,7 @@ class OffscreenPresenter : public Presenter {
   void GetClientSize(uint32_t& width, uint32_t& height) override;
   DisplayMode GetDesktopMode() override;
   void Present(const void* pixels, int32_t pitch, uint32_t width, uint32_t height, Format format) override;
+  bool WantsPixels() override { return keepFrames; }
 
   // Set by the owner before the device is made.
   DisplayMode desktopMode;

@@ -1,5 +1,6 @@
-// A small software device on an offscreen presenter, with helpers to draw vertex lists and read
-// pixels back, shared by the device tests.
+// A small device on an offscreen presenter, with helpers to draw vertex lists and read pixels
+// back, shared by the device tests. Software unless a test running on each device (OnEachDevice)
+// asks for the GL device.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,13 +8,21 @@
 #include <cstring>
 #include <vector>
 
+#include <memory>
+#include <string>
+
+#include "device/DeviceKind.h"
 #include "device/OffscreenPresenter.h"
 #include "device/SoftwareDevice.h"
 #include "device/TLVertex.h"
+#include "device/gl/GlDevice.h"
 
 namespace vt::test {
 
 struct DeviceFixture {
+  // The device the next fixtures make.
+  static inline DeviceKind kind = DeviceKind::Software;
+
   explicit DeviceFixture(uint32_t width = 16, uint32_t height = 16, Format format = Format::X8R8G8B8,
                          Format depth = Format::D24S8, RasterPath path = RasterPath::Reference, int threads = 1)
       : presenter(width, height, format) {
@@ -27,9 +36,16 @@ struct DeviceFixture {
     SoftwareDeviceOptions options;
     options.rasterPath = path;
     options.threads = threads;
-    GraphicsDevice* d = nullptr;
-    EXPECT_EQ(SoftwareDevice::Create(p, &presenter, options, &d), DeviceResult::Ok);
-    device = static_cast<SoftwareDevice*>(d);
+    if (kind == DeviceKind::Gl) {
+      std::string error;
+      auto context = CreateHeadlessGlContext(error);
+      EXPECT_NE(context, nullptr) << error;
+      auto* gl = new GlGraphicsSystem(std::move(context), &presenter);
+      system = gl;
+      EXPECT_EQ(gl->CreateDevice(p, &device), DeviceResult::Ok) << gl->error;
+    } else {
+      EXPECT_EQ(SoftwareDevice::Create(p, &presenter, options, &device), DeviceResult::Ok);
+    }
     device->CreateVertexBuffer(4096 * 32, 0, VertexFormat::TLVertex, Pool::Default, &buffer);
     device->SetRenderState(RenderState::CullMode, Cull::None);
     device->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, 0, 1.0f, 0);
@@ -37,6 +53,7 @@ struct DeviceFixture {
   ~DeviceFixture() {
     buffer->Release();
     device->Release();
+    if (system) system->Release();
   }
   DeviceFixture(const DeviceFixture&) = delete;
   DeviceFixture& operator=(const DeviceFixture&) = delete;
@@ -54,24 +71,74 @@ struct DeviceFixture {
   }
   DeviceResult Triangles(const std::vector<TLVertex>& v) { return Draw(PrimitiveType::TriangleList, v); }
 
-  // A raw back-buffer pixel (32-bit formats: the whole word; 16-bit: the 16-bit code).
-  uint32_t Raw(int x, int y) {
-    SoftwareSurface* b = device->BackBuffer();
-    const uint8_t* p = b->Bits() + size_t(y) * b->Pitch() + size_t(x) * BytesPerPixel(b->GetFormat());
-    if (BytesPerPixel(b->GetFormat()) == 4) return *reinterpret_cast<const uint32_t*>(p);
-    return *reinterpret_cast<const uint16_t*>(p);
+  SoftwareDevice* Software() { return kind == DeviceKind::Software ? static_cast<SoftwareDevice*>(device) : nullptr; }
+
+  // The back buffer's raw pixels through LockRect (32-bit formats: whole words; 16-bit: codes).
+  std::vector<uint32_t> RawPixels() {
+    Surface* back = nullptr;
+    device->GetRenderTarget(&back);
+    SurfaceDesc desc;
+    back->GetDesc(desc);
+    LockedRect r;
+    EXPECT_EQ(back->LockRect(r, nullptr, 0), DeviceResult::Ok);
+    std::vector<uint32_t> pixels(size_t(desc.width) * desc.height);
+    for (uint32_t y = 0; y < desc.height; ++y)
+      for (uint32_t x = 0; x < desc.width; ++x) {
+        const uint8_t* p = static_cast<const uint8_t*>(r.bits) + size_t(y) * r.pitch;
+        pixels[size_t(y) * desc.width + x] = BytesPerPixel(desc.format) == 4 ? reinterpret_cast<const uint32_t*>(p)[x]
+                                                                             : reinterpret_cast<const uint16_t*>(p)[x];
+      }
+    back->UnlockRect();
+    back->Release();
+    width = desc.width;
+    return pixels;
   }
+  uint32_t Raw(int x, int y) { return RawPixels()[size_t(y) * width + size_t(x)]; }
   int CountNonZero() {
     int n = 0;
-    for (uint32_t y = 0; y < device->BackBuffer()->Height(); ++y)
-      for (uint32_t x = 0; x < device->BackBuffer()->Width(); ++x) n += Raw(int(x), int(y)) != 0;
+    for (uint32_t p : RawPixels()) n += p != 0;
     return n;
   }
 
   OffscreenPresenter presenter;
-  SoftwareDevice* device = nullptr;
+  GraphicsSystem* system = nullptr;  // the GL device's
+  GraphicsDevice* device = nullptr;
   VertexBuffer* buffer = nullptr;
+  uint32_t width = 0;
 };
+
+// Whether a GL device can be made here (once per process); `reason` says why not.
+inline bool GlDeviceAvailable(std::string& reason) {
+  static std::string why;
+  static bool available = [] {
+    auto context = CreateHeadlessGlContext(why);
+    return context != nullptr;
+  }();
+  reason = why;
+  return available;
+}
+
+// Base of the tests whose rules both devices share: each runs once per device, the GL one
+// skipped (with the reason) where no GL context can be made.
+class OnEachDevice : public ::testing::TestWithParam<DeviceKind> {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    if (GetParam() == DeviceKind::Gl && !GlDeviceAvailable(reason))
+      GTEST_SKIP() << "no OpenGL context can be made here (" << reason << ")";
+    DeviceFixture::kind = GetParam();
+  }
+  void TearDown() override { DeviceFixture::kind = DeviceKind::Software; }
+};
+
+inline std::string DeviceParamName(const ::testing::TestParamInfo<DeviceKind>& info) {
+  return info.param == DeviceKind::Gl ? "Gl" : "Software";
+}
+
+#define VT_ON_EACH_DEVICE(Suite)                                                                                \
+  class Suite : public ::vt::test::OnEachDevice {};                                                             \
+  INSTANTIATE_TEST_SUITE_P(Devices, Suite, ::testing::Values(::vt::DeviceKind::Software, ::vt::DeviceKind::Gl), \
+                           ::vt::test::DeviceParamName)
 
 inline TLVertex V(float x, float y, uint32_t diffuse = 0xFFFFFFFF, float z = 0.5f, float u = 0, float v = 0,
                   uint32_t specular = 0xFF000000u, float rhw = 1.0f) {

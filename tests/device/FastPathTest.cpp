@@ -31,8 +31,8 @@ struct Scenario {
 std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t seed) {
   const uint32_t W = 280, H = 240;
   test::DeviceFixture f(W, H, sc.target, sc.depth, variant.path, variant.threads);
-  f.device->SetVectorKernels(variant.vector);
-  f.device->FastPath().SetWorkSplit(variant.split);
+  f.Software()->SetVectorKernels(variant.vector);
+  f.Software()->FastPath().SetWorkSplit(variant.split);
   std::mt19937 rng(seed);
   auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
   auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
@@ -119,12 +119,12 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
   }
   if (variant.path == RasterPath::Fast && variant.split == raster::WorkSplit::Dealt)
     for (int t = 0; t < variant.threads; ++t) {
-      raster::ThreadWork work = f.device->FastPath().WorkOf(t);
+      raster::ThreadWork work = f.Software()->FastPath().WorkOf(t);
       EXPECT_GT(work.setupChunks, 0u) << "thread " << t << " of " << variant.threads << " set up nothing";
       EXPECT_GT(work.bands, 0u) << "thread " << t << " of " << variant.threads << " drew no band";
     }
   std::vector<uint8_t> out;
-  SoftwareSurface* bb = f.device->BackBuffer();
+  SoftwareSurface* bb = f.Software()->BackBuffer();
   out.assign(bb->Bits(), bb->Bits() + size_t(bb->Pitch()) * bb->Height());
   Surface* ds = nullptr;
   f.device->GetDepthStencilSurface(&ds);

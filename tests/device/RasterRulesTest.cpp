@@ -12,7 +12,18 @@ using test::DeviceFixture;
 using test::Quad;
 using test::V;
 
-TEST(Coverage, TopLeftRuleExamples) {
+VT_ON_EACH_DEVICE(Coverage);
+VT_ON_EACH_DEVICE(Depth);
+VT_ON_EACH_DEVICE(Stage);
+VT_ON_EACH_DEVICE(Fog);
+VT_ON_EACH_DEVICE(AlphaTest);
+VT_ON_EACH_DEVICE(Blending);
+VT_ON_EACH_DEVICE(Sampling);
+VT_ON_EACH_DEVICE(SixteenBit);
+VT_ON_EACH_DEVICE(Interpolation);
+VT_ON_EACH_DEVICE(Points);
+
+TEST_P(Coverage, TopLeftRuleExamples) {
   struct Case {
     std::vector<TLVertex> v;
     int pixels;
@@ -29,7 +40,7 @@ TEST(Coverage, TopLeftRuleExamples) {
   }
 }
 
-TEST(Coverage, SharedEdgesCoverEachPixelOnce) {
+TEST_P(Coverage, SharedEdgesCoverEachPixelOnce) {
   // Additive blending of 1 per triangle: any pixel drawn twice would read 2.
   DeviceFixture f(32, 32, Format::A8R8G8B8);
   f.device->SetRenderState(RenderState::AlphaBlendEnable, 1u);
@@ -58,7 +69,7 @@ TEST(Coverage, SharedEdgesCoverEachPixelOnce) {
   EXPECT_EQ(covered, 27 * 24);
 }
 
-TEST(Coverage, CullModes) {
+TEST_P(Coverage, CullModes) {
   struct Case {
     Cull cull;
     int clockwise, counterClockwise;
@@ -74,7 +85,7 @@ TEST(Coverage, CullModes) {
   }
 }
 
-TEST(Depth, TiesPassLessEqualAndFailLess) {
+TEST_P(Depth, TiesPassLessEqualAndFailLess) {
   for (Format depth : {Format::D16, Format::D24S8}) {
     DeviceFixture f(8, 8, Format::X8R8G8B8, depth);
     f.Triangles(Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFFFF0000, 0, 0, 1, 1, 0.3f));
@@ -93,7 +104,7 @@ TEST(Depth, TiesPassLessEqualAndFailLess) {
   }
 }
 
-TEST(Depth, WriteDisableAndZEnable) {
+TEST_P(Depth, WriteDisableAndZEnable) {
   DeviceFixture f(8, 8);
   f.device->SetRenderState(RenderState::ZWriteEnable, 0u);
   f.Triangles(Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFFFF0000, 0, 0, 1, 1, 0.2f));
@@ -106,25 +117,25 @@ TEST(Depth, WriteDisableAndZEnable) {
   EXPECT_EQ(f.Raw(1, 1), 0xFFFFFFFFu);
 }
 
-TEST(Depth, ClearWritesTheLargestCode) {
+TEST(DepthSurface, ClearWritesTheLargestCode) {
   DeviceFixture f(4, 4, Format::X8R8G8B8, Format::D16);
   Surface* ds = nullptr;
   ASSERT_EQ(f.device->GetDepthStencilSurface(&ds), DeviceResult::Ok);
-  auto* s = static_cast<SoftwareSurface*>(ds);
+  auto* s = static_cast<SoftwareSurface*>(ds);  // depth codes are seen only in memory
   EXPECT_EQ(reinterpret_cast<const uint16_t*>(s->Bits())[5], 0xFFFF);
   f.device->Clear(0, nullptr, ClearFlags::ZBuffer, 0, 0.5f, 0);
   EXPECT_EQ(reinterpret_cast<const uint16_t*>(s->Bits())[5], 32768);  // round(0.5 * 65535)
   ds->Release();
 }
 
-TEST(Stage, NoTextureGivesDiffuseColourAndAlpha) {
+TEST_P(Stage, NoTextureGivesDiffuseColourAndAlpha) {
   DeviceFixture f(4, 4);
   // Creation defaults: MODULATE(TEXTURE, CURRENT), SELECTARG1(TEXTURE) with nothing bound.
   f.Triangles(Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0x40123456));
   EXPECT_EQ(f.Raw(1, 1), 0x40123456u);  // the X byte holds the pipeline's alpha
 }
 
-TEST(Stage, ModulateAndSelect) {
+TEST_P(Stage, ModulateAndSelect) {
   DeviceFixture f(4, 4);
   Texture* t = test::MakeTexture(f.device, 1, 1, Format::A8R8G8B8, [](uint32_t, uint32_t) { return 0x80FF8000u; });
   f.device->SetTexture(0, t);
@@ -142,7 +153,7 @@ TEST(Stage, ModulateAndSelect) {
   t->Release();
 }
 
-TEST(Fog, SpecularAlphaMixesTowardsFogColourBeforeBlending) {
+TEST_P(Fog, SpecularAlphaMixesTowardsFogColourBeforeBlending) {
   DeviceFixture f(4, 4);
   f.device->SetRenderState(RenderState::FogEnable, 1u);
   f.device->SetRenderState(RenderState::FogColor, 0x00000080u);
@@ -163,7 +174,7 @@ TEST(Fog, SpecularAlphaMixesTowardsFogColourBeforeBlending) {
   EXPECT_EQ(f.Raw(1, 1), 0x80FF0000u);
 }
 
-TEST(AlphaTest, GreaterEqualReference) {
+TEST_P(AlphaTest, GreaterEqualReference) {
   DeviceFixture f(4, 4);
   f.device->SetRenderState(RenderState::AlphaTestEnable, 1u);
   f.device->SetRenderState(RenderState::AlphaFunc, Compare::GreaterEqual);
@@ -175,7 +186,7 @@ TEST(AlphaTest, GreaterEqualReference) {
   EXPECT_EQ(f.Raw(1, 1), 0x08FFFFFFu);
 }
 
-TEST(Blend, EachFactorPair) {
+TEST_P(Blending, EachFactorPair) {
   const uint32_t src = 0x80C06020, dst = 0x40204080;
   struct Case {
     Blend s, d;
@@ -214,7 +225,7 @@ TEST(Blend, EachFactorPair) {
   EXPECT_EQ(mix(0x80808080, 0x7F7F7F7F) & 0x00FF0000, 0x00700000u);
 }
 
-TEST(Blend, XFormatTargetsReadDestinationAlphaAsOne) {
+TEST_P(Blending, XFormatTargetsReadDestinationAlphaAsOne) {
   DeviceFixture f(4, 4, Format::X8R8G8B8);
   f.device->Clear(0, nullptr, ClearFlags::Target, 0x00102030, 1, 0);  // X byte 0
   f.device->SetRenderState(RenderState::AlphaBlendEnable, 1u);
@@ -225,7 +236,7 @@ TEST(Blend, XFormatTargetsReadDestinationAlphaAsOne) {
 }
 
 // A quad shifted by -0.5 pixel puts pixel centres on texel centres: the texture comes out exact.
-TEST(Sampling, ShiftedQuadCopiesTextureExactly) {
+TEST_P(Sampling, ShiftedQuadCopiesTextureExactly) {
   auto texel = [](uint32_t x, uint32_t y) { return 0xFF000000u | (x * 37 + y * 91) % 256 << 16 | (x * y * 13) % 256; };
   for (bool bilinear : {false, true}) {
     DeviceFixture f(8, 8);
@@ -240,7 +251,7 @@ TEST(Sampling, ShiftedQuadCopiesTextureExactly) {
   }
 }
 
-TEST(Sampling, WrapAndClamp) {
+TEST_P(Sampling, WrapAndClamp) {
   // 2 x 1 texture: black, white. u from -1 to 3 over 8 pixels: texel centres at pixels 0..7.
   for (bool clamp : {false, true}) {
     DeviceFixture f(8, 1);
@@ -263,7 +274,7 @@ TEST(Sampling, WrapAndClamp) {
   }
 }
 
-TEST(Sampling, SixteenBitTexturesExpandExactly) {
+TEST_P(Sampling, SixteenBitTexturesExpandExactly) {
   DeviceFixture f(4, 4, Format::A8R8G8B8);
   Texture* t = nullptr;
   ASSERT_EQ(f.device->CreateTexture(1, 1, 1, 0, Format::A4R4G4B4, Pool::Managed, &t), DeviceResult::Ok);
@@ -284,7 +295,7 @@ TEST(Sampling, SixteenBitTexturesExpandExactly) {
   t->Release();
 }
 
-TEST(SixteenBit, TargetsRoundToNearest) {
+TEST_P(SixteenBit, TargetsRoundToNearest) {
   struct Case {
     Format format;
     uint32_t colour;
@@ -307,7 +318,7 @@ TEST(SixteenBit, TargetsRoundToNearest) {
   }
 }
 
-TEST(SixteenBit, BlendReadsTheExpandedDestination) {
+TEST_P(SixteenBit, BlendReadsTheExpandedDestination) {
   DeviceFixture f(4, 4, Format::R5G6B5, Format::D16);
   f.device->Clear(0, nullptr, ClearFlags::Target, 0xFFFFFFFF, 1, 0);
   f.device->SetRenderState(RenderState::AlphaBlendEnable, 1u);
@@ -318,7 +329,7 @@ TEST(SixteenBit, BlendReadsTheExpandedDestination) {
   EXPECT_EQ(f.Raw(1, 1), uint16_t(15 << 11 | 31 << 5 | 15));
 }
 
-TEST(Interpolation, GouraudFlatAndPerspective) {
+TEST_P(Interpolation, GouraudFlatAndPerspective) {
   DeviceFixture f(16, 1);
   // Red 0 -> 255 across pixels 0..15 (x from -0.5 to 15.5): pixel x gets 255 (x + 0.5) / 16.
   std::vector<TLVertex> q = {V(-0.5f, -0.5f, 0xFF000000), V(15.5f, -0.5f, 0xFFFF0000), V(-0.5f, 0.5f, 0xFF000000),
@@ -382,7 +393,7 @@ TEST(Lines, EndPixelsFollowTheLineBeyondFractionalEnds) {
   }
 }
 
-TEST(Points, OnePixelDepthTested) {
+TEST_P(Points, OnePixelDepthTested) {
   DeviceFixture f(8, 8);
   f.Draw(PrimitiveType::PointList, {V(2.5f, 3.5f, 0xFF00FF00, 0.5f), V(5.51f, 1.49f, 0xFFFF0000, 0.5f)});
   EXPECT_EQ(f.CountNonZero(), 2);
@@ -402,8 +413,10 @@ TEST(Pipeline, Div255AndMul255RoundToNearest) {
 namespace vt {
 namespace {
 
+VT_ON_EACH_DEVICE(VertexFormats);
+
 // The font's 28-byte vertices (no specular): drawn like the 32-byte ones, never fogged.
-TEST(VertexFormats, TwentyEightByteVerticesHaveNoFog) {
+TEST_P(VertexFormats, TwentyEightByteVerticesHaveNoFog) {
   test::DeviceFixture f(4, 4);
   struct FontVertex {
     float x, y, z, rhw;

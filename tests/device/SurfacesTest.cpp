@@ -10,6 +10,15 @@ using test::DeviceFixture;
 using test::Quad;
 using test::V;
 
+VT_ON_EACH_DEVICE(CopyRects);
+VT_ON_EACH_DEVICE(Locks);
+VT_ON_EACH_DEVICE(RenderTargets);
+VT_ON_EACH_DEVICE(Textures);
+VT_ON_EACH_DEVICE(Clear);
+VT_ON_EACH_DEVICE(StateBlocks);
+VT_ON_EACH_DEVICE(Defaults);
+VT_ON_EACH_DEVICE(Present);
+
 Surface* ImageSurface(GraphicsDevice* d, uint32_t w, uint32_t h, Format f, uint32_t seed) {
   Surface* s = nullptr;
   EXPECT_EQ(d->CreateImageSurface(w, h, f, &s), DeviceResult::Ok);
@@ -31,7 +40,7 @@ uint32_t Pixel32(Surface* s, int x, int y) {
   return v;
 }
 
-TEST(CopyRects, NullRectsCopyTheWholeSourceToTheOrigin) {
+TEST_P(CopyRects, NullRectsCopyTheWholeSourceToTheOrigin) {
   DeviceFixture f;
   Surface* src = ImageSurface(f.device, 4, 3, Format::X8R8G8B8, 1);
   Surface* dst = ImageSurface(f.device, 8, 8, Format::X8R8G8B8, 99);
@@ -45,7 +54,7 @@ TEST(CopyRects, NullRectsCopyTheWholeSourceToTheOrigin) {
   dst->Release();
 }
 
-TEST(CopyRects, RectsWithAndWithoutPoints) {
+TEST_P(CopyRects, RectsWithAndWithoutPoints) {
   DeviceFixture f;
   Surface* src = ImageSurface(f.device, 8, 8, Format::R5G6B5, 1);
   Surface* dst = ImageSurface(f.device, 8, 8, Format::R5G6B5, 50);
@@ -74,7 +83,7 @@ TEST(CopyRects, RectsWithAndWithoutPoints) {
   other->Release();
 }
 
-TEST(CopyRects, RefusesWhatDoesNotFit) {
+TEST_P(CopyRects, RefusesWhatDoesNotFit) {
   DeviceFixture f;
   Surface* src = ImageSurface(f.device, 8, 8, Format::X8R8G8B8, 1);
   Surface* dst = ImageSurface(f.device, 4, 4, Format::X8R8G8B8, 2);
@@ -94,7 +103,7 @@ TEST(CopyRects, RefusesWhatDoesNotFit) {
   other->Release();
 }
 
-TEST(CopyRects, OnePixelReadBackOfTheBackBuffer) {
+TEST_P(CopyRects, OnePixelReadBackOfTheBackBuffer) {
   DeviceFixture f(8, 8);
   f.device->Clear(0, nullptr, ClearFlags::Target, 0x00000000, 1, 0);
   f.Draw(PrimitiveType::PointList, {V(5, 2, 0x00102030)});  // alpha 0, as the 3-D scenes draw
@@ -115,7 +124,7 @@ TEST(CopyRects, OnePixelReadBackOfTheBackBuffer) {
   probe->Release();
 }
 
-TEST(Locks, BadRectanglesAndDoubleLocksFail) {
+TEST_P(Locks, BadRectanglesAndDoubleLocksFail) {
   DeviceFixture f;
   Surface* s = ImageSurface(f.device, 4, 4, Format::A8R8G8B8, 0);
   LockedRect r;
@@ -194,7 +203,7 @@ TEST(BadInput, WildVerticesDrawNothingOutsideTheTarget) {
   f.Draw(PrimitiveType::PointList, {V(-1, 0), V(4, 0), V(nan, nan)});
 }
 
-TEST(RenderTargets, TexturesAsTargetsAndDepthRules) {
+TEST_P(RenderTargets, TexturesAsTargetsAndDepthRules) {
   DeviceFixture f(8, 8);
   Texture* t = nullptr;
   ASSERT_EQ(f.device->CreateTexture(4, 4, 1, Usage::RenderTarget, Format::X8R8G8B8, Pool::Default, &t),
@@ -230,7 +239,7 @@ TEST(RenderTargets, TexturesAsTargetsAndDepthRules) {
   t->Release();
 }
 
-TEST(RenderTargets, RefusalOptionAndTextureMemory) {
+TEST(RenderTargetOptions, RefusalAndTextureMemory) {
   PresentParameters p;
   p.windowed = false;
   p.backBufferWidth = p.backBufferHeight = 8;
@@ -247,7 +256,7 @@ TEST(RenderTargets, RefusalOptionAndTextureMemory) {
   EXPECT_GT(f.device->GetAvailableTextureMem(), 3u << 20);
 }
 
-TEST(Textures, MipChainsAndLevelDescriptions) {
+TEST_P(Textures, MipChainsAndLevelDescriptions) {
   DeviceFixture f;
   Texture* t = nullptr;
   ASSERT_EQ(f.device->CreateTexture(16, 4, 0, 0, Format::R5G6B5, Pool::Managed, &t), DeviceResult::Ok);
@@ -262,7 +271,7 @@ TEST(Textures, MipChainsAndLevelDescriptions) {
   t->Release();
 }
 
-TEST(Clear, RectanglesAndAlphaByte) {
+TEST_P(Clear, RectanglesAndAlphaByte) {
   DeviceFixture f(8, 8);
   f.device->Clear(0, nullptr, ClearFlags::Target, 0x00ABCDEF, 1, 0);
   EXPECT_EQ(f.Raw(7, 7), 0x00ABCDEFu);
@@ -273,7 +282,7 @@ TEST(Clear, RectanglesAndAlphaByte) {
   EXPECT_EQ(f.Raw(4, 4), 0x00ABCDEFu);
 }
 
-TEST(StateBlocks, RecordCaptureApply) {
+TEST_P(StateBlocks, RecordCaptureApply) {
   DeviceFixture f;
   Texture* t = test::MakeTexture(f.device, 1, 1, Format::A8R8G8B8, [](uint32_t, uint32_t) { return 0u; });
   ASSERT_EQ(f.device->BeginStateBlock(), DeviceResult::Ok);
@@ -314,7 +323,7 @@ TEST(StateBlocks, RecordCaptureApply) {
   t->Release();
 }
 
-TEST(Defaults, CreationStates) {
+TEST_P(Defaults, CreationStates) {
   DeviceFixture f;
   struct Case {
     RenderState s;
@@ -339,7 +348,7 @@ TEST(Defaults, CreationStates) {
   EXPECT_EQ(v, uint32_t(TextureFilter::Point));
 }
 
-TEST(Present, HandsTheBackBufferToThePresenter) {
+TEST_P(Present, HandsTheBackBufferToThePresenter) {
   DeviceFixture f(4, 2, Format::R5G6B5, Format::D16);
   f.device->Clear(0, nullptr, ClearFlags::Target, 0xFFFF0000, 1, 0);
   ASSERT_EQ(f.device->Present(), DeviceResult::Ok);

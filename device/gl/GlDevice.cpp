@@ -1,0 +1,816 @@
+#include "device/gl/GlDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "device/FontVertex.h"
+#include "device/TLVertex.h"
+
+namespace vt {
+
+namespace {
+
+constexpr size_t kRingBytes = 4u << 20;
+
+bool IsBackBufferFormat(Format f) {
+  return f == Format::X8R8G8B8 || f == Format::A8R8G8B8 || f == Format::R5G6B5 || f == Format::X1R5G5B5 ||
+         f == Format::A1R5G5B5;
+}
+bool IsRenderTargetFormat(Format f) { return IsBackBufferFormat(f); }  // A4R4G4B4 is refused
+bool IsColourFormat(Format f) { return IsBackBufferFormat(f) || f == Format::A4R4G4B4; }
+
+uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+using gl::Operand;
+
+GLint ArgOperand(uint32_t arg) {
+  return GLint(arg == uint32_t(TextureArg::Texture) ? Operand::Texture : Operand::Diffuse);
+}
+
+// The operand pair of a texture operation; false for DISABLE (and unknown operations).
+bool OperationOperands(uint32_t op, uint32_t arg1, uint32_t arg2, GLint& a, GLint& b) {
+  switch (TextureOp(op)) {
+    case TextureOp::SelectArg1:
+      a = ArgOperand(arg1);
+      b = GLint(Operand::One);
+      return true;
+    case TextureOp::SelectArg2:
+      a = ArgOperand(arg2);
+      b = GLint(Operand::One);
+      return true;
+    case TextureOp::Modulate:
+      a = ArgOperand(arg1);
+      b = ArgOperand(arg2);
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint32_t ValidCompare(uint32_t v) { return v >= 1 && v <= 8 ? v : uint32_t(Compare::Always); }
+GLenum GlCompare(uint32_t v) { return GL_NEVER + (ValidCompare(v) - 1); }
+
+// Destination alpha of a format without alpha reads as 1. xSource: the source alpha comes from
+// the second blend source (see ProgramState::xBlend).
+GLenum GlBlend(uint32_t v, GLenum fallback, bool targetHasAlpha, bool xSource) {
+  switch (Blend(v)) {
+    case Blend::Zero:
+      return GL_ZERO;
+    case Blend::One:
+      return GL_ONE;
+    case Blend::SrcColor:
+      return GL_SRC_COLOR;
+    case Blend::InvSrcColor:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case Blend::SrcAlpha:
+      return xSource ? GL_SRC1_ALPHA : GL_SRC_ALPHA;
+    case Blend::InvSrcAlpha:
+      return xSource ? GL_ONE_MINUS_SRC1_ALPHA : GL_ONE_MINUS_SRC_ALPHA;
+    case Blend::DestAlpha:
+      return targetHasAlpha ? GL_DST_ALPHA : GL_ONE;
+    case Blend::InvDestAlpha:
+      return targetHasAlpha ? GL_ONE_MINUS_DST_ALPHA : GL_ZERO;
+    case Blend::DestColor:
+      return GL_DST_COLOR;
+    case Blend::InvDestColor:
+      return GL_ONE_MINUS_DST_COLOR;
+  }
+  return fallback;
+}
+
+bool RectInside(const Rect& r, uint32_t width, uint32_t height) {
+  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= int32_t(width) &&
+         r.bottom <= int32_t(height);
+}
+
+void SetEnabled(GLenum capability, bool on) {
+  if (on)
+    glEnable(capability);
+  else
+    glDisable(capability);
+}
+
+}  // namespace
+
+// --- Creation --------------------------------------------------------------------------------
+
+DeviceResult GlDevice::Create(GlGraphicsSystem& system, const PresentParameters& parameters, Presenter* presenter,
+                              GraphicsDevice** device) {
+  if (device == nullptr) return DeviceResult::InvalidCall;
+  *device = nullptr;
+  uint32_t width = parameters.backBufferWidth, height = parameters.backBufferHeight;
+  if (parameters.windowed && (width == 0 || height == 0) && presenter != nullptr) {
+    uint32_t cw = 0, ch = 0;
+    presenter->GetClientSize(cw, ch);
+    if (width == 0) width = cw;
+    if (height == 0) height = ch;
+  }
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (width == 0 || height == 0 || width > uint32_t(maxSize) || height > uint32_t(maxSize))
+    return DeviceResult::InvalidCall;
+  if (!IsBackBufferFormat(parameters.backBufferFormat)) return DeviceResult::InvalidCall;
+  if (parameters.autoDepthStencil && !IsDepthFormat(parameters.autoDepthStencilFormat))
+    return DeviceResult::InvalidCall;
+  auto* made = new GlDevice(system, parameters, presenter, width, height);
+  if (!made->InitialiseGl(system.error)) {
+    made->Release();
+    return DeviceResult::NotAvailable;
+  }
+  *device = made;
+  return DeviceResult::Ok;
+}
+
+GlDevice::GlDevice(GlGraphicsSystem& system, const PresentParameters& parameters, Presenter* presenter, uint32_t width,
+                   uint32_t height)
+    : system_(system), parameters_(parameters), presenter_(presenter) {
+  system_.AddRef();
+  parameters_.backBufferWidth = width;
+  parameters_.backBufferHeight = height;
+  backBuffer_ = new GlSurface(width, height, parameters.backBufferFormat, Usage::RenderTarget, Pool::Default,
+                              parameters.lockableBackBuffer, GlSurface::Storage::Texture, nullptr);
+  renderTarget_ = backBuffer_;
+  renderTarget_->AddRef();
+  if (parameters.autoDepthStencil)
+    depthTarget_ = new GlSurface(width, height, parameters.autoDepthStencilFormat, Usage::DepthStencil, Pool::Default,
+                                 false, GlSurface::Storage::Renderbuffer, nullptr);
+  SetDefaultStates(parameters.autoDepthStencil);
+}
+
+bool GlDevice::InitialiseGl(std::string& error) {
+  program_ = std::make_unique<gl::Program>();
+  std::string log;
+  if (!program_->Build(log)) {
+    error = "the GL driver refused the device's shaders: " + log;
+    return false;
+  }
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Depth is clamped like the software device's, never clipped at the near and far planes.
+  glEnable(GL_DEPTH_CLAMP);
+  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes vertex 0's colours
+  glFrontFace(GL_CCW);                            // rows are not flipped, so screen-clockwise is GL's counter-clockwise
+  glPointSize(1.0f);
+  glDepthFunc(GL_LEQUAL);
+  glBlendFunc(GL_ONE, GL_ZERO);
+
+  glGenSamplers(1, &sampler_);
+  glBindSampler(0, sampler_);
+  glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
+
+  glGenBuffers(1, &ring_);
+  glBindBuffer(GL_ARRAY_BUFFER, ring_);
+  ringSize_ = kRingBytes;
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ringSize_), nullptr, GL_STREAM_DRAW);
+  glGenVertexArrays(2, vertexArrays_);
+  for (int i = 0; i < 2; ++i) {
+    bool font = i == 1;
+    GLsizei stride = font ? GLsizei(sizeof(FontVertex)) : GLsizei(sizeof(TLVertex));
+    glBindVertexArray(vertexArrays_[i]);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);  // ARGB words read as BGRA bytes give (r, g, b, a)
+    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(16));
+    if (!font) {
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(20));
+    }
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(font ? 20 : 24));
+  }
+  glVertexAttrib4f(2, 0.0f, 0.0f, 0.0f, 1.0f);  // the font format has no specular: no fog
+
+  glGenFramebuffers(1, &drawFramebuffer_);
+  AttachTargets();
+  // Starts as the software device's memory does: zeroed.
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    error = "the GL driver cannot draw into the back buffer's format";
+    return false;
+  }
+  return glGetError() == GL_NO_ERROR || (error = "the GL driver failed to set up the device", false);
+}
+
+GlDevice::~GlDevice() {
+  for (auto& [token, block] : blocks_) SetBlockTexture(block, nullptr);
+  if (recording_) SetBlockTexture(*recording_, nullptr);
+  if (texture_) texture_->Release();
+  if (stream_) stream_->Release();
+  if (depthTarget_) depthTarget_->Release();
+  if (renderTarget_) renderTarget_->Release();
+  if (backBuffer_) backBuffer_->Release();
+  if (drawFramebuffer_) glDeleteFramebuffers(1, &drawFramebuffer_);
+  if (sampler_) glDeleteSamplers(1, &sampler_);
+  if (ring_) glDeleteBuffers(1, &ring_);
+  if (vertexArrays_[0]) glDeleteVertexArrays(2, vertexArrays_);
+  program_.reset();  // while the system's context still exists
+  system_.Release();
+}
+
+void GlDevice::SetDefaultStates(bool zEnable) {
+  auto rs = [&](RenderState s, uint32_t v) { renderStates_[size_t(s)] = v; };
+  rs(RenderState::ZEnable, zEnable ? 1 : 0);
+  rs(RenderState::FillMode, uint32_t(Fill::Solid));
+  rs(RenderState::ShadeMode, uint32_t(ShadeMode::Gouraud));
+  rs(RenderState::ZWriteEnable, 1);
+  rs(RenderState::AlphaTestEnable, 0);
+  rs(RenderState::LastPixel, 1);
+  rs(RenderState::SrcBlend, uint32_t(Blend::One));
+  rs(RenderState::DestBlend, uint32_t(Blend::Zero));
+  rs(RenderState::CullMode, uint32_t(Cull::CounterClockwise));
+  rs(RenderState::ZFunc, uint32_t(Compare::LessEqual));
+  rs(RenderState::AlphaRef, 0);
+  rs(RenderState::AlphaFunc, uint32_t(Compare::Always));
+  rs(RenderState::DitherEnable, 0);
+  rs(RenderState::AlphaBlendEnable, 0);
+  rs(RenderState::FogEnable, 0);
+  rs(RenderState::SpecularEnable, 0);
+  rs(RenderState::FogColor, 0);
+  rs(RenderState::FogTableMode, uint32_t(FogMode::None));
+  rs(RenderState::StencilEnable, 0);
+  rs(RenderState::Clipping, 1);
+  rs(RenderState::Lighting, 1);
+  rs(RenderState::EdgeAntialias, 0);
+  rs(RenderState::ClipPlaneEnable, 0);
+  rs(RenderState::VertexBlend, 0);
+  rs(RenderState::IndexedVertexBlendEnable, 0);
+  rs(RenderState::PointSize, FloatBits(1.0f));
+  for (uint32_t stage = 0; stage < uint32_t(kTextureStages); ++stage) {
+    auto ts = [&](TextureStageState s, uint32_t v) { stageStates_[stage][size_t(s)] = v; };
+    ts(TextureStageState::ColorOp, uint32_t(stage == 0 ? TextureOp::Modulate : TextureOp::Disable));
+    ts(TextureStageState::ColorArg1, uint32_t(TextureArg::Texture));
+    ts(TextureStageState::ColorArg2, uint32_t(TextureArg::Current));
+    ts(TextureStageState::AlphaOp, uint32_t(stage == 0 ? TextureOp::SelectArg1 : TextureOp::Disable));
+    ts(TextureStageState::AlphaArg1, uint32_t(TextureArg::Texture));
+    ts(TextureStageState::AlphaArg2, uint32_t(TextureArg::Current));
+    ts(TextureStageState::AddressU, uint32_t(TextureAddress::Wrap));
+    ts(TextureStageState::AddressV, uint32_t(TextureAddress::Wrap));
+    ts(TextureStageState::MagFilter, uint32_t(TextureFilter::Point));
+    ts(TextureStageState::MinFilter, uint32_t(TextureFilter::Point));
+    ts(TextureStageState::MipFilter, uint32_t(TextureFilter::None));
+    ts(TextureStageState::TexCoordIndex, stage);
+    ts(TextureStageState::TextureTransformFlags, 0);
+  }
+}
+
+uint32_t GlDevice::AddRef() { return ++refs_; }
+
+uint32_t GlDevice::Release() {
+  uint32_t left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+// --- Frame -----------------------------------------------------------------------------------
+
+DeviceResult GlDevice::BeginScene() {
+  if (inScene_) return DeviceResult::InvalidCall;
+  inScene_ = true;
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::EndScene() {
+  if (!inScene_) return DeviceResult::InvalidCall;
+  inScene_ = false;
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z, uint32_t) {
+  GlSurface* rt = renderTarget_;
+  if (rt->IsLocked()) return DeviceResult::InvalidCall;
+  GLbitfield mask = 0;
+  if (flags & ClearFlags::Target) {
+    mask |= GL_COLOR_BUFFER_BIT;
+    glClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f,
+                 float(colour & 255) / 255.0f, float(colour >> 24) / 255.0f);
+  }
+  if ((flags & ClearFlags::ZBuffer) && depthTarget_) {
+    mask |= GL_DEPTH_BUFFER_BIT;
+    glClearDepth(std::clamp(double(z), 0.0, 1.0));
+    glDepthMask(GL_TRUE);
+  }
+  if (mask == 0) return DeviceResult::Ok;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+  if (rects == nullptr || count == 0) {
+    glClear(mask);
+  } else {
+    glEnable(GL_SCISSOR_TEST);
+    for (uint32_t i = 0; i < count; ++i) {
+      // Each rectangle is cut to the viewport (the whole target); rows are GL's rows.
+      int32_t x0 = std::max(rects[i].left, 0), y0 = std::max(rects[i].top, 0);
+      int32_t x1 = std::min(rects[i].right, int32_t(rt->Width())),
+              y1 = std::min(rects[i].bottom, int32_t(rt->Height()));
+      if (x0 >= x1 || y0 >= y1) continue;
+      glScissor(x0, y0, x1 - x0, y1 - y0);
+      glClear(mask);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  glDepthMask(sent_.depthWrite ? GL_TRUE : GL_FALSE);
+  rt->GpuWritten();
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::Present() {
+  if (backBuffer_->IsLocked()) return DeviceResult::InvalidCall;
+  if (presenter_ == nullptr) return DeviceResult::Ok;
+  uint32_t w = backBuffer_->Width(), h = backBuffer_->Height();
+  if (presenter_->PresentFramebuffer(backBuffer_->Framebuffer(), w, h)) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+    return DeviceResult::Ok;
+  }
+  if (!presenter_->WantsPixels()) {
+    glFinish();  // the frame is done when its pixels are, as with the software device
+    presenter_->Present(nullptr, backBuffer_->Pitch(), w, h, backBuffer_->GetFormat());
+    return DeviceResult::Ok;
+  }
+  backBuffer_->ReadRect(Rect{0, 0, int32_t(w), int32_t(h)}, backBuffer_->Bits(), backBuffer_->Pitch());
+  presenter_->Present(backBuffer_->Bits(), backBuffer_->Pitch(), w, h, backBuffer_->GetFormat());
+  return DeviceResult::Ok;
+}
+
+// --- State -----------------------------------------------------------------------------------
+
+DeviceResult GlDevice::SetRenderState(RenderState state, uint32_t value) {
+  if (uint32_t(state) >= uint32_t(RenderState::Count)) return DeviceResult::InvalidCall;
+  if (recording_) {
+    recording_->renderStates[state] = value;
+    return DeviceResult::Ok;
+  }
+  renderStates_[size_t(state)] = value;
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::GetRenderState(RenderState state, uint32_t& value) {
+  if (uint32_t(state) >= uint32_t(RenderState::Count)) return DeviceResult::InvalidCall;
+  value = renderStates_[size_t(state)];
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) {
+  if (stage >= uint32_t(kTextureStages) || uint32_t(state) >= uint32_t(TextureStageState::Count))
+    return DeviceResult::InvalidCall;
+  if (recording_) {
+    recording_->stageStates[{stage, state}] = value;
+    return DeviceResult::Ok;
+  }
+  stageStates_[stage][size_t(state)] = value;
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) {
+  if (stage >= uint32_t(kTextureStages) || uint32_t(state) >= uint32_t(TextureStageState::Count))
+    return DeviceResult::InvalidCall;
+  value = stageStates_[stage][size_t(state)];
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::SetTexture(uint32_t stage, Texture* texture) {
+  if (stage >= uint32_t(kTextureStages)) return DeviceResult::InvalidCall;
+  if (recording_) {
+    if (stage == 0) {
+      SetBlockTexture(*recording_, texture);
+      recording_->hasTexture = true;
+    }
+    return DeviceResult::Ok;
+  }
+  if (stage != 0) return DeviceResult::Ok;  // only stage 0 samples
+  auto* t = static_cast<GlTexture*>(texture);
+  if (t) t->AddRef();
+  if (texture_) texture_->Release();
+  texture_ = t;
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::SetVertexShader(uint32_t vertexFormat) {
+  if (vertexFormat != VertexFormat::TLVertex && vertexFormat != VertexFormat::FontVertex)
+    return DeviceResult::InvalidCall;
+  vertexFormat_ = vertexFormat;
+  return DeviceResult::Ok;
+}
+
+void GlDevice::SetBlockTexture(Block& block, Texture* texture) {
+  if (texture) texture->AddRef();
+  if (block.texture) block.texture->Release();
+  block.texture = texture;
+}
+
+DeviceResult GlDevice::BeginStateBlock() {
+  if (recording_) return DeviceResult::InvalidCall;
+  recording_ = std::make_unique<Block>();
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::EndStateBlock(StateBlockToken& token) {
+  if (!recording_) return DeviceResult::InvalidCall;
+  token = nextToken_++;
+  blocks_[token] = std::move(*recording_);
+  recording_.reset();
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::CaptureStateBlock(StateBlockToken token) {
+  auto it = blocks_.find(token);
+  if (it == blocks_.end() || recording_) return DeviceResult::InvalidCall;
+  Block& b = it->second;
+  for (auto& [state, value] : b.renderStates) value = renderStates_[size_t(state)];
+  for (auto& [key, value] : b.stageStates) value = stageStates_[key.first][size_t(key.second)];
+  if (b.hasTexture) SetBlockTexture(b, texture_);
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::ApplyStateBlock(StateBlockToken token) {
+  auto it = blocks_.find(token);
+  if (it == blocks_.end() || recording_) return DeviceResult::InvalidCall;
+  const Block& b = it->second;
+  for (const auto& [state, value] : b.renderStates) renderStates_[size_t(state)] = value;
+  for (const auto& [key, value] : b.stageStates) stageStates_[key.first][size_t(key.second)] = value;
+  if (b.hasTexture) SetTexture(0, b.texture);
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::DeleteStateBlock(StateBlockToken token) {
+  auto it = blocks_.find(token);
+  if (it == blocks_.end()) return DeviceResult::InvalidCall;
+  SetBlockTexture(it->second, nullptr);
+  blocks_.erase(it);
+  return DeviceResult::Ok;
+}
+
+// --- Vertices and drawing --------------------------------------------------------------------
+
+DeviceResult GlDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat, Pool pool,
+                                          VertexBuffer** buffer) {
+  if (buffer == nullptr) return DeviceResult::InvalidCall;
+  *buffer = nullptr;
+  if (length == 0 || length > (256u << 20)) return DeviceResult::InvalidCall;
+  *buffer = new GlVertexBuffer(length, usage, vertexFormat, pool);
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) {
+  if (stream != 0) return DeviceResult::InvalidCall;
+  auto* b = static_cast<GlVertexBuffer*>(buffer);
+  if (b) b->AddRef();
+  if (stream_) stream_->Release();
+  stream_ = b;
+  stride_ = stride;
+  return DeviceResult::Ok;
+}
+
+bool GlDevice::BuildStates(PipelineState& p, gl::ProgramState& s) {
+  auto rs = [&](RenderState state) { return renderStates_[size_t(state)]; };
+  auto ts = [&](TextureStageState state) { return stageStates_[0][size_t(state)]; };
+  if (renderTarget_->IsLocked()) return false;
+  p.depthTest = depthTarget_ != nullptr && rs(RenderState::ZEnable) != 0;
+  p.depthWrite = p.depthTest && rs(RenderState::ZWriteEnable) != 0;
+  p.depthFunc = GlCompare(rs(RenderState::ZFunc));
+
+  // Stage 0, normalised to operand pairs. A colour operation that reads a missing texture
+  // disables the stage: the pixel is the diffuse colour and alpha.
+  const GLint texture = GLint(Operand::Texture), diffuse = GLint(Operand::Diffuse), one = GLint(Operand::One);
+  GLint ca, cb, aa, ab;
+  bool colourOn = OperationOperands(ts(TextureStageState::ColorOp), ts(TextureStageState::ColorArg1),
+                                    ts(TextureStageState::ColorArg2), ca, cb);
+  if (colourOn && texture_ == nullptr && (ca == texture || cb == texture)) colourOn = false;
+  if (!colourOn) {
+    ca = aa = diffuse;
+    cb = ab = one;
+  } else if (!OperationOperands(ts(TextureStageState::AlphaOp), ts(TextureStageState::AlphaArg1),
+                                ts(TextureStageState::AlphaArg2), aa, ab)) {
+    aa = diffuse;
+    ab = one;
+  }
+  if (texture_ == nullptr) {  // an alpha operation alone reading no texture reads opaque white
+    if (aa == texture) aa = one;
+    if (ab == texture) ab = one;
+  }
+  s.colourA = ca;
+  s.colourB = cb;
+  s.alphaA = aa;
+  s.alphaB = ab;
+  s.textured = ca == texture || cb == texture || aa == texture || ab == texture;
+  p.texture = sent_.texture;
+  if (s.textured) {
+    GlSurface* top = texture_->Level(0);
+    if (top->IsLocked()) return false;
+    p.texture = top->TextureName();
+    uint32_t filter = ts(TextureStageState::MagFilter);
+    bool bilinear = filter != uint32_t(TextureFilter::None) && filter != uint32_t(TextureFilter::Point);
+    p.filter = bilinear ? GL_LINEAR : GL_NEAREST;
+    p.wrapU = ts(TextureStageState::AddressU) == uint32_t(TextureAddress::Clamp) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    p.wrapV = ts(TextureStageState::AddressV) == uint32_t(TextureAddress::Clamp) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+  } else {
+    p.filter = sent_.filter;
+    p.wrapU = sent_.wrapU;
+    p.wrapV = sent_.wrapV;
+  }
+
+  s.fog = rs(RenderState::FogEnable) != 0;
+  s.fogColour = rs(RenderState::FogColor);
+  s.alphaFunc =
+      rs(RenderState::AlphaTestEnable) != 0 ? GLint(ValidCompare(rs(RenderState::AlphaFunc))) : GLint(Compare::Always);
+  s.alphaRef = GLint(rs(RenderState::AlphaRef) & 255);
+  s.flat = rs(RenderState::ShadeMode) == uint32_t(ShadeMode::Flat);
+  s.width = float(renderTarget_->Width());
+  s.height = float(renderTarget_->Height());
+
+  p.blend = rs(RenderState::AlphaBlendEnable) != 0;
+  const gl::FormatInfo& target = renderTarget_->Info();
+  bool xBlend = p.blend && target.alphaIsOne;  // an X byte that stores alpha
+  s.xBlend = xBlend;
+  s.srcFactor = GLint(rs(RenderState::SrcBlend));
+  s.destFactor = GLint(rs(RenderState::DestBlend));
+  p.srcBlend = GlBlend(rs(RenderState::SrcBlend), GL_ONE, target.hasAlpha, xBlend);
+  p.destBlend = GlBlend(rs(RenderState::DestBlend), GL_ZERO, target.hasAlpha, xBlend);
+  p.srcBlendAlpha = xBlend ? GL_ONE : p.srcBlend;
+  p.destBlendAlpha = xBlend ? GL_ZERO : p.destBlend;
+  switch (Cull(rs(RenderState::CullMode))) {
+    case Cull::None:
+      p.cullFace = 0;
+      break;
+    case Cull::Clockwise:  // screen-clockwise is GL's front face here
+      p.cullFace = GL_FRONT;
+      break;
+    default:
+      p.cullFace = GL_BACK;
+      break;
+  }
+  return true;
+}
+
+void GlDevice::ApplyPipeline(const PipelineState& p) {
+  const PipelineState& was = sent_;
+  if (p.depthTest != was.depthTest) SetEnabled(GL_DEPTH_TEST, p.depthTest);
+  if (p.depthWrite != was.depthWrite) glDepthMask(p.depthWrite ? GL_TRUE : GL_FALSE);
+  if (p.depthFunc != was.depthFunc) glDepthFunc(p.depthFunc);
+  if (p.blend != was.blend) SetEnabled(GL_BLEND, p.blend);
+  if (p.srcBlend != was.srcBlend || p.destBlend != was.destBlend || p.srcBlendAlpha != was.srcBlendAlpha ||
+      p.destBlendAlpha != was.destBlendAlpha)
+    glBlendFuncSeparate(p.srcBlend, p.destBlend, p.srcBlendAlpha, p.destBlendAlpha);
+  if (p.cullFace != was.cullFace) {
+    SetEnabled(GL_CULL_FACE, p.cullFace != 0);
+    if (p.cullFace) glCullFace(p.cullFace);
+  }
+  if (p.texture != was.texture) glBindTexture(GL_TEXTURE_2D, p.texture);
+  if (p.filter != was.filter) {
+    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, p.filter);
+    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, p.filter);
+  }
+  if (p.wrapU != was.wrapU) glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, p.wrapU);
+  if (p.wrapV != was.wrapV) glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, p.wrapV);
+  sent_ = p;
+}
+
+GLint GlDevice::StreamVertices(const uint8_t* data, size_t bytes, uint32_t stride) {
+  glBindBuffer(GL_ARRAY_BUFFER, ring_);
+  if (bytes > ringSize_) {  // a larger draw than any before: the ring grows once
+    ringSize_ = bytes * 2;
+    ringUsed_ = ringSize_;
+  }
+  size_t first = (ringUsed_ + stride - 1) / stride;
+  if ((first * stride) + bytes > ringSize_) {
+    // Full: start a fresh buffer store; the driver keeps the old one until its draws are done.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ringSize_), nullptr, GL_STREAM_DRAW);
+    first = 0;
+  }
+  size_t offset = first * stride;
+  void* target = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes),
+                                  GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+  if (target) {
+    std::memcpy(target, data, bytes);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+  }
+  ringUsed_ = offset + bytes;
+  return GLint(first);
+}
+
+DeviceResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
+  uint32_t perPrimitive = type == PrimitiveType::TriangleList ? 3
+                          : type == PrimitiveType::LineList   ? 2
+                          : type == PrimitiveType::PointList  ? 1
+                                                              : 0;
+  if (perPrimitive == 0 || stream_ == nullptr || stream_->IsLocked()) return DeviceResult::InvalidCall;
+  bool font = vertexFormat_ == VertexFormat::FontVertex;
+  uint32_t size = font ? sizeof(FontVertex) : sizeof(TLVertex);
+  if (stride_ != size) return DeviceResult::InvalidCall;
+  if (primitiveCount == 0) return DeviceResult::Ok;
+  uint64_t vertexCount = uint64_t(primitiveCount) * perPrimitive;
+  if (uint64_t(startVertex) + vertexCount > stream_->Length() / stride_) return DeviceResult::InvalidCall;
+  PipelineState pipeline;
+  if (!BuildStates(pipeline, programState_)) return DeviceResult::InvalidCall;
+
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+  ApplyPipeline(pipeline);
+  program_->Use();
+  program_->Apply(programState_);
+  GLint first = StreamVertices(stream_->Data() + size_t(startVertex) * stride_, size_t(vertexCount) * stride_, stride_);
+  glBindVertexArray(vertexArrays_[font ? 1 : 0]);
+  GLenum mode = type == PrimitiveType::TriangleList ? GL_TRIANGLES
+                : type == PrimitiveType::LineList   ? GL_LINES
+                                                    : GL_POINTS;
+  glDrawArrays(mode, first, GLsizei(vertexCount));
+  renderTarget_->GpuWritten();
+  return DeviceResult::Ok;
+}
+
+// --- Surfaces and textures -------------------------------------------------------------------
+
+DeviceResult GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+                                     Pool pool, Texture** texture) {
+  if (texture == nullptr) return DeviceResult::InvalidCall;
+  *texture = nullptr;
+  if (width == 0 || height == 0 || width > 8192 || height > 8192 || !IsColourFormat(format))
+    return DeviceResult::InvalidCall;
+  if (usage & Usage::DepthStencil) return DeviceResult::InvalidCall;
+  if (usage & Usage::RenderTarget) {
+    if (pool != Pool::Default || !IsRenderTargetFormat(format)) return DeviceResult::InvalidCall;
+    levels = 1;
+  }
+  *texture = new GlTexture(width, height, levels, usage, format, pool);
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** surface) {
+  if (surface == nullptr) return DeviceResult::InvalidCall;
+  *surface = nullptr;
+  if (width == 0 || height == 0 || width > 16384 || height > 16384 || !IsColourFormat(format))
+    return DeviceResult::InvalidCall;
+  *surface = new GlSurface(width, height, format, 0, Pool::SystemMemory, true, GlSurface::Storage::Memory, nullptr);
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, Multisample,
+                                                 Surface** surface) {
+  if (surface == nullptr) return DeviceResult::InvalidCall;
+  *surface = nullptr;
+  if (width == 0 || height == 0 || width > 16384 || height > 16384 || !IsDepthFormat(format))
+    return DeviceResult::InvalidCall;
+  *surface = new GlSurface(width, height, format, Usage::DepthStencil, Pool::Default, false,
+                           GlSurface::Storage::Renderbuffer, nullptr);
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::GetDisplayMode(DisplayMode& mode) {
+  if (parameters_.windowed && presenter_) {
+    mode = presenter_->GetDesktopMode();
+    return DeviceResult::Ok;
+  }
+  mode.width = backBuffer_->Width();
+  mode.height = backBuffer_->Height();
+  mode.refreshRate = 0;
+  mode.format = backBuffer_->GetFormat();
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::GetRenderTarget(Surface** surface) {
+  if (surface == nullptr) return DeviceResult::InvalidCall;
+  renderTarget_->AddRef();
+  *surface = renderTarget_;
+  return DeviceResult::Ok;
+}
+
+void GlDevice::AttachTargets() {
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderTarget_->TextureName(), 0);
+  GLuint depth = depthTarget_ ? depthTarget_->RenderbufferName() : 0;
+  bool stencil = depthTarget_ && depthTarget_->GetFormat() == Format::D24S8;
+  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                            GL_RENDERBUFFER, depth);
+  glViewport(0, 0, GLsizei(renderTarget_->Width()), GLsizei(renderTarget_->Height()));
+}
+
+DeviceResult GlDevice::SetRenderTarget(Surface* target, Surface* depth) {
+  auto* rt = target ? static_cast<GlSurface*>(target) : renderTarget_;
+  auto* ds = static_cast<GlSurface*>(depth);
+  if (!(rt->GetUsage() & Usage::RenderTarget) || !IsRenderTargetFormat(rt->GetFormat()) ||
+      rt->GetStorage() != GlSurface::Storage::Texture)
+    return DeviceResult::InvalidCall;
+  if (ds && (!IsDepthFormat(ds->GetFormat()) || ds->Width() < rt->Width() || ds->Height() < rt->Height()))
+    return DeviceResult::InvalidCall;
+  rt->AddRef();
+  renderTarget_->Release();
+  renderTarget_ = rt;
+  if (ds) ds->AddRef();
+  if (depthTarget_) depthTarget_->Release();
+  depthTarget_ = ds;
+  AttachTargets();
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::GetDepthStencilSurface(Surface** surface) {
+  if (surface == nullptr) return DeviceResult::InvalidCall;
+  *surface = depthTarget_;
+  if (depthTarget_ == nullptr) return DeviceResult::NotAvailable;
+  depthTarget_->AddRef();
+  return DeviceResult::Ok;
+}
+
+DeviceResult GlDevice::CopyRects(Surface* source, const Rect* rects, uint32_t count, Surface* destination,
+                                 const Point* points) {
+  auto* src = static_cast<GlSurface*>(source);
+  auto* dst = static_cast<GlSurface*>(destination);
+  if (src == nullptr || dst == nullptr || src == dst) return DeviceResult::InvalidCall;
+  if (src->GetFormat() != dst->GetFormat() || IsDepthFormat(src->GetFormat())) return DeviceResult::InvalidCall;
+  if (src->IsLocked() || dst->IsLocked()) return DeviceResult::InvalidCall;
+  Rect whole{0, 0, int32_t(src->Width()), int32_t(src->Height())};
+  Point origin{0, 0};
+  if (rects == nullptr) {  // the whole source to (0, 0), whatever count and points say
+    rects = &whole;
+    points = &origin;
+    count = 1;
+  }
+  // Every rectangle must fit both surfaces before anything is copied.
+  for (uint32_t i = 0; i < count; ++i) {
+    const Rect& r = rects[i];
+    if (!RectInside(r, src->Width(), src->Height())) return DeviceResult::InvalidCall;
+    Point at = points ? points[i] : Point{r.left, r.top};
+    Rect d{at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top)};
+    if (at.x < 0 || at.y < 0 || !RectInside(d, dst->Width(), dst->Height())) return DeviceResult::InvalidCall;
+  }
+  using Storage = GlSurface::Storage;
+  bool srcGpu = src->GetStorage() == Storage::Texture, dstGpu = dst->GetStorage() == Storage::Texture;
+  size_t bpp = size_t(BytesPerPixel(src->GetFormat()));
+  for (uint32_t i = 0; i < count; ++i) {
+    const Rect& r = rects[i];
+    Point at = points ? points[i] : Point{r.left, r.top};
+    Rect d{at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top)};
+    const uint8_t* from = srcGpu ? nullptr : src->Bits() + size_t(r.top) * size_t(src->Pitch()) + size_t(r.left) * bpp;
+    uint8_t* to = dstGpu ? nullptr : dst->Bits() + size_t(at.y) * size_t(dst->Pitch()) + size_t(at.x) * bpp;
+    if (srcGpu && dstGpu) {
+      GLuint read = src->Framebuffer(), draw = dst->Framebuffer();
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+      glBlitFramebuffer(r.left, r.top, r.right, r.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+    } else if (srcGpu) {
+      src->ReadRect(r, to, dst->Pitch());  // only the pixels asked for come back
+    } else if (dstGpu) {
+      dst->WriteRect(d, from, src->Pitch());
+    } else {
+      size_t rowBytes = size_t(r.right - r.left) * bpp;
+      for (int32_t y = 0; y < r.bottom - r.top; ++y)
+        std::memcpy(to + size_t(y) * size_t(dst->Pitch()), from + size_t(y) * size_t(src->Pitch()), rowBytes);
+    }
+  }
+  if (dstGpu) dst->GpuWritten();
+  return DeviceResult::Ok;
+}
+
+uint32_t GlDevice::GetAvailableTextureMem() { return system_.options.textureMemory; }
+
+DeviceResult GlDevice::GetDeviceCaps(DeviceCaps& caps) {
+  caps.maxTextureWidth = 8192;
+  caps.maxTextureHeight = 8192;
+  return DeviceResult::Ok;
+}
+
+// --- GlGraphicsSystem ------------------------------------------------------------------------
+
+GlGraphicsSystem::GlGraphicsSystem(std::unique_ptr<GlContext> context, Presenter* presenter,
+                                   const GlDeviceOptions& options)
+    : options(options), context_(std::move(context)), presenter_(presenter) {}
+
+uint32_t GlGraphicsSystem::AddRef() { return ++refs_; }
+
+uint32_t GlGraphicsSystem::Release() {
+  uint32_t left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+DeviceResult GlGraphicsSystem::GetAdapterDisplayMode(DisplayMode& mode) {
+  if (presenter_) {
+    mode = presenter_->GetDesktopMode();
+  } else {
+    mode = DisplayMode{1024, 768, 60, Format::X8R8G8B8};
+  }
+  return mode.format == Format::Unknown ? DeviceResult::Fail : DeviceResult::Ok;
+}
+
+DeviceResult GlGraphicsSystem::CheckDeviceFormat(Format, uint32_t usage, Format format) {
+  if (usage & Usage::DepthStencil) return IsDepthFormat(format) ? DeviceResult::Ok : DeviceResult::NotAvailable;
+  if (usage & Usage::RenderTarget) return IsRenderTargetFormat(format) ? DeviceResult::Ok : DeviceResult::NotAvailable;
+  return IsColourFormat(format) ? DeviceResult::Ok : DeviceResult::NotAvailable;
+}
+
+DeviceResult GlGraphicsSystem::CreateDevice(const PresentParameters& parameters, GraphicsDevice** device) {
+  if (!context_ || !context_->MakeCurrent()) {
+    error = "the OpenGL context cannot be made current";
+    if (device) *device = nullptr;
+    return DeviceResult::NotAvailable;
+  }
+  return GlDevice::Create(*this, parameters, presenter_, device);
+}
+
+}  // namespace vt

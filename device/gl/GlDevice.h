@@ -1,0 +1,164 @@
+// The graphics device on OpenGL 3.3 core: the same fixed-function behaviour and pixel rules as
+// SoftwareDevice (pixel centres at integers, depth LESSEQUAL on quantised codes, fog before the
+// alpha test and blending), drawn by whatever GL the context has. Vertices are streamed per draw
+// call into one ring buffer; one shader pair serves every state. `GlGraphicsSystem` makes it
+// on a context it owns.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "device/GraphicsDevice.h"
+#include "device/gl/GlApi.h"
+#include "device/gl/GlContext.h"
+#include "device/gl/GlProgram.h"
+#include "device/gl/GlResources.h"
+
+namespace vt {
+
+struct GlDeviceOptions {
+  // What GetAvailableTextureMem reports.
+  uint32_t textureMemory = 64u << 20;
+};
+
+class GlGraphicsSystem;
+
+class GlDevice final : public GraphicsDevice {
+ public:
+  // The system's context must be current. Fails on an unsupported format, a size of 0 or a
+  // driver that refuses the shaders. presenter may be null.
+  static DeviceResult Create(GlGraphicsSystem& system, const PresentParameters& parameters, Presenter* presenter,
+                             GraphicsDevice** device);
+  ~GlDevice() override;
+
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  using GraphicsDevice::SetRenderState;  // the typed conveniences
+  using GraphicsDevice::SetTextureStageState;
+
+  DeviceResult BeginScene() override;
+  DeviceResult EndScene() override;
+  DeviceResult Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
+                     uint32_t stencil) override;
+  DeviceResult Present() override;
+  DeviceResult SetRenderState(RenderState state, uint32_t value) override;
+  DeviceResult GetRenderState(RenderState state, uint32_t& value) override;
+  DeviceResult SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
+  DeviceResult GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) override;
+  DeviceResult SetTexture(uint32_t stage, Texture* texture) override;
+  DeviceResult SetVertexShader(uint32_t vertexFormat) override;
+  DeviceResult BeginStateBlock() override;
+  DeviceResult EndStateBlock(StateBlockToken& token) override;
+  DeviceResult CaptureStateBlock(StateBlockToken token) override;
+  DeviceResult ApplyStateBlock(StateBlockToken token) override;
+  DeviceResult DeleteStateBlock(StateBlockToken token) override;
+  DeviceResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat, Pool pool,
+                                  VertexBuffer** buffer) override;
+  DeviceResult SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override;
+  DeviceResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+  DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                             Texture** texture) override;
+  DeviceResult CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** surface) override;
+  DeviceResult CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, Multisample multisample,
+                                         Surface** surface) override;
+  DeviceResult GetDisplayMode(DisplayMode& mode) override;
+  DeviceResult GetRenderTarget(Surface** surface) override;
+  DeviceResult SetRenderTarget(Surface* target, Surface* depth) override;
+  DeviceResult GetDepthStencilSurface(Surface** surface) override;
+  DeviceResult CopyRects(Surface* source, const Rect* rects, uint32_t count, Surface* destination,
+                         const Point* points) override;
+  uint32_t GetAvailableTextureMem() override;
+  DeviceResult GetDeviceCaps(DeviceCaps& caps) override;
+
+  // Beyond the interface: for tests and tools.
+  GlSurface* BackBuffer() { return backBuffer_; }
+
+ private:
+  GlDevice(GlGraphicsSystem& system, const PresentParameters& parameters, Presenter* presenter, uint32_t width,
+           uint32_t height);
+  bool InitialiseGl(std::string& error);
+  struct Block {
+    std::map<RenderState, uint32_t> renderStates;
+    std::map<std::pair<uint32_t, TextureStageState>, uint32_t> stageStates;
+    bool hasTexture = false;
+    Texture* texture = nullptr;  // holds a reference
+  };
+  // The fixed-function states GL keeps, as last sent.
+  struct PipelineState {
+    bool depthTest = false;
+    bool depthWrite = true;
+    GLenum depthFunc = GL_LEQUAL;
+    bool blend = false;
+    GLenum srcBlend = GL_ONE, destBlend = GL_ZERO;
+    GLenum srcBlendAlpha = GL_ONE, destBlendAlpha = GL_ZERO;
+    GLenum cullFace = 0;  // 0: no culling
+    GLuint texture = 0;
+    GLint filter = GL_NEAREST;
+    GLint wrapU = GL_REPEAT, wrapV = GL_REPEAT;
+    bool operator==(const PipelineState&) const = default;
+  };
+  void SetDefaultStates(bool zEnable);
+  bool BuildStates(PipelineState& pipeline, gl::ProgramState& program);
+  void ApplyPipeline(const PipelineState& state);
+  void AttachTargets();
+  // Copies `bytes` of vertices into the ring; returns the first vertex's index there.
+  GLint StreamVertices(const uint8_t* data, size_t bytes, uint32_t stride);
+  static void SetBlockTexture(Block& block, Texture* texture);
+
+  std::atomic<uint32_t> refs_{1};
+  GlGraphicsSystem& system_;  // holds a reference
+  PresentParameters parameters_;
+  Presenter* presenter_;
+  bool inScene_ = false;
+
+  uint32_t renderStates_[size_t(RenderState::Count)] = {};
+  uint32_t stageStates_[kTextureStages][size_t(TextureStageState::Count)] = {};
+  GlTexture* texture_ = nullptr;  // stage 0; holds a reference
+  uint32_t vertexFormat_ = VertexFormat::TLVertex;
+  GlVertexBuffer* stream_ = nullptr;  // holds a reference
+  uint32_t stride_ = 0;
+
+  GlSurface* backBuffer_ = nullptr;    // holds a reference
+  GlSurface* renderTarget_ = nullptr;  // holds a reference
+  GlSurface* depthTarget_ = nullptr;   // holds a reference; may be null
+
+  std::map<StateBlockToken, Block> blocks_;
+  std::unique_ptr<Block> recording_;
+  StateBlockToken nextToken_ = 1;
+
+  std::unique_ptr<gl::Program> program_;
+  gl::ProgramState programState_;
+  PipelineState sent_;
+  GLuint drawFramebuffer_ = 0;
+  GLuint sampler_ = 0;
+  GLuint vertexArrays_[2] = {};  // TLVertex, FontVertex
+  GLuint ring_ = 0;
+  size_t ringSize_ = 0;
+  size_t ringUsed_ = 0;
+};
+
+class GlGraphicsSystem final : public GraphicsSystem {
+ public:
+  // presenter may be null (then the desktop is 1024 x 768, X8R8G8B8, and Present shows nothing).
+  GlGraphicsSystem(std::unique_ptr<GlContext> context, Presenter* presenter, const GlDeviceOptions& options = {});
+
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  DeviceResult GetAdapterDisplayMode(DisplayMode& mode) override;
+  DeviceResult CheckDeviceFormat(Format adapterFormat, uint32_t usage, Format format) override;
+  DeviceResult CreateDevice(const PresentParameters& parameters, GraphicsDevice** device) override;
+
+  GlDeviceOptions options;
+  // Why the last CreateDevice failed, when it did.
+  std::string error;
+
+ private:
+  std::atomic<uint32_t> refs_{1};
+  std::unique_ptr<GlContext> context_;
+  Presenter* presenter_;
+};
+
+}  // namespace vt

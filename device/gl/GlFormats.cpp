@@ -1,0 +1,37 @@
+#include "device/gl/GlFormats.h"
+
+namespace vt::gl {
+
+bool DescribeFormat(Format format, FormatInfo& info) {
+  switch (format) {
+    case Format::A8R8G8B8:
+      info = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false, true};
+      return true;
+    case Format::X8R8G8B8:  // the X byte stores the pipeline's alpha, so keep it
+      info = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, true, false};
+      return true;
+    case Format::R5G6B5:
+      info = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false, false};
+      return true;
+    case Format::A1R5G5B5:
+      info = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, true};
+      return true;
+    case Format::X1R5G5B5:
+      info = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, true, false};
+      return true;
+    case Format::A4R4G4B4:
+      info = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false, true};
+      return true;
+    case Format::D16:
+      info = {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, false, false};
+      return true;
+    case Format::D24S8:
+      info = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false, false};
+      return true;
+    case Format::Unknown:
+      break;
+  }
+  return false;
+}
+
+}  // namespace vt::gl
