@@ -17,7 +17,7 @@ constexpr uint32_t W = 320, H = 240;
 
 std::vector<uint8_t> Churn(RasterPath path, raster::WorkSplit split, const std::vector<int>& threadCounts) {
   test::DeviceFixture f(W, H, Format::X8R8G8B8, Format::D24S8, path, threadCounts[0]);
-  f.device->FastPath().SetWorkSplit(split);
+  f.Software()->FastPath().SetWorkSplit(split);
   f.device->SetRenderState(RenderState::AlphaBlendEnable, 1u);
   f.device->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
   f.device->SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
@@ -25,12 +25,12 @@ std::vector<uint8_t> Churn(RasterPath path, raster::WorkSplit split, const std::
   auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
   std::vector<TLVertex> v;
   for (int draw = 0; draw < 240; ++draw) {
-    if (draw % 60 == 59) f.device->SetThreads(threadCounts[size_t(draw / 60 + 1) % threadCounts.size()]);
+    if (draw % 60 == 59) f.Software()->SetThreads(threadCounts[size_t(draw / 60 + 1) % threadCounts.size()]);
     v.clear();
     uint32_t colour = (rng() & 0x00FFFFFFu) | 0x80000000u;
     if (draw % 3 == 0) {  // a screen-sized quad: shared between the threads
       float x0 = uni(-20, 20), y0 = uni(-20, 20);
-      v = {test::V(x0, y0, colour), test::V(x0 + W, y0, colour), test::V(x0, y0 + H, colour),
+      v = {test::V(x0, y0, colour),     test::V(x0 + W, y0, colour),     test::V(x0, y0 + H, colour),
            test::V(x0 + W, y0, colour), test::V(x0 + W, y0 + H, colour), test::V(x0, y0 + H, colour)};
     } else {  // one to three small triangles: drawn on the calling thread
       for (int t = 0, n = 1 + int(rng() % 3); t < n; ++t) {
@@ -40,7 +40,7 @@ std::vector<uint8_t> Churn(RasterPath path, raster::WorkSplit split, const std::
     }
     f.Triangles(v);
   }
-  SoftwareSurface* bb = f.device->BackBuffer();
+  SoftwareSurface* bb = f.Software()->BackBuffer();
   return std::vector<uint8_t>(bb->Bits(), bb->Bits() + size_t(bb->Pitch()) * bb->Height());
 }
 
