@@ -90,9 +90,10 @@ class SceneSettingEvent : public ListItem {
   double size = 0.0;
 };
 
-// `rottexture`: an object's planar texture projection turns at `rates` degrees per tick from
-// `time` (its start) until `end`, end excluded. The setting fields other than the scene name and
-// time are unused.
+// `rottexture`: from `time` (its start) until `end`, end excluded, each frame adds
+// (now − start) × `rates` degrees to an object's planar texture projection angles, so the turn
+// speeds up over the span and goes faster at higher frame rates. The setting fields other than
+// the scene name and time are unused.
 class RotateTextureEvent : public SceneSettingEvent {
  public:
   double rates[3] = {0.0, 0.0, 0.0};  // heading, pitch, bank
