@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "shell/DisplayLoss.h"
+
 // GCC says AddressSanitizer is on with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
 #define VT_LEAK_CHECKED 1
@@ -30,6 +32,37 @@ struct SystemAllocations {
 #endif
 };
 
+// SDL falls back on drivers that show nothing (offscreen, dummy) when it cannot reach a display;
+// the show would then play where nobody sees it and nobody can stop it. Unless a driver is
+// asked for by name, only the others are tried.
+void OfferVisibleDriversOnly() {
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (SDL_strcmp(name, "offscreen") == 0 || SDL_strcmp(name, "dummy") == 0) continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  }
+  // At the default priority, SDL_VIDEODRIVER in the environment still wins.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
+}
+
+// A display server under load now and then drops a new connection before answering it (Xvfb
+// did so for a few in a thousand while other servers started and the machine was busy): a
+// connection that fails is tried again a few times before the player gives up.
+bool StartVideo(std::string& error) {
+  OfferVisibleDriversOnly();
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (attempt == kAttempts) break;
+    SDL_Delay(100);
+  }
+  const char* display = SDL_getenv("DISPLAY");
+  error = std::string("cannot reach a display (DISPLAY=") + (display ? display : "") + "): " + SDL_GetError();
+  return false;
+}
+
 }  // namespace
 
 std::string SpacedTitle(const char* className) {
@@ -55,16 +88,18 @@ bool SdlWindow::Open(int32_t width, int32_t height, bool fullScreen, std::string
     return false;
   }
   SystemAllocations system;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot start the video system: ") + SDL_GetError();
-    return false;
-  }
+  WatchForLostDisplay();
+  if (!StartVideo(error)) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  onX11_ = driver && SDL_strcmp(driver, "x11") == 0;
+  if (onX11_) WatchConnection();
   fullScreen_ = fullScreen;
   width_ = width;
   height_ = height;
   uint32_t flags = SDL_WINDOW_HIDDEN | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(SpacedTitle("velturna").c_str(), 100, 100, width, height, flags);
   if (!window_) {
+    if (onX11_ && DisplayServerGone()) EndForLostDisplay();
     error = std::string("cannot open the window: ") + SDL_GetError();
     return false;
   }
@@ -74,6 +109,7 @@ bool SdlWindow::Open(int32_t width, int32_t height, bool fullScreen, std::string
   renderer_ = SDL_CreateRenderer(window_, -1, sync);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | sync);
   if (!renderer_) {
+    if (onX11_ && DisplayServerGone()) EndForLostDisplay();
     error = std::string("cannot draw into the window: ") + SDL_GetError();
     return false;
   }

@@ -33,7 +33,8 @@ class SdlWindow : public Presenter {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Opens SDL video and the window (hidden until Show). False with a reason on failure.
+  // Opens SDL video and the window (hidden until Show). False with a reason on failure; a
+  // display that goes away meanwhile ends the process (see DisplayLoss.h).
   bool Open(int32_t width, int32_t height, bool fullScreen, std::string& error);
   void Show();
   // Whether a present waits for the vertical retrace (full screen does, a window does not).
@@ -54,6 +55,7 @@ class SdlWindow : public Presenter {
   uint32_t textureHeight_ = 0;
   Format textureFormat_ = Format::Unknown;
   bool fullScreen_ = false;
+  bool onX11_ = false;
   int32_t width_ = 0;
   int32_t height_ = 0;
 };

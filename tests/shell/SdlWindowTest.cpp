@@ -1,8 +1,12 @@
-// The window: full screen presents wait for the vertical retrace, a window's do not.
+// The window: full screen presents wait for the vertical retrace, a window's do not; a display
+// that cannot be reached is an error, never a show played where nobody sees it.
 #include "shell/SdlWindow.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <string>
 #include <vector>
 
 namespace vt {
@@ -18,6 +22,41 @@ TEST(SdlWindow, OnlyFullScreenWaitsForTheRetrace) {
     std::vector<uint32_t> pixels(64 * 48, 0xFF00FFu);
     window.Present(pixels.data(), 64 * 4, 64, 48, Format::X8R8G8B8);
   }
+}
+
+// Keeps an environment variable changed for one test.
+struct ScopedEnvironment {
+  std::string name;
+  bool had;
+  std::string old;
+  ScopedEnvironment(const char* n, const char* value) : name(n), had(getenv(n) != nullptr), old(had ? getenv(n) : "") {
+    if (value)
+      setenv(n, value, 1);
+    else
+      unsetenv(n);
+  }
+  ~ScopedEnvironment() {
+    if (had)
+      setenv(name.c_str(), old.c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+};
+
+TEST(SdlWindow, AnUnreachableDisplayIsAnErrorNotAnInvisibleShow) {
+  // Without a driver named, SDL would fall back on its offscreen driver and succeed.
+  ScopedEnvironment driver("SDL_VIDEODRIVER", nullptr);
+  ScopedEnvironment display("DISPLAY", ":64999");
+  ScopedEnvironment wayland("WAYLAND_DISPLAY", "no-such-wayland-display");
+  SdlWindow window;
+  std::string error;
+  if (window.Open(64, 48, false, error)) {
+    std::string driver = SDL_GetCurrentVideoDriver();
+    ASSERT_NE(driver, "offscreen");
+    ASSERT_NE(driver, "dummy");
+    GTEST_SKIP() << "this machine has a display of its own: " << driver;
+  }
+  EXPECT_NE(error.find("cannot reach a display (DISPLAY=:64999)"), std::string::npos) << error;
 }
 
 }  // namespace
