@@ -1,8 +1,8 @@
 // A seek gives the frame and the music a straight play gives: a small show on the built-in
 // show's data (crossfades, a key switch inside a crossfade, scene settings, a texture rotation,
-// render-to-picture, a music switch) is played frame by frame at a fixed step, the pixel hash
-// and the next samples of the music noted at a table of ticks; then the same player seeks to
-// each tick, out of order, and must give the same pixels and the same samples.
+// render-to-picture, a music switch) is played frame by frame at a fixed step of a third of a
+// tick, the pixel hash and the music of the frame noted at a table of frames; then the same
+// player seeks to each of their ticks, out of order, and must give the same pixels and samples.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -41,7 +41,7 @@ constexpr const char* kShow =
     "fadeto\t0x000000\t110\t130\t1.0\r\n"
     "exit\t200\r\n";
 
-constexpr int32_t kFps = 20;                       // one tick per frame
+constexpr int32_t kFps = 60;                       // the preview's grid: three frames a tick
 constexpr size_t kSamplesPerFrame = 44100 / kFps;  // the music of one frame
 
 struct ProcessEnded {
@@ -111,30 +111,33 @@ class SeekTest : public ::testing::Test {
 };
 
 TEST_F(SeekTest, SeekingGivesTheFrameAndTheMusicOfAStraightPlay) {
-  // Ticks: before anything one-shot, inside the first crossfade before and after its key
-  // switch, after the scene setting, between the crossfades, after the flare size, inside the
-  // second crossfade, after the music switch, inside and after the fade to black.
-  const double ticks[] = {5, 25, 45, 50, 65, 75, 85, 90, 95, 120, 140};
-  std::map<double, Seen> played;
-  for (int32_t k = 0; k <= 140; ++k) {
-    Seen seen = Draw(k);
-    for (double t : ticks)
-      if (t == k) played[t] = seen;
+  // Frames (three a tick): before anything one-shot, inside the first crossfade before and
+  // after its key switch, after the scene setting, between the crossfades, after the flare
+  // size, inside the second crossfade, at and after the music switch, inside the fade to black.
+  const int64_t frames[] = {15, 75, 121, 136, 150, 195, 225, 255, 270, 286, 340};
+  auto tickOf = [](int64_t frame) { return double(frame) * 20.0 / kFps; };
+  std::map<int64_t, Seen> played;
+  for (int64_t k = 0; k <= 340; ++k) {
+    Seen seen = Draw(tickOf(k));
+    for (int64_t f : frames)
+      if (f == k) played[f] = seen;
   }
   // Later ticks first, so every seek has to undo what a later point left behind.
-  const double order[] = {140, 45, 95, 5, 85, 25, 120, 65, 90, 50, 75};
-  for (double t : order) {
+  const int64_t order[] = {340, 136, 286, 15, 255, 75, 121, 195, 270, 150, 225};
+  for (int64_t f : order) {
+    double t = tickOf(f);
     ASSERT_TRUE(player_->SeekTo(t, kFps));
     Seen seen = Draw(t);
-    EXPECT_EQ(seen.pixels, played[t].pixels) << "tick " << t;
-    EXPECT_EQ(seen.music, played[t].music) << "tick " << t;
+    EXPECT_EQ(seen.pixels, played[f].pixels) << "tick " << t;
+    EXPECT_EQ(seen.music, played[f].music) << "tick " << t;
   }
   // A straight play on from a seek stays with the straight play.
-  ASSERT_TRUE(player_->SeekTo(44, kFps));
-  Draw(44);
-  Seen next = Draw(45);
-  EXPECT_EQ(next.pixels, played[45].pixels);
-  EXPECT_EQ(next.music, played[45].music);
+  ASSERT_TRUE(player_->SeekTo(tickOf(134), kFps));
+  Draw(tickOf(134));
+  Draw(tickOf(135));
+  Seen next = Draw(tickOf(136));
+  EXPECT_EQ(next.pixels, played[136].pixels);
+  EXPECT_EQ(next.music, played[136].music);
 }
 
 }  // namespace

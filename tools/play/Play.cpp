@@ -59,15 +59,17 @@ struct PreviewState {
 };
 
 std::string OverlayLine(const PreviewState& s, PreviewShow& show) {
-  char text[256];
-  double fps = s.frameTimes.size() > 1 ? double(s.frameTimes.size() - 1) * 1000.0 /
-                                             std::max<uint32_t>(1, s.frameTimes.back() - s.frameTimes.front())
-                                       : 0.0;
+  char rate[32] = "paused";
+  if (!s.paused && s.frameTimes.size() > 1)
+    std::snprintf(rate, sizeof rate, "%.1f fps",
+                  double(s.frameTimes.size() - 1) * 1000.0 /
+                      std::max(1, MillisecondsBetween(s.frameTimes.front(), s.frameTimes.back())));
   std::string marks = "loop [" + (s.loopStart ? std::to_string(int64_t(*s.loopStart)) : std::string("-")) + " " +
                       (s.loopEnd ? std::to_string(int64_t(*s.loopEnd)) : std::string("-")) + "]" +
                       (s.looping ? " on" : " off");
-  std::snprintf(text, sizeof text, "tick %.2f  %s  %.1f fps  %s  %s%s", s.tick, ClockText(s.tick).c_str(), fps,
-                ScenesPlaying(show.Player().timeline, s.tick).c_str(), marks.c_str(), s.paused ? "  paused" : "");
+  char text[256];
+  std::snprintf(text, sizeof text, "tick %.2f  %s  %s  %s  %s", s.tick, ClockText(s.tick).c_str(), rate,
+                ScenesPlaying(show.Player().timeline, s.tick).c_str(), marks.c_str());
   return text;
 }
 
