@@ -18,7 +18,7 @@ for _ in $(seq 300); do [ -s "$workdir/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -1 "$workdir/display")
 for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 cd "$showdir"
-"$tool" play --size 320x240 --from 1000 >/dev/null 2>"$workdir/stderr" &
+"$tool" play --size 320x240 --from 600 >/dev/null 2>"$workdir/stderr" &
 pid=$!
 trap 'kill $pid 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$workdir"' EXIT
 fail() { echo "$1"; cat "$workdir/stderr"; exit 1; }
@@ -30,7 +30,9 @@ for _ in $(seq 1200); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no preview window appeared on $DISPLAY"
-shot() { import -window "$window" "$workdir/$1.png" 2>/dev/null; }
+# Raw pixels: a PNG would carry the time it was written.
+shot() { import -window "$window" -depth 8 "rgb:$workdir/$1.rgb" 2>/dev/null; }
+same() { cmp -s "$workdir/$1.rgb" "$workdir/$2.rgb"; }
 
 # Playing: the picture moves (generous waits: the sanitizer build loads and draws slowly).
 shot before
@@ -38,23 +40,28 @@ moving=""
 for _ in $(seq 240); do
   sleep 0.5
   shot now
-  cmp -s "$workdir/before.png" "$workdir/now.png" || { moving=yes; break; }
+  same before now || { moving=yes; break; }
 done
 [ -n "$moving" ] || fail "the picture never moved"
 
+# Paused: two pictures a second apart are the same (the paused frame is drawn once more after
+# the key, which a slow build may still be doing at the first try).
 xdotool key --window "$window" space
-sleep 2
-shot paused1
-sleep 1
-shot paused2
-cmp -s "$workdir/paused1.png" "$workdir/paused2.png" || fail "Space did not pause: the picture moved"
+paused=""
+for _ in $(seq 60); do
+  shot paused1
+  sleep 1
+  shot paused2
+  same paused1 paused2 && { paused=yes; break; }
+done
+[ -n "$paused" ] || fail "Space did not pause: the picture kept moving"
 
 xdotool key --window "$window" Right
 changed=""
 for _ in $(seq 120); do
   sleep 0.5
   shot seeked
-  cmp -s "$workdir/paused2.png" "$workdir/seeked.png" || { changed=yes; break; }
+  same paused2 seeked || { changed=yes; break; }
 done
 [ -n "$changed" ] || fail "Right did not change the picture"
 
