@@ -279,18 +279,34 @@ inline __m256i ColumnBlend(__m256i h0, __m256i h1, __m256i wa, __m256i wb) {
   return _mm256_packs_epi32(lo, hi);
 }
 
-[[gnu::always_inline]] inline __m256i SampleBilinear8(const SamplerConsts& s, __m256 u, __m256 v) {
-  const __m256 half = _mm256_set1_ps(0.5f), scale = _mm256_set1_ps(256.0f);
-  __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, s.width), half));
-  __m256 sv = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(v, s.height), half));
-  __m256 fu = _mm256_floor_ps(su), fv = _mm256_floor_ps(sv);
-  __m256i i0 = _mm256_cvttps_epi32(fu), j0 = _mm256_cvttps_epi32(fv);
-  __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), scale));
-  __m256i ft = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sv, fv), scale));
+// The vertical half of a bilinear sample: the two texel rows' starts and their weights.
+struct BilinearRows {
+  __m256i ra, rb, wta, wtb;
+};
+
+[[gnu::always_inline]] inline BilinearRows RowsOf(const SamplerConsts& s, __m256 v) {
+  __m256 sv = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(v, s.height), _mm256_set1_ps(0.5f)));
+  __m256 fv = _mm256_floor_ps(sv);
+  __m256i j0 = _mm256_cvttps_epi32(fv);
+  __m256i ft = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sv, fv), _mm256_set1_ps(256.0f)));
+  BilinearRows r;
+  r.ra = s.RowStart(s.v.Address(j0));
+  r.rb = s.RowStart(s.v.Address(_mm256_add_epi32(j0, _mm256_set1_epi32(1))));
+  r.wtb = _mm256_or_si256(ft, _mm256_slli_epi32(ft, 16));
+  r.wta = _mm256_sub_epi16(_mm256_set1_epi16(256), r.wtb);
+  return r;
+}
+
+// rows: RowsOf(v) for these lanes' v (the caller computes it once per row when v is constant
+// along the row).
+[[gnu::always_inline]] inline __m256i SampleBilinear8(const SamplerConsts& s, __m256 u, const BilinearRows& rows) {
+  __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, s.width), _mm256_set1_ps(0.5f)));
+  __m256 fu = _mm256_floor_ps(su);
+  __m256i i0 = _mm256_cvttps_epi32(fu);
+  __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
   const __m256i one = _mm256_set1_epi32(1);
   __m256i ia = s.u.Address(i0), ib = s.u.Address(_mm256_add_epi32(i0, one));
-  __m256i ra = s.RowStart(s.v.Address(j0));
-  __m256i rb = s.RowStart(s.v.Address(_mm256_add_epi32(j0, one)));
+  const __m256i ra = rows.ra, rb = rows.rb, wta = rows.wta, wtb = rows.wtb;
   __m256i t00, t10, t01, t11;
   __m256i at = _mm256_add_epi32(ra, ia), bt = _mm256_add_epi32(rb, ia);
   if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, one))) == -1) {
@@ -312,7 +328,6 @@ inline __m256i ColumnBlend(__m256i h0, __m256i h1, __m256i wa, __m256i wb) {
   }
   const __m256i m = _mm256_set1_epi32(0x00FF00FF), w256 = _mm256_set1_epi16(256);
   __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
-  __m256i wtb = _mm256_or_si256(ft, _mm256_slli_epi32(ft, 16)), wta = _mm256_sub_epi16(w256, wtb);
   __m256i lo = ColumnBlend(RowBlend(_mm256_and_si256(t00, m), _mm256_and_si256(t10, m), wsa, wsb),
                            RowBlend(_mm256_and_si256(t01, m), _mm256_and_si256(t11, m), wsa, wsb), wta, wtb);
   auto odd = [&](__m256i t) { return _mm256_and_si256(_mm256_srli_epi32(t, 8), m); };
@@ -378,6 +393,9 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   const bool persp = s.perspective, constColour = s.constColour, fogOn = st.fog, constFog = s.constFog;
   const Plane8 q(s.q), cb(s.channel[0]), cg(s.channel[1]), cr(s.channel[2]), ca(s.channel[3]), fp(s.fogPlane);
   const Plane8 pu(s.u), pv(s.v);
+  // An upright picture without perspective has one v along each row (dx * x is a zero, so every
+  // lane's v equals the row's): its texel rows and weights are worked out once per row.
+  const bool rowV = T == Tex::Bilinear && !persp && s.v.dx == 0.0f;
   const __m256i colour = _mm256_set1_epi32(int32_t(s.colour)), fog8 = _mm256_set1_epi32(int32_t(s.fog));
   const SamplerConsts sampler(st.sampler);
   const Operand oca = st.colourA, ocb = st.colourB, oaa = st.alphaA, oab = st.alphaB;
@@ -400,6 +418,8 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
     if (!RowSpan(s, y, xa, xb)) continue;
     const __m256 fy = _mm256_set1_ps(float(y - s.refY));
     const __m256d fyd = _mm256_set1_pd(double(y - s.refY));
+    BilinearRows rows{};
+    if (rowV) rows = RowsOf(sampler, pv.At(_mm256_set1_ps(float(xa - s.refX)), fy));
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
     uint8_t* depthRow =
         O == Out::D16 || O == Out::D24 ? st.target.depth + size_t(y) * size_t(st.target.depthPitch) : nullptr;
@@ -422,8 +442,11 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
 
       __m256i texel = _mm256_set1_epi32(-1);
       if constexpr (T != Tex::None) {
-        __m256 u = attribute(pu), v = attribute(pv);
-        texel = T == Tex::Point ? SamplePoint8(sampler, u, v) : SampleBilinear8(sampler, u, v);
+        __m256 u = attribute(pu);
+        if constexpr (T == Tex::Point)
+          texel = SamplePoint8(sampler, u, attribute(pv));
+        else
+          texel = SampleBilinear8(sampler, u, rowV ? rows : RowsOf(sampler, attribute(pv)));
       }
 
       // Stage 0: rgb = A x B, alpha = A x B (One as B leaves A exact).

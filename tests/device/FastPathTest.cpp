@@ -115,6 +115,20 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
         v.push_back(x);
       }
     }
+    if (!crowd && pick(3) == 0) {  // an upright picture (v constant along rows), often magnified
+      v.clear();
+      float x0 = uni(-40, W), y0 = uni(-40, H), x1 = x0 + uni(4, 300), y1 = y0 + uni(4, 300), z = uni(0, 1);
+      auto corner = [&](float x, float y) {
+        TLVertex c{};
+        c.x = x, c.y = y, c.z = z, c.rhw = 1.0f;
+        c.diffuse = flatColour ? shared : uint32_t(rng());
+        c.specular = uint32_t(rng());
+        c.u = (x + du) / (float(sc.textureWidth) * pixelsPerTexel);
+        c.v = (y + dv) / (float(sc.textureHeight) * pixelsPerTexel);
+        return c;
+      };
+      v = {corner(x0, y0), corner(x1, y0), corner(x0, y1), corner(x1, y0), corner(x1, y1), corner(x0, y1)};
+    }
     f.Triangles(v);
   }
   if (variant.path == RasterPath::Fast && variant.split == raster::WorkSplit::Dealt)
