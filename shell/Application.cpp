@@ -8,6 +8,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DemoClock.h"
 #include "shell/DeviceSetup.h"
+#include "shell/PlayerDevice.h"
 #include "shell/SdlWindow.h"
 
 namespace vt {
@@ -34,20 +35,8 @@ int RunApplication(int argc, char** argv) {
   if (!commandLine.warning.empty()) std::fprintf(stderr, "velturna: %s\n", commandLine.warning.c_str());
 
   SdlWindow window;
-  std::string error;
-  if (!window.Open(settings.width, settings.height, settings.fullScreen, error)) {
-    // Without a device there is no show; this ends quietly with 0, but says why.
-    std::fprintf(stderr, "velturna: %s\n", error.c_str());
-    return 0;
-  }
   GraphicsSetup graphics;
-  DisplaySettings display{!settings.fullScreen, uint32_t(settings.width), uint32_t(settings.height),
-                          uint32_t(settings.bitsPerPixel)};
-  if (Failed(CreateGraphicsDevice(window, display, graphics))) {
-    std::fprintf(stderr, "velturna: cannot create the graphics device\n");
-    ReleaseGraphicsDevice();
-    return 0;
-  }
+  if (std::optional<int> failed = OpenWindowAndDevice(window, settings, graphics)) return *failed;
   window.Show();
 
   // The show ends from deep inside a frame or the load phase (its exit time, a fatal load or

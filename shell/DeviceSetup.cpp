@@ -1,6 +1,7 @@
 #include "shell/DeviceSetup.h"
 
 #include "device/SoftwareDevice.h"
+#include "device/gl/GlDevice.h"
 
 namespace vt {
 
@@ -33,6 +34,19 @@ Format ChooseDepthFormat(GraphicsSystem& system, Format backBufferFormat) {
 
 DeviceResult CreateGraphicsDevice(Presenter& presenter, const DisplaySettings& settings, GraphicsSetup& setup) {
   return CreateGraphicsDevice(new SoftwareGraphicsSystem(&presenter), settings, setup);
+}
+
+DeviceResult CreateGraphicsDevice(Presenter& presenter, const DisplaySettings& settings, GraphicsSetup& setup,
+                                  DeviceKind kind, std::string& error) {
+  if (kind == DeviceKind::Software) return CreateGraphicsDevice(presenter, settings, setup);
+  std::unique_ptr<GlContext> context = CreateHeadlessGlContext(error);
+  if (!context) return DeviceResult::Fail;
+  auto* system = new GlGraphicsSystem(std::move(context), &presenter);
+  system->AddRef();  // set-up takes one reference; this one reads the reason
+  DeviceResult result = CreateGraphicsDevice(system, settings, setup);
+  if (Failed(result)) error = system->error.empty() ? "the GL device refused the output's settings" : system->error;
+  system->Release();
+  return result;
 }
 
 DeviceResult CreateGraphicsDevice(GraphicsSystem* system, const DisplaySettings& settings, GraphicsSetup& setup) {

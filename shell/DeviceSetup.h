@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "device/DeviceKind.h"
 #include "device/GraphicsDevice.h"
 #include "pipeline/VertexBatch.h"
 
@@ -34,6 +36,10 @@ constexpr int32_t kBatchCapacity = 12000;
 // Uses a SoftwareGraphicsSystem presenting through `presenter` (which must outlive the device).
 // Returns Ok (0) or Fail; on failure nothing needs releasing beyond ReleaseGraphicsDevice().
 DeviceResult CreateGraphicsDevice(Presenter& presenter, const DisplaySettings& settings, GraphicsSetup& setup);
+// The software device, or the GL device on a context without a display; `error` says why the
+// GL device could not start.
+DeviceResult CreateGraphicsDevice(Presenter& presenter, const DisplaySettings& settings, GraphicsSetup& setup,
+                                  DeviceKind kind, std::string& error);
 // The same on a given system; set-up takes over the caller's reference to it.
 DeviceResult CreateGraphicsDevice(GraphicsSystem* system, const DisplaySettings& settings, GraphicsSetup& setup);
 // Releases the batches, the device and the system; safe after a failed or no set-up.

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
+#include "device/gl/GlApi.h"
 #include "shell/DisplayLoss.h"
 
 // GCC says AddressSanitizer is on with a macro, clang with a feature test.
@@ -63,6 +66,16 @@ bool StartVideo(std::string& error) {
   return false;
 }
 
+class SdlGlContext final : public GlContext {
+ public:
+  SdlGlContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+  bool MakeCurrent() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
+
+ private:
+  SDL_Window* window_;
+  SDL_GLContext context_;
+};
+
 }  // namespace
 
 std::string SpacedTitle(const char* className) {
@@ -74,15 +87,28 @@ std::string SpacedTitle(const char* className) {
   return title;
 }
 
-SdlWindow::~SdlWindow() {
+SdlWindow::~SdlWindow() { Close(); }
+
+void SdlWindow::Close() {
   SystemAllocations system;
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (glContext_) SDL_GL_DeleteContext(glContext_);
   if (window_) SDL_DestroyWindow(window_);
   if (window_ || renderer_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  glContext_ = nullptr;
+  window_ = nullptr;
+  textureFormat_ = Format::Unknown;
 }
 
-bool SdlWindow::Open(int32_t width, int32_t height, bool fullScreen, std::string& error) {
+std::unique_ptr<GlContext> SdlWindow::GlContextOf() {
+  if (!glContext_) return nullptr;
+  return std::make_unique<SdlGlContext>(window_, static_cast<SDL_GLContext>(glContext_));
+}
+
+bool SdlWindow::Open(int32_t width, int32_t height, bool fullScreen, bool openGl, std::string& error) {
   if (width <= 0 || height <= 0) {
     error = "the output size must be positive";
     return false;
@@ -96,12 +122,31 @@ bool SdlWindow::Open(int32_t width, int32_t height, bool fullScreen, std::string
   fullScreen_ = fullScreen;
   width_ = width;
   height_ = height;
-  uint32_t flags = SDL_WINDOW_HIDDEN | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  uint32_t flags =
+      SDL_WINDOW_HIDDEN | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) | (openGl ? SDL_WINDOW_OPENGL : 0);
+  if (openGl) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the device draws into its own buffers
+  }
   window_ = SDL_CreateWindow(SpacedTitle("velturna").c_str(), 100, 100, width, height, flags);
   if (!window_) {
     if (onX11_ && DisplayServerGone()) EndForLostDisplay();
     error = std::string("cannot open the window: ") + SDL_GetError();
     return false;
+  }
+  if (openGl) {
+    glContext_ = SDL_GL_CreateContext(window_);
+    if (!glContext_) {
+      error = std::string("cannot make an OpenGL 3.3 context: ") + SDL_GetError();
+      return false;
+    }
+    // As with the renderer: full screen waits for the retrace, a window presents at once.
+    SDL_GL_SetSwapInterval(fullScreen ? 1 : 0);
+    SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);
+    return true;
   }
   // Full screen waits for the vertical retrace, so a frame never tears; a window presents at
   // once. The demo clock measures whatever a present takes, so the show's timing is the same.
@@ -120,6 +165,7 @@ bool SdlWindow::Open(int32_t width, int32_t height, bool fullScreen, std::string
 }
 
 bool SdlWindow::WaitsForRetrace() const {
+  if (glContext_) return SDL_GL_GetSwapInterval() != 0;
   SDL_RendererInfo info;
   return renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 }
@@ -189,6 +235,29 @@ void SdlWindow::Present(const void* pixels, int32_t pitch, uint32_t width, uint3
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
+}
+
+}  // namespace vt
+
+namespace vt {
+
+bool SdlWindow::PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height) {
+  if (!glContext_) return false;
+  SystemAllocations system;
+  // Scaled to fit with the aspect kept, black bars around, as the renderer's logical size does.
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(window_, &dw, &dh);
+  double scale = std::min(double(dw) / double(width), double(dh) / double(height));
+  int w = int(double(width) * scale + 0.5), h = int(double(height) * scale + 0.5);
+  int x = (dw - w) / 2, y = (dh - h) / 2;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  // The device keeps row 0 first; the window's row 0 is at the bottom.
+  glBlitFramebuffer(0, 0, GLint(width), GLint(height), x, y + h, x + w, y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  SDL_GL_SwapWindow(window_);
+  return true;
 }
 
 }  // namespace vt

@@ -16,7 +16,7 @@ TEST(SdlWindow, OnlyFullScreenWaitsForTheRetrace) {
   for (bool fullScreen : {false, true}) {
     SdlWindow window;
     std::string error;
-    ASSERT_TRUE(window.Open(64, 48, fullScreen, error)) << error;
+    ASSERT_TRUE(window.Open(64, 48, fullScreen, false, error)) << error;
     EXPECT_EQ(window.WaitsForRetrace(), fullScreen) << (fullScreen ? "full screen" : "window");
     // A present works either way.
     std::vector<uint32_t> pixels(64 * 48, 0xFF00FFu);
@@ -50,7 +50,7 @@ TEST(SdlWindow, AnUnreachableDisplayIsAnErrorNotAnInvisibleShow) {
   ScopedEnvironment wayland("WAYLAND_DISPLAY", "no-such-wayland-display");
   SdlWindow window;
   std::string error;
-  if (window.Open(64, 48, false, error)) {
+  if (window.Open(64, 48, false, false, error)) {
     std::string driver = SDL_GetCurrentVideoDriver();
     ASSERT_NE(driver, "offscreen");
     ASSERT_NE(driver, "dummy");

@@ -2,6 +2,7 @@
 // passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,29 @@ TEST(BenchTest, PrintsFiguresPerMinuteAndMemoryPerPass) {
 
   EXPECT_EQ(tool.Run({"bench", "--script", "s.txt", "--repeat", "0"}), 2);
   EXPECT_NE(tool.err.find("--repeat"), std::string::npos) << tool.err;
+}
+
+// The same fixture on the GL device, and a GL device that cannot start: one line, exit code 1.
+TEST(BenchTest, DeviceChoice) {
+  ToolScratch tool;
+  std::vector<uint32_t> pixels(16 * 16, 0xFF3060A0u);
+  ASSERT_TRUE(WriteArgbPng(pixels.data(), 16 * 4, 16, 16, false, (tool.path / "p.png").string()));
+  WriteFile(tool.path / "s.txt", "loadpic\tp\tp.png\r\nshowpic\tp\t0\t5000\t0.5 0.5 1 1 1\r\nexit\t40\r\n");
+  const std::vector<std::string> args = {"bench", "--script", "s.txt", "--size", "64x48", "--fps", "20", "--json"};
+  // No GL vendor library at all: EGL has no display to give.
+  ASSERT_EQ(tool.Run({args.begin(), args.end()}, "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"), 0) << tool.err;
+  std::vector<std::string> gl = args;
+  gl.insert(gl.end(), {"--device", "gl"});
+  EXPECT_EQ(tool.Run(gl, "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"), 1);
+  EXPECT_NE(tool.err.find("cannot start the GL device"), std::string::npos) << tool.err;
+  EXPECT_EQ(std::count(tool.err.begin(), tool.err.end(), '\n'), 1) << tool.err;
+  if (tool.Run(gl) == 0)
+    EXPECT_NE(tool.out.find("\"overall\": {\"frames\": 40,"), std::string::npos) << tool.out;
+  else
+    EXPECT_NE(tool.err.find("cannot start the GL device"), std::string::npos) << tool.err;  // no GL here
+  gl.back() = "vulkan";
+  EXPECT_EQ(tool.Run(gl), 2);
+  EXPECT_NE(tool.err.find("--device wants software or gl"), std::string::npos) << tool.err;
 }
 
 }  // namespace

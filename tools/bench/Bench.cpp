@@ -17,7 +17,7 @@ namespace vt::tool {
 
 const char* const kBenchUsage =
     "usage: velturna-tool bench [--script FILE] [--size WxH] [--bpp 16|32] [--from TICK] [--to TICK] [--fps N]\n"
-    "                           [--threads N] [--repeat N] [--json]\n";
+    "                           [--threads N] [--device software|gl] [--repeat N] [--json]\n";
 
 namespace {
 constexpr int kTicksPerMinute = 1200;

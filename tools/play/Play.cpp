@@ -86,6 +86,10 @@ int RunPlay(std::vector<std::string> args) {
     error = "play takes no --to or --fps: it plays in real time until Escape";
     ok = false;
   }
+  if (ok && options.device != DeviceKind::Software) {
+    error = "play draws with the software device only";
+    ok = false;
+  }
   if (!ok || !args.empty()) {
     std::fprintf(stderr, "velturna-tool play: %s\n",
                  error.empty() ? ("unknown argument '" + args[0] + "'").c_str() : error.c_str());
@@ -94,7 +98,7 @@ int RunPlay(std::vector<std::string> args) {
   }
 
   SdlWindow window;
-  if (!window.Open(int32_t(options.width), int32_t(options.height), fullScreen, error)) {
+  if (!window.Open(int32_t(options.width), int32_t(options.height), fullScreen, false, error)) {
     std::fprintf(stderr, "velturna-tool play: %s\n", error.c_str());
     return 1;
   }

@@ -60,8 +60,10 @@ bool OfflineShow::Start(const ShowOptions& options, std::string& error) {
   // Full-screen rules give the back buffer the requested size and depth.
   DisplaySettings display{false, options.width, options.height, options.bitsPerPixel};
   deviceMade_ = true;
-  if (Failed(CreateGraphicsDevice(presenter, display, graphics))) {
-    error = "cannot create the graphics device";
+  std::string reason;
+  if (Failed(CreateGraphicsDevice(presenter, display, graphics, options.device, reason))) {
+    error = options.device == DeviceKind::Gl ? "cannot start the GL device: " + reason
+                                             : "cannot create the graphics device";
     return false;
   }
   if (auto* software = dynamic_cast<SoftwareDevice*>(graphics.device)) software->SetThreads(options.threads);

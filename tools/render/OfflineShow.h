@@ -1,4 +1,4 @@
-// The show played offline: the player on the software device with an offscreen presenter, the
+// The show played offline: the player on the software or GL device with an offscreen presenter, the
 // music pulled instead of played, a fixed-step clock and the process exit turned into a return.
 // Frame k is drawn at tick from + k x 20 / fps and owns the sample frames
 // [k x 44100 / fps, (k + 1) x 44100 / fps) (integer division), so picture and sound stay

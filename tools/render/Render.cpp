@@ -15,7 +15,7 @@ namespace vt::tool {
 
 const char* const kRenderUsage =
     "usage: velturna-tool render [--script FILE] [--size WxH] [--bpp 16|32] [--from TICK] [--to TICK]\n"
-    "                            [--fps N] [--threads N] --out DIR/|FILE.mp4|FILE.mkv\n";
+    "                            [--fps N] [--threads N] [--device software|gl] --out DIR/|FILE.mp4|FILE.mkv\n";
 
 namespace {
 

@@ -110,6 +110,11 @@ bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::
     options.threads = int32_t(threads);
   }
   if (!error.empty()) return false;
+  if (TakeValue(args, "--device", value, error) && !ParseDeviceKind(value, options.device)) {
+    error = "--device wants software or gl (got '" + value + "')";
+    return false;
+  }
+  if (!error.empty()) return false;
   if (options.from && options.to && !(*options.to > *options.from)) {
     error = "--to must lie after --from";
     return false;

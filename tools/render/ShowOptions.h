@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceKind.h"
+
 namespace vt::tool {
 
 struct ShowOptions {
@@ -18,6 +20,7 @@ struct ShowOptions {
   std::optional<double> to;    // ticks, excluded; default the script's exit time
   int32_t fps = 60;
   int32_t threads = 0;  // rasteriser threads; 0: every hardware thread
+  DeviceKind device = DeviceKind::Software;
 };
 
 // Takes the shared options out of `args` ("--name value" or "--name=value"), leaving the rest
