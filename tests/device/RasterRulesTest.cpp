@@ -2,6 +2,8 @@
 // points and 16-bit targets, pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "device/raster/PixelPipeline.h"
 #include "tests/device/DeviceFixture.h"
 
@@ -192,11 +194,12 @@ TEST_P(Blending, EachFactorPair) {
     Blend s, d;
     uint32_t expected;
   };
-  using raster::Mul255;
+  // c x f / 255 rounded to nearest (never a tie: 2 c f is even, 255 (2k + 1) odd).
+  auto scaled = [](uint32_t c, uint32_t f) { return uint32_t(std::lround(double(c) * double(f) / 255.0)); };
   auto mix = [&](uint32_t fs, uint32_t fd) {  // per channel factors as ARGB bytes
     uint32_t out = 0;
     for (int sh = 0; sh < 32; sh += 8) {
-      uint32_t c = Mul255((src >> sh) & 255, (fs >> sh) & 255) + Mul255((dst >> sh) & 255, (fd >> sh) & 255);
+      uint32_t c = scaled((src >> sh) & 255, (fs >> sh) & 255) + scaled((dst >> sh) & 255, (fd >> sh) & 255);
       out |= std::min(c, 255u) << sh;
     }
     return out;
@@ -270,6 +273,42 @@ TEST_P(Sampling, WrapAndClamp) {
     uint32_t left = f.Raw(0, 0) & 0xFF;
     EXPECT_EQ(left, clamp ? 0u : 128u);
     EXPECT_EQ(f.Raw(3, 0) & 0xFF, 128u);
+    t->Release();
+  }
+}
+
+// Each 16-bit texel format widens every channel to round(x x 255 / (2^n - 1)) on the software
+// device; the codes chosen are ones where copying the top bits down would be one off.
+TEST_P(Sampling, SixteenBitTexelFormatsWidenToTheNearestLevel) {
+  struct Case {
+    Format format;
+    uint16_t texel;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {Format::R5G6B5, 3 << 11 | 11 << 5 | 24, 0xFF192DC5},              // 25 = round(3 x 255 / 31), 45, 197
+      {Format::A1R5G5B5, 0 << 15 | 7 << 10 | 28 << 5 | 24, 0x003AE6C5},  // alpha 0; 58, 230, 197
+      {Format::A1R5G5B5, 1 << 15 | 7 << 10 | 28 << 5 | 24, 0xFF3AE6C5},
+  };
+  for (const Case& c : cases) {
+    DeviceFixture f(4, 4, Format::A8R8G8B8);
+    Texture* t = nullptr;
+    ASSERT_EQ(f.device->CreateTexture(1, 1, 1, 0, c.format, Pool::Managed, &t), DeviceResult::Ok);
+    LockedRect r;
+    t->LockRect(0, r, nullptr, 0);
+    *static_cast<uint16_t*>(r.bits) = c.texel;
+    t->UnlockRect(0);
+    f.device->SetTexture(0, t);
+    f.device->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
+    f.Triangles(Quad(-0.5f, -0.5f, 3.5f, 3.5f));
+    if (f.Software()) {
+      EXPECT_EQ(f.Raw(1, 1), c.expected) << std::hex << c.texel;
+    } else {
+      // A GL driver may widen by copying the top bits down, as the 8-bit output allows: one off.
+      for (int shift = 0; shift < 32; shift += 8)
+        EXPECT_NEAR(double(f.Raw(1, 1) >> shift & 0xFF), double(c.expected >> shift & 0xFF), 1.0)
+            << std::hex << c.texel << " channel at bit " << std::dec << shift;
+    }
     t->Release();
   }
 }

@@ -9,6 +9,7 @@
 #include "device/OffscreenPresenter.h"
 #include "device/SoftwareDevice.h"
 #include "effects/CrossfadeTarget.h"
+#include "effects/PictureLayer.h"
 #include "effects/RenderToPicture.h"
 #include "pipeline/RasterContext.h"
 #include "scene/Camera.h"
@@ -217,6 +218,32 @@ TEST_F(SoftwareEffectsTest, CrossfadeLooksTheSameInBothModes) {
       }
     }
   }
+}
+
+// A quad of full size centred on the top-left corner covers exactly the top-left quarter.
+TEST_F(SoftwareEffectsTest, QuadCentredOnTheTopLeftLightsOnlyTheTopLeftQuarter) {
+  Start(false, 64, 48);
+  Picture picture;
+  ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &picture.texture), DeviceResult::Ok);
+  LockedRect locked;
+  ASSERT_EQ(picture.texture->LockRect(0, locked, nullptr, 0), DeviceResult::Ok);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x] = 0xFFFFFFFF;
+  picture.texture->UnlockRect(0);
+  picture.device = device;
+  picture.batch = setup.batchA;
+  picture.width = 64;
+  picture.height = 48;
+  device->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, 0, 1.0f, 0);
+  device->BeginScene();
+  DrawPictureQuad(picture, 0, 0, 1, 1, 1.0);
+  device->EndScene();
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      ASSERT_EQ(BackPixel(x, y) & 0xFFFFFF, x < 32 && y < 24 ? 0xFFFFFFu : 0u) << x << "," << y;
+  picture.texture->Release();
+  picture.texture = nullptr;
 }
 
 TEST_F(SoftwareEffectsTest, RenderToPictureFillsThePictureInBothModes) {

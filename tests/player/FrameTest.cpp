@@ -223,10 +223,15 @@ TEST_F(FrameTest, ExitTimeEndsTheProcessWithOne) {
 
 TEST_F(FrameTest, EventsNamingNothingLoadedAreSkipped) {
   AddScene("a");
+  Picture* here = AddPicture("here");
   Parse(
       "playscene a 0 1.0\r\nshowpic nothere 0 100 0.5 0.5 1 1 1\r\nrenderinpic nope buffer 0 100 1.0\r\n"
-      "showtext \"hi\" nokeys 0 100 0 0 0.1 1\r\n");
+      "showtext \"hi\" nokeys 0 100 0 0 0.1 1\r\nshowpic here 0 100 0.5 0.5 1 1 1\r\n");
   EXPECT_NO_THROW(player.Frame(50));
+  // Only the layer of the one loaded picture is drawn, and the render target never changed.
+  ASSERT_EQ(device.draws.size(), 1u);
+  EXPECT_EQ(device.draws[0].texture, here->texture);
+  for (const std::string& call : device.log) EXPECT_EQ(call.rfind("SetRenderTarget", 0), std::string::npos) << call;
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ TEST(DeviceSetup, SharedStatesAndBatches) {
   EXPECT_EQ(v, uint32_t(TextureArg::Diffuse));
   d->GetTextureStageState(0, TextureStageState::MinFilter, v);
   EXPECT_EQ(v, uint32_t(TextureFilter::Linear));
+  d->GetTextureStageState(0, TextureStageState::MagFilter, v);
+  EXPECT_EQ(v, uint32_t(TextureFilter::Linear));
   for (VertexBatch* b : {setup.batchA, setup.batchB}) {
     EXPECT_EQ(b->capacity, 12000);
     EXPECT_TRUE(b->CanWrite());
