@@ -6,29 +6,20 @@
 #include "effects/PictureLayer.h"
 
 #include "pipeline/RasterContext.h"
+#include "pipeline/ScreenOverlay.h"
 
 namespace vt {
 
 namespace {
 
-constexpr double kLayerDepth = 1000.0;
-
 enum class LayerBlend { Blended, Additive };
-
-}  // namespace
-
-namespace {
 
 // The shared body of the three picture draws.
 void DrawCorners(Picture& picture, const ScreenCorner (&corners)[4], LayerBlend blend, bool alwaysSetOpacity,
                  double alpha) {
   GraphicsDevice* device = picture.device;
   const bool additive = blend == LayerBlend::Additive;
-  device->SetRenderState(RenderState::ZEnable, 0u);
-  device->SetRenderState(RenderState::ZWriteEnable, 0u);
-  device->SetRenderState(RenderState::AlphaBlendEnable, 1u);
-  device->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
-  device->SetRenderState(RenderState::DestBlend, additive ? Blend::One : Blend::InvSrcAlpha);
+  BeginOverlay(device, additive ? Blend::One : Blend::InvSrcAlpha);
   device->SetTextureStageState(0, TextureStageState::AddressU, TextureAddress::Clamp);
   device->SetTextureStageState(0, TextureStageState::AddressV, TextureAddress::Clamp);
   if (!additive) {
@@ -50,31 +41,15 @@ void DrawCorners(Picture& picture, const ScreenCorner (&corners)[4], LayerBlend 
   context.fogRange = 0.0;
   if (alwaysSetOpacity || alpha < 1.0) context.transparency = int32_t(255.0 - alpha * 255.0);
 
-  const Shade white{1.0, 1.0, 1.0};
   ScreenPoint points[4];
-  for (int i = 0; i < 4; ++i) points[i] = {corners[i].x, corners[i].y, kLayerDepth};
-  const TexCoord topLeft{picture.texLeft, picture.texTop}, topRight{picture.texRight, picture.texTop},
-      bottomRight{picture.texRight, picture.texBottom}, bottomLeft{picture.texLeft, picture.texBottom};
-  context.shades[0] = context.shades[1] = context.shades[2] = &white;
+  for (int i = 0; i < 4; ++i) points[i] = {corners[i].x, corners[i].y, kOverlayDepth};
+  const TexCoord texCoords[4] = {{picture.texLeft, picture.texTop},
+                                 {picture.texRight, picture.texTop},
+                                 {picture.texRight, picture.texBottom},
+                                 {picture.texLeft, picture.texBottom}};
+  DrawScreenQuad(context, points, &texCoords);
 
-  if (picture.batch && picture.batch->CanWrite()) {
-    context.points[0] = &points[0];
-    context.points[1] = &points[1];
-    context.points[2] = &points[2];
-    context.texCoords[0] = &topLeft;
-    context.texCoords[1] = &topRight;
-    context.texCoords[2] = &bottomRight;
-    context.EmitTexturedTriangle();
-    context.points[1] = &points[3];
-    context.texCoords[1] = &bottomLeft;
-    context.EmitTexturedTriangle();
-    picture.batch->FlushTriangles(device);
-    picture.batch->count = 0;
-  }
-
-  device->SetRenderState(RenderState::ZEnable, 1u);
-  device->SetRenderState(RenderState::ZWriteEnable, 1u);
-  device->SetRenderState(RenderState::AlphaBlendEnable, 0u);
+  EndOverlay(device);
   device->SetTextureStageState(0, TextureStageState::AddressU, TextureAddress::Wrap);
   device->SetTextureStageState(0, TextureStageState::AddressV, TextureAddress::Wrap);
   if (!additive) {

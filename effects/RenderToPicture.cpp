@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "effects/SceneTexture.h"
 #include "scene/Picture.h"
 #include "scene/Scene.h"
 
@@ -22,12 +23,7 @@ void RenderSceneToPicture(GraphicsDevice* device, Picture& picture, Scene& scene
   if (pictureSurface == nullptr) {
     // Nothing to draw into.
   } else if (pictureFallback == 0) {
-    Surface* backDepth = nullptr;
-    if (Failed(device->GetDepthStencilSurface(&backDepth))) backDepth = nullptr;
-    device->SetRenderTarget(pictureSurface, pictureDepth);
-    scene.RenderFrame(sceneTime);
-    device->SetRenderTarget(backBuffer, backDepth);
-    if (backDepth) backDepth->Release();
+    RenderSceneInto(device, pictureSurface, pictureDepth, backBuffer, scene, sceneTime);
   } else {
     scene.RenderFrame(sceneTime);
     if (backBuffer) {

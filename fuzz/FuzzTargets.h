@@ -87,11 +87,7 @@ inline void LoadPhase(const uint8_t* data, size_t size) {
   static detail::LoadPhaseShared shared;
   const std::string text = AsText(data, size);
   DemoPlayer player;
-  player.device = &Device();
-  player.width = 64;
-  player.height = 48;
-  player.batchA = &shared.batchA;
-  player.batchB = &shared.batchB;
+  player.UseOutput(PlayerOutput{&Device(), 64, 48, &shared.batchA, &shared.batchB});
   player.script = text.c_str();
   try {
     player.RunLoadPhase();

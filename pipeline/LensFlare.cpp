@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pipeline/RasterContext.h"
+#include "pipeline/ScreenOverlay.h"
 #include "scene/Camera.h"
 #include "scene/SceneObject.h"
 #include "scene/TextureEntry.h"
@@ -119,11 +120,7 @@ void FlareObject::DrawQuad() {
   context.fogFadesAlpha = true;  // the flare's only opacity: bright near, gone at the fog distance
 
   device->SetTexture(0, texture ? texture->texture : nullptr);
-  device->SetRenderState(RenderState::ZEnable, 0u);
-  device->SetRenderState(RenderState::ZWriteEnable, 0u);
-  device->SetRenderState(RenderState::AlphaBlendEnable, 1u);
-  device->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
-  device->SetRenderState(RenderState::DestBlend, Blend::One);
+  BeginOverlay(device, Blend::One);
   device->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Diffuse);
 
   // Both faces, no back-face test: the flare is added twice.
@@ -151,9 +148,7 @@ void FlareObject::DrawQuad() {
   }
 
   device->SetTexture(0, nullptr);
-  device->SetRenderState(RenderState::ZEnable, 1u);
-  device->SetRenderState(RenderState::ZWriteEnable, 1u);
-  device->SetRenderState(RenderState::AlphaBlendEnable, 0u);
+  EndOverlay(device);
   triangleBatch->count = 0;
 }
 

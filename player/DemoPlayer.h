@@ -25,11 +25,23 @@ class CrossfadeEvent;
 class SwitchKeysEvent;
 class AtlasFont;
 
+// What the player draws with, handed over by whoever set up the device.
+struct PlayerOutput {
+  GraphicsDevice* device = nullptr;
+  int32_t width = 0;  // output size in pixels
+  int32_t height = 0;
+  VertexBatch* batchA = nullptr;
+  VertexBatch* batchB = nullptr;
+  Format depthFormat = Format::D24S8;  // of the depth surfaces render-to-picture and crossfades make
+};
+
 class DemoPlayer {
  public:
   DemoPlayer();
   ~DemoPlayer();
 
+  // Takes the device, output size and batches; before StartUp.
+  void UseOutput(const PlayerOutput& output);
   // Start-up: timeline, crossfade target, loading font, load phase, pre-draw pass.
   bool StartUp(const char* scriptName);
   // The load commands, in script order, with the progress display.

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "audio/Music.h"
+#include "effects/RenderToPicture.h"
+#include "effects/SceneTexture.h"
 #include "pipeline/VertexBatch.h"
 #include "platform/FileOpen.h"
 #include "platform/ProblemReport.h"
@@ -178,22 +180,16 @@ void DemoPlayer::CreateRenderPicture(const std::string& name) {
   auto owned = std::make_unique<Picture>();
   Picture* picture = owned.get();
   std::snprintf(picture->name, sizeof picture->name, "%s", name.c_str());
-  DisplayMode mode;
-  device->GetDisplayMode(mode);
-  if (Succeeded(
-          device->CreateTexture(512, 512, 1, Usage::RenderTarget, mode.format, Pool::Default, &picture->texture))) {
-    if (!pictureDepth &&
-        Failed(device->CreateDepthStencilSurface(512, 512, depthFormat, Multisample::None, &pictureDepth))) {
+  SceneTextureMode mode;
+  picture->texture = CreateSceneTexture(device, kRenderPictureSize, kRenderPictureSize, mode);
+  if (picture->texture && mode == SceneTextureMode::RenderTarget) {
+    if (!pictureDepth && Failed(device->CreateDepthStencilSurface(kRenderPictureSize, kRenderPictureSize, depthFormat,
+                                                                  Multisample::None, &pictureDepth))) {
       pictureDepth = nullptr;
       FailLoad("createpic", "cannot create the depth surface for '" + name + "'");
     }
-    pictureFallback = 0;
-  } else {
-    picture->texture = nullptr;
-    if (Failed(device->CreateTexture(512, 512, 1, 0, mode.format, Pool::Default, &picture->texture)))
-      picture->texture = nullptr;
-    pictureFallback = 1;
   }
+  pictureFallback = mode == SceneTextureMode::Copy ? 1 : 0;
   if (!picture->texture) FailLoad("createpic", "cannot create the picture '" + name + "'");
   picture->device = device;
   picture->batch = batchA;

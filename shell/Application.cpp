@@ -46,12 +46,7 @@ int RunApplication(int argc, char** argv) {
   auto player = std::make_unique<DemoPlayer>();
   int code = 0;
   try {
-    player->device = graphics.device;
-    player->width = settings.width;
-    player->height = settings.height;
-    player->batchA = graphics.batchA;
-    player->batchB = graphics.batchB;
-    player->depthFormat = graphics.depthFormat;
+    player->UseOutput(PlayerOutputOf(graphics, settings.width, settings.height));
     if (!player->StartUp(settings.scriptName.c_str())) EndProcess(1);
 
     DemoClock clock;

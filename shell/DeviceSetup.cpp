@@ -103,6 +103,10 @@ DeviceResult CreateGraphicsDevice(GraphicsSystem* system, const DisplaySettings&
   return DeviceResult::Ok;
 }
 
+PlayerOutput PlayerOutputOf(const GraphicsSetup& setup, int32_t width, int32_t height) {
+  return PlayerOutput{setup.device, width, height, setup.batchA, setup.batchB, setup.depthFormat};
+}
+
 void ReleaseGraphicsDevice() {
   GraphicsState& g = State();
   g.batchA.Release();

@@ -9,6 +9,7 @@
 #include "device/DeviceKind.h"
 #include "device/GraphicsDevice.h"
 #include "pipeline/VertexBatch.h"
+#include "player/DemoPlayer.h"
 
 namespace vt {
 
@@ -44,6 +45,9 @@ DeviceResult CreateGraphicsDevice(Presenter& presenter, const DisplaySettings& s
 DeviceResult CreateGraphicsDevice(GraphicsSystem* system, const DisplaySettings& settings, GraphicsSetup& setup);
 // Releases the batches, the device and the system; safe after a failed or no set-up.
 void ReleaseGraphicsDevice();
+
+// What the player draws with, from what set-up made and the output size.
+PlayerOutput PlayerOutputOf(const GraphicsSetup& setup, int32_t width, int32_t height);
 
 // The back-buffer and depth formats set-up chooses (exposed for tests).
 Format ChooseBackBufferFormat(const DisplaySettings& settings, const DisplayMode& desktop);

@@ -235,12 +235,7 @@ TEST_F(FrameAllocation, PlayingAndPresentingFramesAllocatesNothing) {
   GraphicsSetup graphics;
   ASSERT_EQ(CreateGraphicsDevice(presenter, display, graphics), DeviceResult::Ok);
   auto player = std::make_unique<DemoPlayer>();
-  player->device = graphics.device;
-  player->width = 160;
-  player->height = 120;
-  player->batchA = graphics.batchA;
-  player->batchB = graphics.batchB;
-  player->depthFormat = graphics.depthFormat;
+  player->UseOutput(PlayerOutputOf(graphics, 160, 120));
   player->millisecondClock = FakeClock;
   player->script = script.c_str();
   ASSERT_TRUE(player->StartUp(""));

@@ -29,11 +29,7 @@ class PlayerFixture : public ::testing::Test {
     batchA.capacity = batchB.capacity = 12000;
     batchA.Create(&device);
     batchB.Create(&device);
-    player.device = &device;
-    player.width = 640;
-    player.height = 480;
-    player.batchA = &batchA;
-    player.batchB = &batchB;
+    player.UseOutput(PlayerOutput{&device, 640, 480, &batchA, &batchB});
     player.millisecondClock = [] { return 1000u; };
     player.overlay = OverlayContext{player.width, player.height, &batchA, &device};
   }

@@ -76,12 +76,7 @@ class SeekTest : public ::testing::Test {
     GraphicsSetup graphics;
     ASSERT_EQ(CreateGraphicsDevice(presenter_, display, graphics), DeviceResult::Ok);
     player_ = std::make_unique<DemoPlayer>();
-    player_->device = graphics.device;
-    player_->width = 160;
-    player_->height = 120;
-    player_->batchA = graphics.batchA;
-    player_->batchB = graphics.batchB;
-    player_->depthFormat = graphics.depthFormat;
+    player_->UseOutput(PlayerOutputOf(graphics, 160, 120));
     player_->millisecondClock = FixedStepMilliseconds;
     player_->script = kShow;
     ASSERT_TRUE(player_->StartUp(""));

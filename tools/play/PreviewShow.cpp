@@ -83,12 +83,7 @@ bool PreviewShow::Load(double now, bool musicOn, std::string& error) {
     text = BuiltinScript();
   }
   if (ok) {
-    fresh->device = graphics_.device;
-    fresh->width = int32_t(graphics_.width);
-    fresh->height = int32_t(graphics_.height);
-    fresh->batchA = graphics_.batchA;
-    fresh->batchB = graphics_.batchB;
-    fresh->depthFormat = graphics_.depthFormat;
+    fresh->UseOutput(PlayerOutputOf(graphics_, int32_t(graphics_.width), int32_t(graphics_.height)));
     fresh->millisecondClock = PreviewMilliseconds;
     fresh->script = text.c_str();
     try {

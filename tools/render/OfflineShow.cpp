@@ -67,12 +67,7 @@ bool OfflineShow::Start(const ShowOptions& options, std::string& error) {
     return false;
   }
   if (auto* software = dynamic_cast<SoftwareDevice*>(graphics.device)) software->SetThreads(options.threads);
-  player->device = graphics.device;
-  player->width = int32_t(options.width);
-  player->height = int32_t(options.height);
-  player->batchA = graphics.batchA;
-  player->batchB = graphics.batchB;
-  player->depthFormat = graphics.depthFormat;
+  player->UseOutput(PlayerOutputOf(graphics, int32_t(options.width), int32_t(options.height)));
   player->millisecondClock = FixedStepMilliseconds;
   g_milliseconds = 0;
 
