@@ -58,10 +58,11 @@ SceneObject* FindObjectBySurfaceName(Scene& scene, const char* name) {
 void DemoPlayer::Frame(double now) {
   now = now - timeShift;
   if (timeline.exitTime != -1 && now >= timeline.exitTime) EndProcess(1);
-  const uint32_t frameMilliseconds = millisecondClock();
 
   StartMusic(now);
   SwitchMusic(now);
+  // Read after a music switch has loaded: the flares fade by the time the frame is drawn at.
+  const uint32_t frameMilliseconds = millisecondClock();
   device->BeginScene();
   RenderToPictures(now, frameMilliseconds);
   PlaySceneEvent* play = PlayingScene(now);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "audio/Music.h"
+
 #include "player/KeySwitchRoom.h"
 #include "scene/Light.h"
 #include "scene/Picture.h"
@@ -207,6 +211,24 @@ TEST_F(FrameTest, KeySwitchLeavesTargetEntriesBeyondTheKeySceneTheirPaths) {
   EXPECT_EQ(object->next->next->keyCount, 2);
   EXPECT_EQ(a->lights.head->keys, k->lights.head->keys);
   EXPECT_EQ(a->lights.head->next->keys, secondLightPath);
+}
+
+uint32_t g_clockReads = 0;
+
+// The scenes' millisecond clock (behind the flares' fades) is read after a music switch loads.
+TEST_F(FrameTest, FlareClockIsReadAfterAMusicSwitchLoads) {
+  if (!std::filesystem::exists("data/music.mp3")) GTEST_SKIP() << "the show's data is missing";
+  Scene* a = AddScene("a");
+  Music music;
+  player.music = &music;
+  g_clockReads = 0;
+  player.millisecondClock = [] { return ++g_clockReads * 100; };
+  Parse("playscene a 0 1.0\r\nswitchmusic 10 data\\music.mp3\r\n");
+  player.Frame(20);
+  EXPECT_EQ(g_clockReads, 3u);  // before and after the load, then the frame's own reading
+  EXPECT_EQ(a->nowMs, 300u);
+  music.Free();
+  player.music = nullptr;
 }
 
 TEST_F(FrameTest, ExitTimeEndsTheProcessWithOne) {
