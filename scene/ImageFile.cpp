@@ -49,13 +49,15 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image& image, std::string& re
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;  // greyscale and YCbCr alike become r, g, b
-  jpeg_start_decompress(&info);
-  if (uint64_t(info.output_width) * info.output_height > kMaxPixels) {
+  // Judged before decompression starts, which allocates for the size the header claims (for a
+  // progressive file, the whole image's coefficients).
+  if (uint64_t(info.image_width) * info.image_height > kMaxPixels) {
     reason = "image too large";
     jpeg_destroy_decompress(&info);
     return false;
   }
+  info.out_color_space = JCS_RGB;  // greyscale and YCbCr alike become r, g, b
+  jpeg_start_decompress(&info);
   image.width = info.output_width;
   image.height = info.output_height;
   image.hasAlpha = false;
@@ -96,7 +98,27 @@ void PngError(png_structp png, png_const_charp message) {
 }
 void PngWarning(png_structp, png_const_charp) {}
 
+// libpng allocates (and clears) what a chunk's length claims before it reads the chunk, so a
+// file of a hundred bytes whose text chunk claims 2 GB cost 2 GB. Every chunk up to the end
+// chunk must lie inside the file, which bounds what libpng allocates by the file's size.
+bool ChunksInsideFile(const std::vector<uint8_t>& bytes) {
+  size_t offset = 8;
+  while (bytes.size() - offset >= 8) {
+    const uint8_t* p = &bytes[offset];
+    const uint32_t length = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    const size_t room = bytes.size() - offset - 8;  // for the data and its CRC
+    if (room < 4 || length > room - 4) return false;
+    if (std::memcmp(p + 4, "IEND", 4) == 0) break;
+    offset += 12 + size_t(length);
+  }
+  return true;
+}
+
 bool DecodePng(const std::vector<uint8_t>& bytes, Image& image, std::string& reason) {
+  if (!ChunksInsideFile(bytes)) {
+    reason = "bad PNG data: a chunk runs past the end of the file";
+    return false;
+  }
   PngMessages messages;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &messages, PngError, PngWarning);
   if (!png) {

@@ -83,6 +83,17 @@ TEST(FuzzRegressions, TruncatedJpegWithHugeSizeIsRefused) {
   EXPECT_NE(reason.find("JPEG"), std::string::npos) << reason;
 }
 
+// A 111-byte PNG whose text chunk claims 1.8 GB: libpng would allocate and clear that much before
+// finding the file too short (the image fuzz target's run out of memory).
+TEST(FuzzRegressions, PngChunkLongerThanTheFileIsRefusedUpFront) {
+  const std::vector<uint8_t> bytes =
+      ReadBytes(fs::path(VELTURNA_SOURCE_DIR) / "tests/fixtures/fuzz/image/text-chunk-claims-1.8gb");
+  Image image;
+  std::string reason;
+  EXPECT_FALSE(DecodeImage(bytes, image, reason));
+  EXPECT_EQ(reason, "bad PNG data: a chunk runs past the end of the file");
+}
+
 // The key count of a motion block may be any finite number; one far beyond an integer is
 // reported, not converted.
 TEST(FuzzRegressions, HugeKeyCountIsReportedAsMoreThanTheFileHolds) {
