@@ -24,6 +24,7 @@ struct ObjectFile {
   uint16_t textureFlags = 0;      // TFLG
   bool sized = false;             // TSIZ was found
   Vec3 textureSize;               // TSIZ × 101
+  std::string warning;            // what was odd but readable (a FORM length past the end); empty when none
 };
 
 // False, with `reason` saying why, when the bytes are not a well-formed LWOB object.

@@ -26,6 +26,7 @@ bool SceneObject::LoadObjectFile(const char* path, std::string& reason) {
   if (!ReadWholeFile(path, bytes, reason)) return false;
   ObjectFile file;
   if (!ParseObjectFile(bytes, file, reason)) return false;
+  if (!file.warning.empty()) ReportProblem(path, file.warning);
   const uint16_t textureFlags = file.textureFlags;
   const bool sized = file.sized;
   TakeObjectFile(std::move(file), path);

@@ -62,14 +62,30 @@ struct Failure {
   }
 };
 
-// Checks the IFF header: a FORM of type LWOB.
-bool CheckHeader(const ObjectBytes& f, const Failure& fail) {
+// Walks the chunks after the FORM header: true when each one ends inside the file and the last
+// one ends with it (an odd length's pad byte may be missing at the very end).
+bool EveryChunkWhole(const ObjectBytes& f) {
+  size_t at = 12;
+  while (at < f.size()) {
+    if (!f.Has(at, 8) || !f.Has(at + 8, f.U32(at + 4))) return false;
+    at += 8 + size_t(f.U32(at + 4));
+    at += at & 1;
+  }
+  return true;
+}
+
+// Checks the IFF header: a FORM of type LWOB. Some exporters write a FORM length a few bytes
+// longer than the file: with every chunk whole, such a file is read, and `warning` says so.
+bool CheckHeader(const ObjectBytes& f, const Failure& fail, std::string& warning) {
   if (f.size() < 12 || std::memcmp(f.Text(0), "FORM", 4) != 0) return fail("not an IFF FORM file");
   if (std::memcmp(f.Text(8), "LWOB", 4) != 0)
     return fail("FORM type \"" + std::string(f.Text(8), 4) + "\" is not supported (only LWOB objects are)");
-  if (f.U32(4) > f.size() - 8)
-    return fail("file is truncated: FORM length " + std::to_string(f.U32(4)) + " but " + std::to_string(f.size() - 8) +
-                " bytes follow");
+  if (f.U32(4) > f.size() - 8) {
+    const std::string lengths =
+        "FORM length " + std::to_string(f.U32(4)) + " but " + std::to_string(f.size() - 8) + " bytes follow";
+    if (!EveryChunkWhole(f)) return fail("file is truncated: " + lengths);
+    warning = lengths + "; every chunk is whole, so the object is read";
+  }
   return true;
 }
 
@@ -223,8 +239,9 @@ bool ParseObjectFile(const std::vector<uint8_t>& bytes, ObjectFile& object, std:
   const ObjectBytes f(bytes);
   object = ObjectFile{};
   size_t srfsEnd, pntsEnd;
-  return CheckHeader(f, fail) && ReadSurface(f, object, srfsEnd, fail) && ReadPoints(f, object, pntsEnd, fail) &&
-         ReadPolygons(f, pntsEnd, object, fail) && ReadImageMap(f, object, fail);
+  return CheckHeader(f, fail, object.warning) && ReadSurface(f, object, srfsEnd, fail) &&
+         ReadPoints(f, object, pntsEnd, fail) && ReadPolygons(f, pntsEnd, object, fail) &&
+         ReadImageMap(f, object, fail);
 }
 
 bool SceneObject::ReadSurfaceFlags(const char* path) {
@@ -239,7 +256,9 @@ bool SceneObject::ReadSurfaceFlags(const char* path, std::string& reason) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes, reason)) return false;
   const ObjectBytes f(bytes);
-  if (!CheckHeader(f, fail)) return false;
+  std::string warning;
+  if (!CheckHeader(f, fail, warning)) return false;
+  if (!warning.empty()) ReportProblem(path, warning);
   const size_t srfs = f.Find("SRFS", 0);
   if (srfs == kNotFound) return fail("no SRFS chunk");
   const size_t surf = f.Find("SURF", srfs);

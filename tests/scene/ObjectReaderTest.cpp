@@ -15,6 +15,10 @@ namespace {
 
 using test::Lwob;
 
+uint32_t BigEndian32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
 const std::vector<float> kPoints = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1};
 
 std::vector<uint16_t> MixedPolygons() {
@@ -155,7 +159,8 @@ TEST_F(ObjectFiles, MalformedFilesFailWithOneLineNamingTheFile) {
       {"record past the chunk", withBody(pastChunk), "past the chunk"},
       {"negative point count", withBody(negativeCount), "negative point count"},
       {"PNTS length past the end", patched(find("PNTS") + 4, {0, 0, 0x10, 0}), "PNTS chunk length"},
-      {"FORM longer than the file", patched(4, {0, 0, 0x10, 0}), "truncated"},
+      {"FORM longer than the file, its last chunk cut", std::vector<uint8_t>(standard.begin(), standard.end() - 3),
+       "truncated"},
   };
   for (const Case& c : cases) {
     const std::string path = Write(c.bytes, "bad.lwo");
@@ -168,8 +173,12 @@ TEST_F(ObjectFiles, MalformedFilesFailWithOneLineNamingTheFile) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name;
     EXPECT_EQ(object.pointCount, 0) << c.name;
   }
-  // Every cut-off copy of a sound file fails cleanly, in both readers.
+  // Every copy cut off inside a chunk fails cleanly, in both readers. (A cut between chunks
+  // leaves every chunk whole: such a file is read, as the test below shows.)
+  std::vector<size_t> chunkEnds;
+  for (size_t at = 12; at < standard.size(); at += 8 + BigEndian32(standard, at + 4)) chunkEnds.push_back(at);
   for (size_t length = 0; length < standard.size(); ++length) {
+    if (std::find(chunkEnds.begin(), chunkEnds.end(), length) != chunkEnds.end()) continue;
     const std::string path = Write(std::vector<uint8_t>(standard.begin(), standard.begin() + long(length)), "cut.lwo");
     SceneObject object;
     std::string reason;
@@ -181,6 +190,28 @@ TEST_F(ObjectFiles, MalformedFilesFailWithOneLineNamingTheFile) {
   SceneObject object;
   EXPECT_FALSE(object.LoadObjectFile((dir / "absent.lwo").c_str(), reason));
   EXPECT_NE(reason.find("cannot open"), std::string::npos);
+}
+
+// Some exporters write a FORM length a few bytes longer than the file: with every chunk whole the
+// object is read as usual, with one warning line naming the file, by both readers.
+TEST_F(ObjectFiles, FormLongerThanTheFileWithEveryChunkWholeIsReadWithAWarning) {
+  auto bytes = Standard().Bytes();
+  const uint32_t claimed = BigEndian32(bytes, 4) + 6;
+  bytes[4] = uint8_t(claimed >> 24), bytes[5] = uint8_t(claimed >> 16), bytes[6] = uint8_t(claimed >> 8);
+  bytes[7] = uint8_t(claimed);
+  const std::string path = Write(bytes, "long-form.lwo");
+  SceneObject full, flags;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(full.LoadObjectFile(path.c_str()));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("velturna: " + path + ": FORM length", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(full.polygonCount, 6);
+  EXPECT_EQ(full.surfaceName, "Hull");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(flags.ReadSurfaceFlags(path.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("velturna: " + path + ": FORM length", 0), 0u);
+  EXPECT_EQ(flags.smoothing, 1);
 }
 
 class TexturedObjects : public ObjectFiles {
