@@ -80,11 +80,11 @@ void SceneObject::ProjectImageMap(uint16_t textureFlags, bool sized) {
   // Sizes of zero would put every coordinate at infinity: such a map textures nothing.
   const double sx = textureSize.x * 1.01, sy = textureSize.y * 1.01, sz = textureSize.z * 1.01;
   if (mapKind == "Cubic Image Map") {
-    if (sized && sx != 0 && sy != 0 && sz != 0) {
-      PlanarProjection(0, 0, 0, sx, sy);
-      PlanarProjection(0, 90, 0, sz, sy);
-      PlanarProjection(90, 0, 0, sx, sz);
-    }
+    // Each axis on the two sizes it uses, so a flat map (one size 0) still projects on the others.
+    if (!sized) return;
+    if (sx != 0 && sy != 0) PlanarProjection(0, 0, 0, sx, sy);
+    if (sz != 0 && sy != 0) PlanarProjection(0, 90, 0, sz, sy);
+    if (sx != 0 && sz != 0) PlanarProjection(90, 0, 0, sx, sz);
   } else if (mapKind == "Planar Image Map") {
     if (!sized) return;
     if (textureFlags & 1) {

@@ -288,6 +288,44 @@ TEST_F(TexturedObjects, CubicMapEndsWithTheLastAxisThatAccepts) {
   EXPECT_NEAR(o.polygons[2].uv[1][1], 0.5 - 100 / s, 1e-12);  // Y projection of (100, 0, 100): v from z
 }
 
+// A cubic map with one size 0 still projects along the axes whose two sizes are not 0.
+TEST_F(TexturedObjects, CubicMapWithAZeroSizeProjectsOnTheOtherAxes) {
+  const double s = 2 * 101.0 * 1.01;
+  // A flat square in the x-y plane, mapped (2, 2, 0): the z-axis projection lays the image on it.
+  Lwob square;
+  square.Srfs({"Skin"})
+      .Pnts({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0})
+      .Pols({{0, 1, 2, 3, 1}})
+      .Surf("Skin", Lwob::Join({Lwob::Colr(1, 1, 1), Lwob::Word("FLAG", 0), Lwob::Text("CTEX", "Cubic Image Map"),
+                                Lwob::Text("TIMG", image), Lwob::Word("TFLG", 0), Lwob::Tsiz(2, 2, 0)}));
+  SceneObject& flat = Load(Write(square.Bytes(), "flat.lwo"));
+  for (int i = 0; i < 2; ++i) {
+    const Polygon& p = flat.polygons[size_t(i)];
+    EXPECT_EQ(p.texture, flat.texture) << i;
+    for (int k = 0; k < 3; ++k) {
+      const Vec3& corner = flat.points[size_t(p.indices[k])];
+      EXPECT_NEAR(p.uv[k][0], 0.5 + corner.x / s, 1e-12) << i << "," << k;
+      EXPECT_NEAR(p.uv[k][1], 0.5 - corner.y / s, 1e-12) << i << "," << k;
+    }
+  }
+  // An oblique triangle that every axis accepts, mapped (2, 0, 2): only the y-axis projection has
+  // both its sizes (x and z), so the triangle's coordinates come from x and z.
+  Lwob oblique;
+  oblique.Srfs({"Skin"})
+      .Pnts({1, 0, 0, 0, 1, 0, 0, 0, 1})
+      .Pols({{0, 1, 2, 1}})
+      .Surf("Skin", Lwob::Join({Lwob::Colr(1, 1, 1), Lwob::Word("FLAG", 0), Lwob::Text("CTEX", "Cubic Image Map"),
+                                Lwob::Text("TIMG", image), Lwob::Word("TFLG", 0), Lwob::Tsiz(2, 0, 2)}));
+  SceneObject& tilted = Load(Write(oblique.Bytes(), "oblique.lwo"));
+  const Polygon& p = tilted.polygons[0];
+  EXPECT_EQ(p.texture, tilted.texture);
+  for (int k = 0; k < 3; ++k) {
+    const Vec3& corner = tilted.points[size_t(p.indices[k])];
+    EXPECT_NEAR(p.uv[k][0], 0.5 + corner.x / s, 1e-12) << k;
+    EXPECT_NEAR(p.uv[k][1], 0.5 - corner.z / s, 1e-12) << k;
+  }
+}
+
 TEST_F(TexturedObjects, SphericalMapRepairsTheSeam) {
   SceneObject& o = Load(MapObject("Spherical Image Map", 64, image));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(o.polygons[size_t(i)].texture, o.texture) << i;
