@@ -140,6 +140,7 @@ bool SdlWindow::Open(int32_t width, int32_t height, bool fullScreen, bool openGl
   if (openGl) {
     glContext_ = SDL_GL_CreateContext(window_);
     if (!glContext_) {
+      if (onX11_ && DisplayServerGone()) EndForLostDisplay();
       error = std::string("cannot make an OpenGL 3.3 context: ") + SDL_GetError();
       return false;
     }
