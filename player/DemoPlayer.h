@@ -77,7 +77,6 @@ class DemoPlayer {
   Scene* keysSource = nullptr;
   Scene keySave;
   Music* music = nullptr;
-  void* window = nullptr;
   AtlasFont* loadingFont = nullptr;
   Surface* flareSurface = nullptr;
   Format depthFormat = Format::D24S8;

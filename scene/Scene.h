@@ -56,8 +56,6 @@ class Scene {
   // Lights read but left out of `lights` (falloff with zero range), in file order.
   const std::vector<std::unique_ptr<Light>>& UnlistedLights() const { return unlistedLights_; }
 
-  SceneObject* currentObject = nullptr;  // last object and light created while reading
-  Light* currentLight = nullptr;
   RenderList flatList;
   RenderList smoothList;
   RenderList wireList;

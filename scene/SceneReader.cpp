@@ -19,6 +19,8 @@ namespace vt {
 namespace {
 
 constexpr size_t kMaxWord = 79;  // words and paths fit an 80-byte buffer
+// Colour channels are written 0..255; lights and the ambient colour use 0..1 (times intensity).
+constexpr double kPerChannelStep = 0.00392156862745098;
 const char* const kLensFile = "data\\lens.jpg";
 
 }  // namespace
@@ -248,7 +250,6 @@ bool Scene::ReadObjects(SceneWordReader& in, bool keysOnly) {
         object->device = device;
         object->textureCache = textureCache;
       }
-      currentObject = object.get();
       std::string why;
       const bool read = keysOnly ? object->ReadSurfaceFlags(objectPath.c_str(), why)
                                  : object->LoadObjectFile(objectPath.c_str(), why);
@@ -268,7 +269,7 @@ bool Scene::ReadAmbient(SceneWordReader& in) {
   for (double& v : c)
     if (!in.Number(v, "AmbientColor")) return false;
   if (!in.SkipWords(1, "the ambient intensity") || !in.Number(k, "the ambient intensity")) return false;
-  for (int i = 0; i < 3; ++i) ambient[i] = k * c[i] * 0.00392156862745098;
+  for (int i = 0; i < 3; ++i) ambient[i] = k * c[i] * kPerChannelStep;
   return true;
 }
 
@@ -293,7 +294,6 @@ bool Scene::ReadLight(SceneWordReader& in, bool keysOnly, const std::string& own
   double channels;
   if (!in.Number(channels, "the channel count of " + owner)) return false;
   auto light = std::make_unique<Light>();
-  currentLight = light.get();
   if (!ReadKeys(in, *this, owner, light->keyCount, light->keys)) return false;
 
   if (!keysOnly) {
@@ -302,8 +302,7 @@ bool Scene::ReadLight(SceneWordReader& in, bool keysOnly, const std::string& own
     for (double& v : c)
       if (!in.Number(v, "LightColor of " + owner)) return false;
     if (!in.SkipWords(1, "the light intensity") || !in.Number(k, "the intensity of " + owner)) return false;
-    light->colour =
-        Vec3{k * c[0] * 0.00392156862745098, k * c[1] * 0.00392156862745098, k * c[2] * 0.00392156862745098};
+    light->colour = Vec3{k * c[0] * kPerChannelStep, k * c[1] * kPerChannelStep, k * c[2] * kPerChannelStep};
     light->range = 0.0;
     static const char* const kFalloffOrAfter[] = {"LightFalloff", "LensFlare", "ShadowType", nullptr};
     if (!in.SkipToAny(kFalloffOrAfter, word, "after " + owner)) return false;
@@ -350,7 +349,6 @@ bool Scene::ReadLensFlare(SceneWordReader& in, bool keysOnly, const std::string&
     object = flareObject;
   }
   object->camera = &camera;
-  currentObject = object;
   MotionKey* keys = NewKeys(light.keyCount);
   for (int32_t i = 0; i < light.keyCount; ++i) {
     keys[i] = light.keys[i];
