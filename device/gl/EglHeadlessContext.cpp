@@ -16,7 +16,9 @@ class EglHeadlessContext final : public GlContext {
   ~EglHeadlessContext() override {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, context_);
-    eglTerminate(display_);
+    // The display stays initialised: EGL displays are one per process, so terminating it would
+    // pull the driver from under any other context on it, and the driver it loaded stays
+    // reachable for the leak checker instead of being unloaded with its allocations.
   }
   bool MakeCurrent() override { return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE; }
 
@@ -48,7 +50,6 @@ std::unique_ptr<GlContext> CreateHeadlessGlContext(std::string& error) {
   }
   const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
   if (!extensions || !std::strstr(extensions, "EGL_KHR_surfaceless_context") || !eglBindAPI(EGL_OPENGL_API)) {
-    eglTerminate(display);
     error = "EGL offers no surfaceless OpenGL context";
     return nullptr;
   }
@@ -57,7 +58,6 @@ std::unique_ptr<GlContext> CreateHeadlessGlContext(std::string& error) {
       EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
   EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT) {
-    eglTerminate(display);
     error = "EGL cannot make an OpenGL 3.3 core context";
     return nullptr;
   }
