@@ -24,10 +24,11 @@ start_server() {
   export DISPLAY=:$(head -1 "$workdir/display")
 }
 
-# Waits (generously: the sanitizer build on a busy machine starts slowly) for the window.
+# Waits (generously: the sanitizer build on a busy machine starts slowly) for the shown window,
+# not the hidden one the player may make first to try the GL device.
 wait_for_window() {
   for _ in $(seq 1200); do
-    window=$(xdotool search --name '^ v e l t u r n a$' 2>/dev/null | head -1)
+    window=$(xdotool search --onlyvisible --name '^ v e l t u r n a$' 2>/dev/null | head -1)
     [ -n "$window" ] && return 0
     kill -0 $pid 2>/dev/null || break
     sleep 0.1

@@ -25,7 +25,7 @@ fail() { echo "$1"; cat "$workdir/stderr"; exit 1; }
 
 window=""
 for _ in $(seq 1200); do
-  window=$(xdotool search --name '^ v e l t u r n a$' 2>/dev/null | head -1)
+  window=$(xdotool search --onlyvisible --name '^ v e l t u r n a$' 2>/dev/null | head -1)
   [ -n "$window" ] && break
   sleep 0.1
 done

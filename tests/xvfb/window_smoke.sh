@@ -26,9 +26,10 @@ pid=$!
 trap 'kill $pid 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$workdir"' EXIT
 window=""
 # Generous waits: the machine may be busy building or testing in parallel, and the sanitizer
-# build starts slowly (up to two minutes).
+# build starts slowly (up to two minutes). Only a shown window counts: the player first makes a
+# hidden GL window to ask for a hardware context and closes it when it gets none.
 for _ in $(seq 1200); do
-  window=$(xdotool search --name '^ v e l t u r n a$' 2>/dev/null | head -1)
+  window=$(xdotool search --onlyvisible --name '^ v e l t u r n a$' 2>/dev/null | head -1)
   [ -n "$window" ] && break
   sleep 0.1
 done
