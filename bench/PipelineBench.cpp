@@ -252,7 +252,7 @@ void BM_RenderFrame(benchmark::State& state) {
     double t = 0;
     for (auto _ : state) {
       setup.device->BeginScene();
-      bench.scene.RenderFrame(t);
+      bench.scene.RenderFrame(t, 0);
       setup.device->EndScene();
       t += 0.7;
     }
@@ -281,7 +281,7 @@ void BM_RenderFrameDiscarded(benchmark::State& state) {
     BenchScene bench(setup);
     double t = 0;
     for (auto _ : state) {
-      bench.scene.RenderFrame(t);
+      bench.scene.RenderFrame(t, 0);
       t += 0.7;
     }
     state.counters["triangles"] = double(bench.triangles);

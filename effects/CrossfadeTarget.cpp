@@ -37,8 +37,9 @@ void CrossfadeTarget::Release() {
   depthSurface = nullptr;
 }
 
-void CrossfadeTarget::Draw(Scene& fromScene, double fromTime, Scene& toScene, double toTime, int32_t level) {
-  toScene.RenderFrame(toTime);
+void CrossfadeTarget::Draw(Scene& fromScene, double fromTime, Scene& toScene, double toTime, int32_t level,
+                           uint32_t nowMs) {
+  toScene.RenderFrame(toTime, nowMs);
   if (level >= 255 || texture == nullptr) return;
 
   Surface* backBuffer = nullptr;
@@ -46,11 +47,11 @@ void CrossfadeTarget::Draw(Scene& fromScene, double fromTime, Scene& toScene, do
   device->GetRenderTarget(&backBuffer);
   texture->GetSurfaceLevel(0, &textureSurface);
   if (copyMode == 0) {
-    RenderSceneInto(device, textureSurface, depthSurface, backBuffer, fromScene, fromTime);
+    RenderSceneInto(device, textureSurface, depthSurface, backBuffer, fromScene, fromTime, nowMs);
     context.transparency = level;  // the texture holds the old scene
   } else {
     device->CopyRects(backBuffer, nullptr, 0, textureSurface, nullptr);
-    fromScene.RenderFrame(fromTime);
+    fromScene.RenderFrame(fromTime, nowMs);
     context.transparency = 255 - level;  // the texture holds the new scene
   }
   if (backBuffer) backBuffer->Release();

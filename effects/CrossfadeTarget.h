@@ -20,9 +20,10 @@ struct CrossfadeTarget {
   bool Create();
 
   // One frame of a crossfade: level 0 shows only `fromScene`, 255 and above only `toScene`.
-  // Scene times are in each scene's own units. Leaves the back buffer and its depth surface as
+  // Scene times are in each scene's own units; `nowMs` is the frame's millisecond clock value,
+  // which both scenes' flares fade by. Leaves the back buffer and its depth surface as
   // the render target, the depth buffer on, blending off, linear filtering and no texture.
-  void Draw(Scene& fromScene, double fromTime, Scene& toScene, double toTime, int32_t level);
+  void Draw(Scene& fromScene, double fromTime, Scene& toScene, double toTime, int32_t level, uint32_t nowMs);
 
   // Gives the texture and the depth surface back; the owner calls it while the device lives.
   void Release();

@@ -10,7 +10,7 @@
 
 namespace vt {
 
-void RenderSceneToPicture(GraphicsDevice* device, Picture& picture, Scene& scene, double sceneTime,
+void RenderSceneToPicture(GraphicsDevice* device, Picture& picture, Scene& scene, double sceneTime, uint32_t nowMs,
                           int32_t pictureFallback, Surface* pictureDepth, int32_t outputWidth, int32_t outputHeight) {
   scene.width = kRenderPictureSize;
   scene.height = kRenderPictureSize;
@@ -23,9 +23,9 @@ void RenderSceneToPicture(GraphicsDevice* device, Picture& picture, Scene& scene
   if (pictureSurface == nullptr) {
     // Nothing to draw into.
   } else if (pictureFallback == 0) {
-    RenderSceneInto(device, pictureSurface, pictureDepth, backBuffer, scene, sceneTime);
+    RenderSceneInto(device, pictureSurface, pictureDepth, backBuffer, scene, sceneTime, nowMs);
   } else {
-    scene.RenderFrame(sceneTime);
+    scene.RenderFrame(sceneTime, nowMs);
     if (backBuffer) {
       // The top-left 512 x 512, or as much of it as a smaller back buffer holds.
       SurfaceDesc back, target;

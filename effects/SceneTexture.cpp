@@ -20,11 +20,11 @@ Texture* CreateSceneTexture(GraphicsDevice* device, uint32_t width, uint32_t hei
 }
 
 void RenderSceneInto(GraphicsDevice* device, Surface* target, Surface* depth, Surface* backBuffer, Scene& scene,
-                     double sceneTime) {
+                     double sceneTime, uint32_t nowMs) {
   Surface* backDepth = nullptr;
   if (Failed(device->GetDepthStencilSurface(&backDepth))) backDepth = nullptr;
   device->SetRenderTarget(target, depth);
-  scene.RenderFrame(sceneTime);
+  scene.RenderFrame(sceneTime, nowMs);
   device->SetRenderTarget(backBuffer, backDepth);
   if (backDepth) backDepth->Release();
 }

@@ -17,9 +17,10 @@ enum class SceneTextureMode { RenderTarget, Copy };
 // as a plain texture; `mode` says which was made. Null when neither could be.
 Texture* CreateSceneTexture(GraphicsDevice* device, uint32_t width, uint32_t height, SceneTextureMode& mode);
 
-// Draws `scene` at `sceneTime` into `target` with `depth` as its depth buffer, then puts
-// `backBuffer` and the depth surface that was current back as the render target.
+// Draws `scene` at `sceneTime` (its flares at the frame's `nowMs`) into `target` with `depth` as
+// its depth buffer, then puts `backBuffer` and the depth surface that was current back as the
+// render target.
 void RenderSceneInto(GraphicsDevice* device, Surface* target, Surface* depth, Surface* backBuffer, Scene& scene,
-                     double sceneTime);
+                     double sceneTime, uint32_t nowMs);
 
 }  // namespace vt

@@ -23,10 +23,11 @@ void RenderList::AnimateObjects(double t) {
   for (SceneObject* o = head; o; o = o->next) EvaluateMotion(o->keyCount, o->keys, t, *o);
 }
 
-void RenderList::UpdateTransforms() {
+void RenderList::UpdateTransforms(uint32_t nowMs) {
   for (SceneObject* o = head; o; o = o->next) {
     o->width = width;
     o->height = height;
+    if (o->IsFlare() == 1) static_cast<FlareObject*>(o)->nowMs = nowMs;
     o->UpdateTransform();
     o->TransformPoints();
     o->ProjectPoints();
@@ -37,7 +38,7 @@ void Scene::AnimateLights(double t) {
   for (Light* light = lights.head; light; light = light->next) EvaluateMotion(light->keyCount, light->keys, t, *light);
 }
 
-void Scene::RenderFrame(double t) {
+void Scene::RenderFrame(double t, uint32_t nowMs) {
   currentTime = t;
   device->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, fogColour, 1.0f, 0);
   if (wrapAtLastFrame) t = WrapTime(t, lastFrame);
@@ -68,7 +69,7 @@ void Scene::RenderFrame(double t) {
   camera.focalLength = width / (3.23 / zoomFactor);
   EvaluateMotion(camera.keyCount, camera.keys, t, camera);
 
-  for (RenderList Scene::*member : kListOrder) (this->*member).UpdateTransforms();
+  for (RenderList Scene::*member : kListOrder) (this->*member).UpdateTransforms(nowMs);
 
   smoothList.DrawSmoothList(lights.head);
   flatList.DrawFlatList(lights.head);

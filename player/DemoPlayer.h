@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,8 +85,8 @@ class DemoPlayer {
   int32_t pictureFallback = 0;
   double timeShift = 0.0;
   // The real millisecond clock behind the lens-flare fades and the music-switch correction;
-  // the offline renderer replaces it with one that follows its fixed-step clock.
-  uint32_t (*millisecondClock)() = MillisecondsNow;
+  // a fixed-step caller (the offline renderer, the preview) gives one that reads its own step.
+  std::function<uint32_t()> millisecondClock = MillisecondsNow;
   // Everything start-up and the load phase create; the lists only link them.
   std::vector<std::unique_ptr<Scene>> ownedScenes;
   std::vector<std::unique_ptr<ListItem>> ownedItems;  // texts and key maps

@@ -108,8 +108,8 @@ void DemoPlayer::RenderToPictures(double now, uint32_t frameMilliseconds) {
     Picture* picture = AsPicture(pictures.FindByName(e->pictureName));
     Scene* scene = scenes.FindByName(e->sceneName);
     if (!picture || !scene) continue;
-    scene->nowMs = frameMilliseconds;
-    RenderSceneToPicture(device, *picture, *scene, SceneTime(*e, now), pictureFallback, pictureDepth, width, height);
+    RenderSceneToPicture(device, *picture, *scene, SceneTime(*e, now), frameMilliseconds, pictureFallback, pictureDepth,
+                         width, height);
   }
 }
 
@@ -182,13 +182,11 @@ void DemoPlayer::DrawCrossfade(double now, Scene* scene, const PlaySceneEvent& p
   Scene* target = scenes.FindByName(fade.sceneName);
   if (keys && !keys->done && target) SwitchKeysDuringCrossfade(*keys, fade, *target);
   if (scene && target) {
-    scene->nowMs = frameMilliseconds;
-    target->nowMs = frameMilliseconds;
     // A zero span shows the old scene on its start tick and the new one after it.
     int32_t level = fade.end != fade.start ? int32_t((now - fade.start) * 255 / (fade.end - fade.start))
                     : now > fade.start     ? 255
                                            : 0;
-    crossfadeTarget.Draw(*scene, SceneTime(play, now), *target, SceneTime(fade, now), level);
+    crossfadeTarget.Draw(*scene, SceneTime(play, now), *target, SceneTime(fade, now), level, frameMilliseconds);
   }
 }
 
@@ -219,10 +217,7 @@ void DemoPlayer::DrawSingleScene(double now, Scene* scene, const PlaySceneEvent&
     if (Scene* source = scenes.FindByName(keys->sceneName)) scene->CopyKeysFrom(*source);
     keys->done = true;
   }
-  if (scene) {
-    scene->nowMs = frameMilliseconds;
-    scene->RenderFrame(SceneTime(play, now));
-  }
+  if (scene) scene->RenderFrame(SceneTime(play, now), frameMilliseconds);
 }
 
 void DemoPlayer::DrawPictureLayers(double now) {

@@ -12,7 +12,7 @@ constexpr double kFadePerMs = 0.002;
 }  // namespace
 
 void FlareObject::UpdateTransform() {
-  const double t = double(NowMs());
+  const double t = double(nowMs);
   if (fadeOutStart >= 0.0) {
     intensity = intensityAtStart - (t - fadeOutStart) * kFadePerMs * flareSize;
     if (intensity < 0.0) intensity = 0.0;
@@ -41,14 +41,13 @@ void FlareObject::UpdateTransform() {
 bool FlareObject::FollowVisibility(bool visible) {
   if (!slowFlares) return visible;
   // The new fade shows from the next UpdateTransform on.
-  const uint32_t now = NowMs();
   if (!visible && fadeOutStart < 0.0) {
-    fadeOutStart = double(now);
+    fadeOutStart = double(nowMs);
     intensityAtStart = intensity;
     fadeInStart = -1.0;
   }
   if (visible && fadeInStart < 0.0) {
-    fadeInStart = double(now);
+    fadeInStart = double(nowMs);
     intensityAtStart = intensity;
     fadeOutStart = -1.0;
   }

@@ -24,7 +24,8 @@ class RenderList {
 
   // Scene frame.
   void AnimateObjects(double t);  // every object's path at t
-  void UpdateTransforms();        // width/height into each object, then its transform
+  // width/height into each object and the frame's milliseconds into each flare, then the transforms
+  void UpdateTransforms(uint32_t nowMs);
 
   // List draw operations; `lights` is the head of the scene's light list.
   void DrawSmoothList(Light* lights);

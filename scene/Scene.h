@@ -47,8 +47,9 @@ class Scene {
   // copied: both scenes then share the arrays.
   void CopyKeysFrom(const Scene& source);
 
-  // Draws the scene at scene time t (set `nowMs` first when the scene has lens flares).
-  void RenderFrame(double t);
+  // Draws the scene at scene time t; the lens flares fade by `nowMs`, the millisecond clock
+  // value of the frame being drawn.
+  void RenderFrame(double t, uint32_t nowMs);
   void AnimateLights(double t);
 
   // Allocates a key array owned by this scene.
@@ -82,9 +83,6 @@ class Scene {
   Surface* flareSurface = nullptr;
   PictureList* textureCache = nullptr;
   uint8_t slowFlares = 0;
-  // Millisecond clock value of the frame being drawn; the lens-flare fades read it (each
-  // FlareObject's `clock` points here). Set by the caller before RenderFrame.
-  uint32_t nowMs = 0;
 
   // The five lists in the order the frame fills and animates them (and CopyKeysFrom pairs them).
   static constexpr RenderList Scene::*kListOrder[5] = {&Scene::flatList, &Scene::smoothList, &Scene::wireList,

@@ -157,11 +157,9 @@ class FlareObject : public SceneObject {
   // quad is to be drawn this frame.
   bool FollowVisibility(bool visible);
 
-  // The millisecond clock value for the current frame, read by the fades. The scene reader links
-  // it to the owning Scene's `nowMs`, which whoever renders the scene sets before RenderFrame.
-  // Null reads as 0.
-  const uint32_t* clock = nullptr;
-  uint32_t NowMs() const { return clock ? *clock : 0; }
+  // The millisecond clock value of the frame being drawn, read by the fades; the scene frame
+  // copies it in before the transform, as it does the output size.
+  uint32_t nowMs = 0;
 
   double flareSize = 1.0;      // copied each frame from flatList
   double fadeOutStart = -1.0;  // ms when a shrink began; -1 when none runs

@@ -342,7 +342,6 @@ bool Scene::ReadLensFlare(SceneWordReader& in, bool keysOnly, const std::string&
     object = new SceneObject;  // takes the flare's place so the lists line up
   } else {
     auto* flareObject = new FlareObject(intensity * 600.0, LensTexture());
-    flareObject->clock = &nowMs;
     flareObject->device = device;
     flareObject->textureCache = textureCache;
     light.flareSide = intensity * 600.0;

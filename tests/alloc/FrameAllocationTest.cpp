@@ -146,7 +146,6 @@ void BuildScene(Scene& scene, DemoPlayer& player, TextureEntry* texture, Texture
   }
   auto* flare = new FlareObject(300.0, lens);
   flare->camera = &scene.camera;
-  flare->clock = &scene.nowMs;
   MotionKey* flarePath = scene.NewKeys(2);
   flarePath[0] = Key(0, 0.5, 0.5, 8);
   flarePath[1] = Key(120, -0.5, 0.2, 8);

@@ -178,7 +178,7 @@ TEST_F(GeneratedScenes, EachSceneShowsSomethingAtSeveralTimes) {
     for (double f : {0.05, 0.5, 0.9}) {
       double t = f * scene.lastFrame;
       device->BeginScene();
-      scene.RenderFrame(t);
+      scene.RenderFrame(t, 0);
       device->EndScene();
       Surface* back = nullptr;
       ASSERT_EQ(device->GetRenderTarget(&back), DeviceResult::Ok);

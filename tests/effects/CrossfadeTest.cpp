@@ -136,7 +136,7 @@ TEST_F(CrossfadeTest, RenderTargetModeDrawsTheOldSceneIntoTheTexture) {
   Surface* backDepth = nullptr;
   device->GetDepthStencilSurface(&backDepth);
   device->ClearLog();
-  target.Draw(from, 10.0, to, 20.0, 100);
+  target.Draw(from, 10.0, to, 20.0, 100, 0);
   const auto& log = device->log;
   size_t newScene = IndexOf(log, "scene " + std::to_string(0x222222));
   size_t intoTexture = IndexOf(log, "SetRenderTarget surface");
@@ -179,7 +179,7 @@ TEST_F(CrossfadeTest, CopyModeCopiesTheNewSceneAndDrawsTheOldOneOnTheBackBuffer)
   Make(true);
   FillSurface(device->BackBuffer(), Pattern);
   device->ClearLog();
-  target.Draw(from, 10.0, to, 20.0, 100);
+  target.Draw(from, 10.0, to, 20.0, 100, 0);
   const auto& log = device->log;
   size_t newScene = IndexOf(log, "scene " + std::to_string(0x222222));
   size_t copy = IndexOf(log, "CopyRects 0");
@@ -205,7 +205,7 @@ TEST_F(CrossfadeTest, LevelsInBothModes) {
                {true, 127, 127}, {false, 255, -1}, {true, 255, -1}, {false, 400, -1}, {true, 400, -1}};
   for (const Case& c : cases) {
     Make(c.copyMode);
-    target.Draw(from, 1.0, to, 2.0, c.level);
+    target.Draw(from, 1.0, to, 2.0, c.level, 0);
     if (c.overlayAlpha < 0) {
       EXPECT_TRUE(device->draws.empty()) << c.level;
       const auto& log = device->log;
@@ -257,7 +257,7 @@ TEST_F(RenderToPictureTest, RenderTargetModeDrawsIntoThePictureAt512) {
   Surface* backDepth = nullptr;
   device->GetDepthStencilSurface(&backDepth);
   device->ClearLog();
-  RenderSceneToPicture(device.get(), picture, scene, 12.5, 0, depth, 640, 480);
+  RenderSceneToPicture(device.get(), picture, scene, 12.5, 0, 0, depth, 640, 480);
   const auto& log = device->log;
   size_t into = IndexOf(log, "SetRenderTarget surface");
   size_t drawn = IndexOf(log, "scene " + std::to_string(0x333333) + " at 512x512");
@@ -292,7 +292,7 @@ TEST_F(RenderToPictureTest, CopyModeCopiesTheBackBuffersTopLeft) {
         }(),
         [](int, int) { return 0xDEADBEEFu; });
     device->ClearLog();
-    RenderSceneToPicture(device.get(), picture, scene, 3.0, 1, nullptr, int32_t(c.w), int32_t(c.h));
+    RenderSceneToPicture(device.get(), picture, scene, 3.0, 0, 1, nullptr, int32_t(c.w), int32_t(c.h));
     EXPECT_NE(IndexOf(device->log, "scene " + std::to_string(0x333333) + " at 512x512"), device->log.size());
     EXPECT_EQ(IndexOf(device->log, "SetRenderTarget surface"), device->log.size());
     EXPECT_EQ(PixelOf(picture.texture, 0, 0), Pattern(0, 0));

@@ -102,7 +102,6 @@ class FlareOnSoftwareDevice : public SoftwareEffectsTest {
     flare->device = device;
     flare->triangleBatch = setup.batchA;
     flare->flareSurface = flareSurface;
-    flare->clock = &nowMs;
     flare->position = Vec3{0, 0, 200};
     flare->fogDistance = 1000;  // without fog a flare has no alpha and adds nothing
   }
@@ -146,7 +145,6 @@ class FlareOnSoftwareDevice : public SoftwareEffectsTest {
   TextureEntry lens;
   Camera camera;
   std::unique_ptr<FlareObject> flare;
-  uint32_t nowMs = 0;
 };
 
 TEST_F(FlareOnSoftwareDevice, VisibleOverBlackAndOverColour) {
@@ -200,7 +198,7 @@ TEST_F(SoftwareEffectsTest, CrossfadeLooksTheSameInBothModes) {
       target.depthFormat = setup.depthFormat;
       ASSERT_TRUE(target.Create());
       EXPECT_EQ(target.copyMode, mode);
-      target.Draw(from, 0.0, to, 0.0, c.level);
+      target.Draw(from, 0.0, to, 0.0, c.level, 0);
       const int points[3][2] = {{0, 0}, {320, 240}, {639, 479}};
       for (int i = 0; i < 3; ++i) seen[mode][i] = BackPixel(points[i][0], points[i][1]) & 0xFFFFFF;
       if (target.texture) target.texture->Release();
@@ -265,7 +263,7 @@ TEST_F(SoftwareEffectsTest, RenderToPictureFillsThePictureInBothModes) {
       ASSERT_EQ(device->CreateDepthStencilSurface(512, 512, setup.depthFormat, Multisample::None, &depth),
                 DeviceResult::Ok);
     }
-    RenderSceneToPicture(device, picture, scene, 0.0, c.fallback ? 1 : 0, depth, int32_t(c.w), int32_t(c.h));
+    RenderSceneToPicture(device, picture, scene, 0.0, 0, c.fallback ? 1 : 0, depth, int32_t(c.w), int32_t(c.h));
     Surface* level = nullptr;
     picture.texture->GetSurfaceLevel(0, &level);
     EXPECT_EQ(ReadPixel(level, 0, 0) & 0xFFFFFF, 0x123456u) << c.fallback << " " << c.w;

@@ -60,14 +60,13 @@ class FlareTest : public ::testing::Test {
     flare->device = device.get();
     flare->triangleBatch = &batch;
     flare->flareSurface = flareSurface;
-    flare->clock = &nowMs;
     flare->position = Vec3{0, 0, 200};
   }
   void SetUp() override { SetUpDevice(); }
 
   // One frame as the scene frame runs it for a flare.
   void Frame(uint32_t ms) {
-    nowMs = ms;
+    flare->nowMs = ms;
     flare->UpdateTransform();
     flare->TransformPoints();
     flare->ProjectPoints();
@@ -113,7 +112,6 @@ class FlareTest : public ::testing::Test {
   TextureEntry lens;
   Camera camera;
   std::unique_ptr<FlareObject> flare;
-  uint32_t nowMs = 0;
 };
 
 TEST_F(FlareTest, SquareFacesTheCameraAtItsIntensity) {
@@ -123,7 +121,7 @@ TEST_F(FlareTest, SquareFacesTheCameraAtItsIntensity) {
   camera.bank = 5;
   flare->position = Vec3{100, 80, 300};
   flare->flareSize = 2.0;
-  nowMs = 7;
+  flare->nowMs = 7;
   flare->UpdateTransform();
   flare->TransformPoints();
   EXPECT_EQ(flare->intensity, 2.0);
@@ -275,16 +273,16 @@ TEST_F(FlareTest, SlowFlaresFadeInRealTime) {
   EXPECT_DOUBLE_EQ(flare->intensity, 0.8);
   EXPECT_EQ(flare->fadeInStart, 1400.0);
   EXPECT_DOUBLE_EQ(flare->intensityAtStart, 0.8);
-  nowMs = 1500;
+  flare->nowMs = 1500;
   flare->UpdateTransform();
   EXPECT_DOUBLE_EQ(flare->intensity, 1.2);
-  nowMs = 1700;
+  flare->nowMs = 1700;
   flare->UpdateTransform();
   EXPECT_EQ(flare->intensity, 2.0);  // capped at flareSize: a full fade takes 500 ms
 
   device->occluded = true;
   Frame(2000);
-  nowMs = 2500;
+  flare->nowMs = 2500;
   flare->UpdateTransform();
   EXPECT_EQ(flare->intensity, 0.0);
   device->ClearLog();

@@ -45,7 +45,7 @@ TEST(SceneFrame, ListsInOrderWithTheirBlending) {
   f.builder.AddLight({0, 0, 0}, {1, 1, 1});
   f.scene.fogDistance = 5000;
   f.scene.fogColour = 0x102030;
-  f.scene.RenderFrame(10);
+  f.scene.RenderFrame(10, 0);
 
   struct Expected {
     PrimitiveType type;
@@ -103,7 +103,7 @@ TEST(SceneFrame, FogColourRuleForAdditiveLists) {
     f.scene.fogColour = 0x102030;
     f.scene.hideTransparentInFog = c.hide;
     f.device.ClearLog();
-    f.scene.RenderFrame(0);
+    f.scene.RenderFrame(0, 0);
     ASSERT_EQ(f.device.draws.size(), 2u);
     EXPECT_EQ(StateAt(f.device.draws[0], RenderState::FogColor), c.opaqueColour);
     EXPECT_EQ(StateAt(f.device.draws[1], RenderState::FogColor), c.additiveColour);
@@ -117,7 +117,7 @@ TEST(SceneFrame, FogColourRuleForAdditiveLists) {
 TEST(SceneFrame, EmptySceneOnlyClears) {
   FrameFixture f;
   f.scene.fogColour = 0x0000FF;
-  f.scene.RenderFrame(3);
+  f.scene.RenderFrame(3, 0);
   EXPECT_TRUE(f.device.draws.empty());
   EXPECT_EQ(f.device.log.front(), "Clear 0 3 255 1.000000 0");
   EXPECT_EQ(f.device.log.back(), "SetRenderState FogEnable 0");
@@ -138,7 +138,7 @@ TEST(SceneFrame, TimeWrapsIntoTheScenesFrames) {
     keys[1] = MotionKey{1, 0, 10, 0, 0, 0, 1, 1, 1, 100};
     o.keys = keys;
     o.keyCount = 2;
-    f.scene.RenderFrame(c.t);
+    f.scene.RenderFrame(c.t, 0);
     EXPECT_EQ(f.scene.currentTime, c.t);
     if (c.t < 1e300) {
       EXPECT_NEAR(o.position.x, c.wrapped, 1e-9) << c.t;
@@ -153,7 +153,7 @@ TEST(SceneFrame, TimeWrapsIntoTheScenesFrames) {
   o.keys = keys;
   o.keyCount = 2;
   o.position = Vec3{-42, 0, 0};
-  f.scene.RenderFrame(-5);
+  f.scene.RenderFrame(-5, 0);
   EXPECT_EQ(o.position.x, -42);
 }
 
@@ -168,7 +168,7 @@ TEST(SceneFrame, UntexturedObjectsShareAFlushTexturedOnesFlushAlone) {
   f.builder.Add(f.scene.flatList, Square(-50, 50, 1000, 20), kSquareFaces).texture = &entry;
   f.builder.Add(f.scene.flatList, Square(50, 50, 1000, 20), kSquareFaces).texture = &entry;
   f.device.ClearLog();
-  f.scene.RenderFrame(0);
+  f.scene.RenderFrame(0, 0);
   ASSERT_EQ(f.device.draws.size(), 3u);
   EXPECT_EQ(f.device.draws[0].primitiveCount, 4u);
   EXPECT_EQ(f.device.draws[0].texture, nullptr);
@@ -189,7 +189,7 @@ TEST(SceneFrame, FlatListHandsFlareSettingsToTexturedObjects) {
   f.scene.flareSurface = pixel;
   f.scene.flareSize = 2.5;
   f.scene.slowFlares = 1;
-  f.scene.RenderFrame(0);
+  f.scene.RenderFrame(0, 0);
   EXPECT_EQ(flare->flareSize, 2.5);
   EXPECT_EQ(flare->slowFlares, 1);
   EXPECT_EQ(flare->flareSurface, pixel);

@@ -78,7 +78,7 @@ class SoftwareRender : public ::testing::Test {
   // Draws the scene and checks the pixels the formulas predict for it.
   void RenderAndCheck(Scene& scene) {
     setup.device->BeginScene();
-    scene.RenderFrame(0);
+    scene.RenderFrame(0, 0);
     setup.device->EndScene();
 
     // Nothing drawn: the clear colour, which is the fog colour.

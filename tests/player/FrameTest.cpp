@@ -9,6 +9,7 @@
 #include "scene/Picture.h"
 #include "scene/Scene.h"
 #include "scene/SceneObject.h"
+#include "scene/TextureEntry.h"
 #include "tests/player/PlayerFixture.h"
 
 namespace vt::test {
@@ -219,6 +220,10 @@ uint32_t g_clockReads = 0;
 TEST_F(FrameTest, FlareClockIsReadAfterAMusicSwitchLoads) {
   if (!std::filesystem::exists("data/music.mp3")) GTEST_SKIP() << "the show's data is missing";
   Scene* a = AddScene("a");
+  TextureEntry lens;  // no flare surface is set: the flare is transformed but not drawn
+  auto* flare = new FlareObject(10.0, &lens);
+  flare->camera = &a->camera;
+  a->flatList.Append(flare);
   Music music;
   player.music = &music;
   g_clockReads = 0;
@@ -226,7 +231,7 @@ TEST_F(FrameTest, FlareClockIsReadAfterAMusicSwitchLoads) {
   Parse("playscene a 0 1.0\r\nswitchmusic 10 data\\music.mp3\r\n");
   player.Frame(20);
   EXPECT_EQ(g_clockReads, 3u);  // before and after the load, then the frame's own reading
-  EXPECT_EQ(a->nowMs, 300u);
+  EXPECT_EQ(flare->nowMs, 300u);
   music.Free();
   player.music = nullptr;
 }

@@ -127,7 +127,6 @@ TEST_F(SceneFiles, FullSceneReadsListsLightsFlaresCameraAndFog) {
   ASSERT_NE(flat[2]->texture->texture, nullptr);
   EXPECT_EQ(cache.count, 1);
   EXPECT_EQ(flat[2]->camera, &scene.camera);
-  EXPECT_EQ(static_cast<FlareObject*>(flat[2])->clock, &scene.nowMs);
   ASSERT_EQ(flat[2]->keyCount, 2);
   EXPECT_EQ(flat[2]->keys[1].x, 2);
   EXPECT_EQ(flat[2]->keys[1].sx, 1);

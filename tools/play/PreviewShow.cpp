@@ -18,11 +18,8 @@ struct ShowEnded {
   int code;
 };
 
-// The clock the lens-flare fades read: it follows the preview's tick, so a paused preview
-// holds its flares still.
-uint32_t g_milliseconds = 0;
-uint32_t PreviewMilliseconds() { return g_milliseconds; }
-void SetClockTo(double tick) { g_milliseconds = uint32_t(std::max(0.0, tick) * 50.0); }
+// The preview's tick on the millisecond clock.
+uint32_t MillisecondsAt(double tick) { return uint32_t(std::max(0.0, tick) * 50.0); }
 
 // What a load reads and says, gathered through the platform's listeners.
 std::set<std::string>* g_filesRead = nullptr;
@@ -84,7 +81,7 @@ bool PreviewShow::Load(double now, bool musicOn, std::string& error) {
   }
   if (ok) {
     fresh->UseOutput(PlayerOutputOf(graphics_, int32_t(graphics_.width), int32_t(graphics_.height)));
-    fresh->millisecondClock = PreviewMilliseconds;
+    fresh->millisecondClock = [this] { return milliseconds_; };
     fresh->script = text.c_str();
     try {
       ok = fresh->StartUp(scriptFile_.c_str());
@@ -119,7 +116,7 @@ bool PreviewShow::Load(double now, bool musicOn, std::string& error) {
 
 bool PreviewShow::SeekTo(double now, bool musicOn) {
   if (!player_) return false;
-  SetClockTo(now);
+  milliseconds_ = MillisecondsAt(now);
   bool ok = false;
   try {
     ok = player_->SeekTo(now, kGridFps);
@@ -132,7 +129,7 @@ bool PreviewShow::SeekTo(double now, bool musicOn) {
 
 void PreviewShow::Draw(double now, const std::vector<std::string>& overlay) {
   if (!player_) return;
-  SetClockTo(now);
+  milliseconds_ = MillisecondsAt(now);
   GraphicsDevice* device = player_->device;
   try {
     player_->Frame(std::min(now, LastTick()));

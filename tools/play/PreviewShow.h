@@ -61,6 +61,9 @@ class PreviewShow {
   std::unique_ptr<DemoPlayer> player_;
   FileWatch watch_;
   ExitHandler previousHandler_ = nullptr;
+  // The clock the lens-flare fades read: it follows the preview's tick, so a paused preview
+  // holds its flares still.
+  uint32_t milliseconds_ = 0;
 };
 
 }  // namespace vt::tool

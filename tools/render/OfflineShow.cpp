@@ -17,11 +17,6 @@ struct ShowEnded {
   int code;
 };
 
-// The millisecond clock the lens-flare fades and the music-switch correction read: it follows
-// the fixed-step clock, so two renders of the same range are the same to the bit.
-uint32_t g_milliseconds = 0;
-uint32_t FixedStepMilliseconds() { return g_milliseconds; }
-
 }  // namespace
 
 OfflineShow::OfflineShow() : player(std::make_unique<DemoPlayer>()) {
@@ -68,8 +63,10 @@ bool OfflineShow::Start(const ShowOptions& options, std::string& error) {
   }
   if (auto* software = dynamic_cast<SoftwareDevice*>(graphics.device)) software->SetThreads(options.threads);
   player->UseOutput(PlayerOutputOf(graphics, int32_t(options.width), int32_t(options.height)));
-  player->millisecondClock = FixedStepMilliseconds;
-  g_milliseconds = 0;
+  // The lens-flare fades and the music-switch correction read the fixed-step clock, so two
+  // renders of the same range are the same to the bit.
+  frameMilliseconds_ = 0;
+  player->millisecondClock = [this] { return frameMilliseconds_; };
 
   auto started = std::chrono::steady_clock::now();
   try {
@@ -102,7 +99,7 @@ bool OfflineShow::Start(const ShowOptions& options, std::string& error) {
 }
 
 bool OfflineShow::DrawFrame(int64_t frame) {
-  g_milliseconds = uint32_t(frame * 1000 / fps);
+  frameMilliseconds_ = uint32_t(frame * 1000 / fps);
   try {
     player->Frame(TickOf(frame));
   } catch (const ShowEnded&) {

@@ -53,6 +53,7 @@ class OfflineShow {
 
  private:
   bool deviceMade_ = false;
+  uint32_t frameMilliseconds_ = 0;  // the frame being drawn's time on the fixed-step clock
   ExitHandler previousHandler_ = nullptr;
 };
 
