@@ -13,16 +13,10 @@ workdir=$(mktemp -d)
 xvfb=""
 pid=""
 trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$workdir"' EXIT
+. "$(dirname "$0")/xvfb_server.sh"
 cd "$showdir"
 
-start_server() {
-  rm -f "$workdir/display"
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$workdir/display" >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 300); do [ -s "$workdir/display" ] && break; sleep 0.1; done
-  [ -s "$workdir/display" ] || { echo "Xvfb did not start"; exit 1; }
-  export DISPLAY=:$(head -1 "$workdir/display")
-}
+start_server() { start_xvfb "$workdir" 800x600x24; }
 
 # Waits (generously: the sanitizer build on a busy machine starts slowly) for the shown window,
 # not the hidden one the player may make first to try the GL device.

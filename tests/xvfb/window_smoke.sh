@@ -9,16 +9,10 @@ for tool in Xvfb xwininfo xdotool; do
   command -v "$tool" >/dev/null || { echo "skipping: $tool is not installed"; exit 77; }
 done
 workdir=$(mktemp -d)
-trap 'rm -rf "$workdir"' EXIT
-# Xvfb picks a free display itself and writes its number: other tests (or other checkouts on the
-# same machine) may be running servers of their own.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" >/dev/null 2>&1 &
-xvfb=$!
+xvfb=""
 trap 'kill $xvfb 2>/dev/null; rm -rf "$workdir"' EXIT
-for _ in $(seq 300); do [ -s "$workdir/display" ] && break; sleep 0.1; done
-[ -s "$workdir/display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -1 "$workdir/display")
-for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "$0")/xvfb_server.sh"
+start_xvfb "$workdir" 1280x1024x24
 cd "$showdir"
 "$player" x 640 480 32 window 0 >/dev/null 2>"$workdir/stderr" &
 pid=$!
