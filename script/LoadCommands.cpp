@@ -7,6 +7,7 @@ std::vector<LoadCommandLine> ReadLoadCommands(const char* script) {
   ScriptCursor cursor(script);
   for (;;) {
     cursor.SkipSpaceAndBreaks();
+    const size_t offset = cursor.Position();
     std::string word = cursor.Word();
     LoadCommand command = FindLoadCommand(word);
     if (command == LoadCommand::None) {
@@ -20,6 +21,7 @@ std::vector<LoadCommandLine> ReadLoadCommands(const char* script) {
     LoadCommandLine& line = lines.emplace_back();
     line.command = command;
     line.word = std::move(word);
+    line.offset = offset;
     line.arguments = std::move(arguments);
     line.endsText = cursor.AtEnd();
     if (line.endsText) return lines;

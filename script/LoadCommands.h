@@ -2,6 +2,7 @@
 // `velturna-tool inspect` to report.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace vt {
 
 struct LoadCommandLine {
   LoadCommand command = LoadCommand::None;
-  std::string word;  // as written, for messages
+  std::string word;   // as written, for messages
+  size_t offset = 0;  // of the word in the script
   LoadArguments arguments;
   bool endsText = false;  // nothing follows its line: no progress is shown after it
 };

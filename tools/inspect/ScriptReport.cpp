@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/FileOpen.h"
-#include "script/ScriptCursor.h"
+#include "script/LoadCommands.h"
 #include "script/Timeline.h"
 #include "script/TimelineEvents.h"
 #include "tools/inspect/Json.h"
@@ -18,38 +18,10 @@
 namespace vt::tool {
 namespace {
 
-struct LoadLine {
-  int line = 0;
-  LoadCommand command = LoadCommand::None;
-  LoadArguments arguments;
-};
-
 int LineAt(const char* text, size_t position) {
   int line = 1;
   for (size_t i = 0; i < position; ++i) line += text[i] == '\n';
   return line;
-}
-
-// The load phase's walk, reading without running.
-std::vector<LoadLine> ReadLoadLines(const char* text) {
-  std::vector<LoadLine> lines;
-  ScriptCursor cursor(text);
-  for (;;) {
-    cursor.SkipSpaceAndBreaks();
-    size_t at = cursor.Position();
-    LoadCommand command = FindLoadCommand(cursor.Word());
-    if (command == LoadCommand::None) {
-      cursor.SkipToLineEnd();
-      if (cursor.AtEnd()) return lines;
-      cursor.SkipLineBreak();
-      continue;
-    }
-    LoadLine line{LineAt(text, at), command, ReadLoadArguments(cursor, command)};
-    if (SkipsWhenCutOff(command) && !line.arguments.lineComplete) return lines;
-    lines.push_back(line);
-    if (cursor.AtEnd()) return lines;
-    cursor.SkipLineBreak();
-  }
 }
 
 bool FileExists(const std::string& name) {
@@ -88,7 +60,7 @@ void WriteList(std::ostringstream& out, const char* key, EventList& list, Write 
 }  // namespace
 
 std::string InspectScript(const char* text, const std::string& source) {
-  std::vector<LoadLine> loads = ReadLoadLines(text);
+  std::vector<LoadCommandLine> loads = ReadLoadCommands(text);
   Timeline timeline;
   ParseTimeline(text, timeline);
 
@@ -98,10 +70,11 @@ std::string InspectScript(const char* text, const std::string& source) {
   std::ostringstream& out = report.out;
   out << "{\n  \"file\": " << Q(source) << ",\n  \"kind\": \"script\",\n  \"loads\": [";
   for (size_t i = 0; i < loads.size(); ++i) {
-    const LoadLine& l = loads[i];
+    const LoadCommandLine& l = loads[i];
     const LoadArguments& a = l.arguments;
-    out << (i ? ",\n" : "\n") << "    {\"line\": " << l.line << ", \"command\": " << Q(LoadCommandWord(l.command));
-    std::string where = "line " + std::to_string(l.line) + ": " + LoadCommandWord(l.command) + ": ";
+    const int line = LineAt(text, l.offset);
+    out << (i ? ",\n" : "\n") << "    {\"line\": " << line << ", \"command\": " << Q(LoadCommandWord(l.command));
+    std::string where = "line " + std::to_string(line) + ": " + LoadCommandWord(l.command) + ": ";
     switch (l.command) {
       case LoadCommand::LoadScene:
       case LoadCommand::LoadKeys:
