@@ -68,6 +68,17 @@ int LineNumber(const char* text, const char* at) {
 
 }  // namespace
 
+std::vector<std::string> KeyMapWords(const char* text, size_t count) {
+  std::vector<std::string> words;
+  const char* p = text;
+  while (words.size() < count) {
+    const char* start = SkipSpace(p);
+    if (!ReadWord(p)) break;
+    words.emplace_back(start, size_t(p - start));
+  }
+  return words;
+}
+
 bool KeyMap::Parse(const char* fileName) {
   std::vector<uint8_t> bytes;
   std::string reason;

@@ -6,7 +6,9 @@
 // the glyph in the atlas, in pixels, then anything up to the LF.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "scene/NamedList.h"
@@ -34,5 +36,9 @@ class KeyMap : public ListItem {
   int32_t atlasHeight = 0;
   char name[256] = {};
 };
+
+// The first `count` whitespace-separated words of a zero-terminated key-map text (fewer when it
+// ends first), split as the parser splits the header.
+std::vector<std::string> KeyMapWords(const char* text, size_t count);
 
 }  // namespace vt

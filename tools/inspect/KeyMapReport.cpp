@@ -1,7 +1,7 @@
 // The key-map report: the header's labels and values and the glyph table in pixels, as the
 // player's own parser read them. Glyphs the file does not place (all zero) are left out.
-#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "text/KeyMap.h"
@@ -10,19 +10,6 @@
 
 namespace vt::tool {
 namespace {
-
-std::vector<std::string> FirstWords(const std::vector<char>& text, size_t count) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (words.size() < count) {
-    while (i < text.size() && text[i] != '\0' && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    if (i >= text.size() || text[i] == '\0') break;
-    size_t start = i;
-    while (i < text.size() && text[i] != '\0' && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    words.emplace_back(text.data() + start, i - start);
-  }
-  return words;
-}
 
 bool IsNumber(const std::string& word) {
   char* end = nullptr;
@@ -33,8 +20,7 @@ bool IsNumber(const std::string& word) {
 }  // namespace
 
 bool LooksLikeKeyMap(const std::string& text) {
-  std::vector<char> chars(text.begin(), text.end());
-  std::vector<std::string> words = FirstWords(chars, 6);
+  std::vector<std::string> words = KeyMapWords(text.c_str(), 6);
   if (words.size() < 6) return false;
   for (size_t i = 0; i < 6; ++i)
     if (IsNumber(words[i]) != (i % 2 == 1)) return false;
@@ -44,7 +30,7 @@ bool LooksLikeKeyMap(const std::string& text) {
 bool InspectKeyMap(const std::string& file, std::string& json) {
   KeyMap map;
   if (!map.Parse(file.c_str())) return false;
-  std::vector<std::string> header = FirstWords(map.contents, 6);
+  std::vector<std::string> header = KeyMapWords(map.contents.data(), 6);
   std::ostringstream out;
   out << "{\n  \"file\": " << JsonString(file) << ",\n  \"kind\": \"keymap\",\n  \"header\": [";
   for (size_t i = 0; i + 1 < header.size(); i += 2)
