@@ -3,6 +3,7 @@
 
 #include "pipeline/RasterContext.h"
 #include "pipeline/ScreenOverlay.h"
+#include "scene/ColourChannel.h"
 
 namespace vt {
 
@@ -17,7 +18,7 @@ void OverlayContext::Fade(uint32_t colour, double level) {
   context.batch = batch;
   context.colour = colour;
   context.fogRange = 0.0;
-  context.transparency = int32_t(255.0 - level * 255.0);
+  context.transparency = int32_t(kChannelMax - level * kChannelMax);
   ScreenPoint corners[4];
   FullScreenCorners(width, height, corners);
   DrawScreenQuad(context, corners, nullptr);

@@ -7,6 +7,7 @@
 
 #include "pipeline/RasterContext.h"
 #include "pipeline/ScreenOverlay.h"
+#include "scene/ColourChannel.h"
 
 namespace vt {
 
@@ -39,7 +40,7 @@ void DrawCorners(Picture& picture, const ScreenCorner (&corners)[4], LayerBlend 
   context.batch = picture.batch;
   context.colour = 0xFFFFFF;
   context.fogRange = 0.0;
-  if (alwaysSetOpacity || alpha < 1.0) context.transparency = int32_t(255.0 - alpha * 255.0);
+  if (alwaysSetOpacity || alpha < 1.0) context.transparency = int32_t(kChannelMax - alpha * kChannelMax);
 
   ScreenPoint points[4];
   for (int i = 0; i < 4; ++i) points[i] = {corners[i].x, corners[i].y, kOverlayDepth};

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "scene/ColourChannel.h"
+
 namespace vt {
 
 // Truncation towards zero as the processor's truncating conversion does it: a value outside the
@@ -19,7 +21,7 @@ inline float DepthValue(double d) { return static_cast<float>(1.0 - 2.0 / (d + 2
 // Fog factor 255 - trunc(255 / range * d); falls linearly from 255 at depth 0 to 0 at the range
 // and goes negative beyond it. 32-bit arithmetic: a depth too far to convert stays negative.
 inline int32_t FogFactor(double fogRange, double d) {
-  return int32_t(255u - uint32_t(TruncateToInt((255.0 / fogRange) * d)));
+  return int32_t(255u - uint32_t(TruncateToInt((kChannelMax / fogRange) * d)));
 }
 
 // The specular word carrying a fog factor: its alpha byte only, 0 once the factor is negative.
@@ -37,8 +39,8 @@ inline uint32_t ShadedColour(uint32_t colour, double r, double g, double b) {
 
 // Textured corners carry their intensities directly, 1.0 meaning 255.
 inline uint32_t IntensityColour(double r, double g, double b) {
-  return uint32_t(TruncateToInt(255.0 * r)) * 65536u + uint32_t(TruncateToInt(255.0 * g)) * 256u +
-         uint32_t(TruncateToInt(255.0 * b));
+  return uint32_t(TruncateToInt(kChannelMax * r)) * 65536u + uint32_t(TruncateToInt(kChannelMax * g)) * 256u +
+         uint32_t(TruncateToInt(kChannelMax * b));
 }
 
 // Alpha word for a transparency 0..255 (0 opaque): the complement shifted into the top byte.

@@ -13,6 +13,7 @@
 
 #include "platform/FileOpen.h"
 #include "platform/ProblemReport.h"
+#include "scene/ColourChannel.h"
 #include "scene/ObjectFile.h"
 #include "scene/SceneObject.h"
 
@@ -144,7 +145,7 @@ bool ReadSurface(const ObjectBytes& f, ObjectFile& object, size_t& srfsEnd, cons
   const size_t tran = f.Find("TRAN", flag + 8);
   if (tran != kNotFound) {
     if (!f.Has(tran, 8)) return fail("TRAN is cut off by the end of the file");
-    object.transparency = f.I16(tran + 6) / 255.0;
+    object.transparency = f.I16(tran + 6) / kChannelMax;
   }
   return true;
 }
@@ -275,7 +276,7 @@ bool SceneObject::ReadSurfaceFlags(const char* path, std::string& reason) {
   sourceFile = path;
   smoothing = (bits & 4) ? 1 : 0;
   outline = (bits & 2) ? 1 : 0;
-  if (tran != kNotFound) transparency = f.I16(tran + 6) / 255.0;
+  if (tran != kNotFound) transparency = f.I16(tran + 6) / kChannelMax;
   return true;
 }
 

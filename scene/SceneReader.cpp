@@ -12,6 +12,7 @@
 
 #include "platform/FileOpen.h"
 #include "platform/ProblemReport.h"
+#include "scene/ColourChannel.h"
 #include "scene/NamedList.h"
 #include "scene/Scene.h"
 
@@ -19,8 +20,6 @@ namespace vt {
 namespace {
 
 constexpr size_t kMaxWord = 79;  // words and paths fit an 80-byte buffer
-// Colour channels are written 0..255; lights and the ambient colour use 0..1 (times intensity).
-constexpr double kPerChannelStep = 0.00392156862745098;
 const char* const kLensFile = "data\\lens.jpg";
 
 }  // namespace
