@@ -170,6 +170,11 @@ struct DeviceCaps {
   uint32_t maxTextureHeight = 0;
 };
 
+// The largest side the devices make: of a texture (what their caps report), and of a surface
+// (back buffer, image and depth surfaces).
+constexpr uint32_t kMaxTextureSide = 8192;
+constexpr uint32_t kMaxSurfaceSide = 16384;
+
 struct VertexBufferDesc {
   uint32_t length = 0;  // bytes
   uint32_t usage = 0;

@@ -70,7 +70,8 @@ DeviceResult SoftwareDevice::Create(const PresentParameters& parameters, Present
     if (width == 0) width = cw;
     if (height == 0) height = ch;
   }
-  if (width == 0 || height == 0 || width > 16384 || height > 16384) return DeviceResult::InvalidCall;
+  if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
+    return DeviceResult::InvalidCall;
   if (!IsBackBufferFormat(parameters.backBufferFormat)) return DeviceResult::InvalidCall;
   if (parameters.autoDepthStencil && !IsDepthFormat(parameters.autoDepthStencilFormat))
     return DeviceResult::InvalidCall;
@@ -495,7 +496,8 @@ DeviceResult SoftwareDevice::CreateTexture(uint32_t width, uint32_t height, uint
                                            Format format, Pool pool, Texture** texture) {
   if (texture == nullptr) return DeviceResult::InvalidCall;
   *texture = nullptr;
-  if (width == 0 || height == 0 || width > 8192 || height > 8192 || !raster::IsColourFormat(format))
+  if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide ||
+      !raster::IsColourFormat(format))
     return DeviceResult::InvalidCall;
   if (usage & Usage::DepthStencil) return DeviceResult::InvalidCall;
   if (usage & Usage::RenderTarget) {
@@ -510,7 +512,8 @@ DeviceResult SoftwareDevice::CreateTexture(uint32_t width, uint32_t height, uint
 DeviceResult SoftwareDevice::CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** surface) {
   if (surface == nullptr) return DeviceResult::InvalidCall;
   *surface = nullptr;
-  if (width == 0 || height == 0 || width > 16384 || height > 16384 || !raster::IsColourFormat(format))
+  if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
+      !raster::IsColourFormat(format))
     return DeviceResult::InvalidCall;
   *surface = new SoftwareSurface(width, height, format, 0, Pool::SystemMemory, true, nullptr);
   return DeviceResult::Ok;
@@ -520,7 +523,7 @@ DeviceResult SoftwareDevice::CreateDepthStencilSurface(uint32_t width, uint32_t 
                                                        Surface** surface) {
   if (surface == nullptr) return DeviceResult::InvalidCall;
   *surface = nullptr;
-  if (width == 0 || height == 0 || width > 16384 || height > 16384 || !IsDepthFormat(format))
+  if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide || !IsDepthFormat(format))
     return DeviceResult::InvalidCall;
   if (format == Format::D24S8 && !options_.supportD24S8) return DeviceResult::InvalidCall;
   *surface = new SoftwareSurface(width, height, format, Usage::DepthStencil, Pool::Default, false, nullptr);
@@ -608,8 +611,8 @@ DeviceResult SoftwareDevice::CopyRects(Surface* source, const Rect* rects, uint3
 uint32_t SoftwareDevice::GetAvailableTextureMem() { return options_.textureMemory; }
 
 DeviceResult SoftwareDevice::GetDeviceCaps(DeviceCaps& caps) {
-  caps.maxTextureWidth = 8192;
-  caps.maxTextureHeight = 8192;
+  caps.maxTextureWidth = kMaxTextureSide;
+  caps.maxTextureHeight = kMaxTextureSide;
   return DeviceResult::Ok;
 }
 

@@ -10,12 +10,13 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "device/GraphicsDevice.h"
 #include "platform/FileOpen.h"
 
 namespace vt {
 namespace {
 
-constexpr uint64_t kMaxPixels = uint64_t(1) << 26;  // 8192 x 8192: more is not a texture here
+constexpr uint64_t kMaxPixels = uint64_t(kMaxTextureSide) * kMaxTextureSide;  // more is not a texture here
 
 struct JpegError {
   jpeg_error_mgr manager;

@@ -628,7 +628,7 @@ DeviceResult GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t l
                                      Pool pool, Texture** texture) {
   if (texture == nullptr) return DeviceResult::InvalidCall;
   *texture = nullptr;
-  if (width == 0 || height == 0 || width > 8192 || height > 8192 || !IsColourFormat(format))
+  if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide || !IsColourFormat(format))
     return DeviceResult::InvalidCall;
   if (usage & Usage::DepthStencil) return DeviceResult::InvalidCall;
   if (usage & Usage::RenderTarget) {
@@ -642,7 +642,7 @@ DeviceResult GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t l
 DeviceResult GlDevice::CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** surface) {
   if (surface == nullptr) return DeviceResult::InvalidCall;
   *surface = nullptr;
-  if (width == 0 || height == 0 || width > 16384 || height > 16384 || !IsColourFormat(format))
+  if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide || !IsColourFormat(format))
     return DeviceResult::InvalidCall;
   *surface = new GlSurface(width, height, format, 0, Pool::SystemMemory, true, GlSurface::Storage::Memory, nullptr);
   return DeviceResult::Ok;
@@ -652,7 +652,7 @@ DeviceResult GlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height
                                                  Surface** surface) {
   if (surface == nullptr) return DeviceResult::InvalidCall;
   *surface = nullptr;
-  if (width == 0 || height == 0 || width > 16384 || height > 16384 || !IsDepthFormat(format))
+  if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide || !IsDepthFormat(format))
     return DeviceResult::InvalidCall;
   *surface = new GlSurface(width, height, format, Usage::DepthStencil, Pool::Default, false,
                            GlSurface::Storage::Renderbuffer, nullptr);
@@ -770,8 +770,8 @@ DeviceResult GlDevice::CopyRects(Surface* source, const Rect* rects, uint32_t co
 uint32_t GlDevice::GetAvailableTextureMem() { return system_.options.textureMemory; }
 
 DeviceResult GlDevice::GetDeviceCaps(DeviceCaps& caps) {
-  caps.maxTextureWidth = 8192;
-  caps.maxTextureHeight = 8192;
+  caps.maxTextureWidth = kMaxTextureSide;
+  caps.maxTextureHeight = kMaxTextureSide;
   return DeviceResult::Ok;
 }
 

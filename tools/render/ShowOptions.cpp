@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "device/GraphicsDevice.h"
+
 namespace vt::tool {
 namespace {
 
@@ -63,9 +65,9 @@ bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::
   if (TakeValue(args, "--size", value, error)) {
     size_t x = value.find_first_of("xX");
     long w = 0, h = 0;
-    if (x == std::string::npos || !ParseInt(value.substr(0, x), 16, 16384, w) ||
-        !ParseInt(value.substr(x + 1), 16, 16384, h)) {
-      error = "--size wants WIDTHxHEIGHT, each 16 to 16384 (got '" + value + "')";
+    if (x == std::string::npos || !ParseInt(value.substr(0, x), 16, kMaxSurfaceSide, w) ||
+        !ParseInt(value.substr(x + 1), 16, kMaxSurfaceSide, h)) {
+      error = "--size wants WIDTHxHEIGHT, each 16 to " + std::to_string(kMaxSurfaceSide) + " (got '" + value + "')";
       return false;
     }
     options.width = uint32_t(w);
