@@ -24,6 +24,7 @@ class Music;
 class PlaySceneEvent;
 class CrossfadeEvent;
 class SwitchKeysEvent;
+struct SceneChoice;
 class AtlasFont;
 
 // What the player draws with, handed over by whoever set up the device.
@@ -105,12 +106,11 @@ class DemoPlayer {
   void StartMusic(double now);
   void SwitchMusic(double now);
   void RenderToPictures(double now, uint32_t frameMilliseconds);
-  PlaySceneEvent* PlayingScene(double now);
   SwitchKeysEvent* KeySwitch(double now);
   void ApplySceneSettings(double now);
   void RotateTextures(double now);
   // The playing scene, or the crossfade that is running, into the back buffer.
-  void DrawScenes(double now, PlaySceneEvent* play, SwitchKeysEvent* keys, uint32_t frameMilliseconds);
+  void DrawScenes(double now, const SceneChoice& choice, SwitchKeysEvent* keys, uint32_t frameMilliseconds);
   void DrawCrossfade(double now, Scene* scene, const PlaySceneEvent& play, CrossfadeEvent& fade, SwitchKeysEvent* keys,
                      uint32_t frameMilliseconds);
   void SwitchKeysDuringCrossfade(SwitchKeysEvent& keys, CrossfadeEvent& fade, Scene& target);

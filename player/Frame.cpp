@@ -14,6 +14,7 @@
 #include "scene/Picture.h"
 #include "scene/Scene.h"
 #include "scene/TextItem.h"
+#include "script/SceneChoice.h"
 #include "script/TimelineEvents.h"
 #include "text/KeyMap.h"
 
@@ -65,15 +66,15 @@ void DemoPlayer::Frame(double now) {
   const uint32_t frameMilliseconds = millisecondClock();
   device->BeginScene();
   RenderToPictures(now, frameMilliseconds);
-  PlaySceneEvent* play = PlayingScene(now);
-  if (!play) {
+  const SceneChoice choice = ChooseScenes(timeline, now);
+  if (!choice.play) {
     device->EndScene();
     return;
   }
   SwitchKeysEvent* keys = KeySwitch(now);
   ApplySceneSettings(now);
   RotateTextures(now);
-  DrawScenes(now, play, keys, frameMilliseconds);
+  DrawScenes(now, choice, keys, frameMilliseconds);
   DrawPictureLayers(now);
   DrawTexts(now);
   DrawFade(now);
@@ -113,10 +114,6 @@ void DemoPlayer::RenderToPictures(double now, uint32_t frameMilliseconds) {
   }
 }
 
-PlaySceneEvent* DemoPlayer::PlayingScene(double now) {
-  return LatestStarted<PlaySceneEvent>(timeline.playSceneEvents, now, [](const PlaySceneEvent& e) { return e.start; });
-}
-
 SwitchKeysEvent* DemoPlayer::KeySwitch(double now) {
   return LatestStarted<SwitchKeysEvent>(timeline.switchKeysEvents, now,
                                         [](const SwitchKeysEvent& e) { return e.time; });
@@ -149,31 +146,12 @@ void DemoPlayer::RotateTextures(double now) {
   }
 }
 
-void DemoPlayer::DrawScenes(double now, PlaySceneEvent* play, SwitchKeysEvent* keys, uint32_t frameMilliseconds) {
-  Scene* scene = scenes.FindByName(play->sceneName);
-
-  // Crossfade choice: X the latest started, X′ the one it overtook.
-  CrossfadeEvent* fade = nullptr;
-  CrossfadeEvent* overtaken = nullptr;
-  for (int32_t i = 0; i < timeline.crossfadeEvents.count; ++i) {
-    auto* e = timeline.crossfadeEvents.At<CrossfadeEvent>(i);
-    if (now - e->start < 0) continue;
-    if (!fade) {
-      fade = e;
-    } else if (e->start > fade->start) {
-      overtaken = fade;
-      fade = e;
-    }
-  }
-  if (overtaken && overtaken->start > play->start) {
-    scene = scenes.FindByName(overtaken->sceneName);
-    play = overtaken;
-  }
-
-  if (fade && fade->start > play->start) {
-    DrawCrossfade(now, scene, *play, *fade, keys, frameMilliseconds);
+void DemoPlayer::DrawScenes(double now, const SceneChoice& choice, SwitchKeysEvent* keys, uint32_t frameMilliseconds) {
+  Scene* scene = scenes.FindByName(choice.play->sceneName);
+  if (choice.fade) {
+    DrawCrossfade(now, scene, *choice.play, *choice.fade, keys, frameMilliseconds);
   } else {
-    DrawSingleScene(now, scene, *play, keys, frameMilliseconds);
+    DrawSingleScene(now, scene, *choice.play, keys, frameMilliseconds);
   }
 }
 

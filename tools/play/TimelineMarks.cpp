@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "script/SceneChoice.h"
 #include "script/TimelineEvents.h"
 
 namespace vt::tool {
@@ -48,30 +49,12 @@ double NextStart(const std::vector<double>& starts, double now) {
   return it == starts.end() ? now : *it;
 }
 
-std::string ScenesPlaying(const Timeline& timeline, double now) {
-  auto& t = const_cast<Timeline&>(timeline);
-  const PlaySceneEvent* play = nullptr;
-  for (int32_t i = 0; i < t.playSceneEvents.count; ++i) {
-    auto* e = t.playSceneEvents.At<PlaySceneEvent>(i);
-    if (now - e->start >= 0 && (!play || e->start > play->start)) play = e;
-  }
-  if (!play) return "";
-  const CrossfadeEvent* fade = nullptr;
-  const CrossfadeEvent* overtaken = nullptr;
-  for (int32_t i = 0; i < t.crossfadeEvents.count; ++i) {
-    auto* e = t.crossfadeEvents.At<CrossfadeEvent>(i);
-    if (now - e->start < 0) continue;
-    if (!fade) {
-      fade = e;
-    } else if (e->start > fade->start) {
-      overtaken = fade;
-      fade = e;
-    }
-  }
-  if (overtaken && overtaken->start > play->start) play = overtaken;
-  if (!fade || fade->start <= play->start) return play->sceneName;
-  if (now > fade->end) return fade->sceneName;
-  return std::string(play->sceneName) + " > " + fade->sceneName;
+std::string ScenesPlaying(Timeline& timeline, double now) {
+  const SceneChoice choice = ChooseScenes(timeline, now);
+  if (!choice.play) return "";
+  if (!choice.fade) return choice.play->sceneName;
+  if (now > choice.fade->end) return choice.fade->sceneName;
+  return std::string(choice.play->sceneName) + " > " + choice.fade->sceneName;
 }
 
 }  // namespace vt::tool
