@@ -3,9 +3,12 @@
 // of hundreds of triangles, beyond one set-up chunk), compared pixel for pixel (colour and
 // depth) across the reference, the vector kernels and the scalar fallback on 1, 2, 3 and 8
 // threads, each way of sharing the work; where every thread is dealt a share, each one drew.
+// A second scene draws only upright pictures in the states of the show's layers, which have a
+// loop of their own.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "device/raster/FastRasterizer.h"
 #include "tests/device/DeviceFixture.h"
@@ -27,8 +30,14 @@ struct Scenario {
   uint32_t textureWidth, textureHeight;
 };
 
+// Mixed: random triangles and pictures under random states. Pictures: the states of the show's
+// layers (no depth test, fog or alpha test; stage 0 texture x diffuse, texture or diffuse), which have a
+// loop of their own, in every blend mode: upright pictures, and crowds of small triangles whose
+// texture coordinates follow the screen.
+enum class Scene { Mixed, Pictures };
+
 // Draws the same random scene through one device configuration; returns colour and depth bytes.
-std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t seed) {
+std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t seed, Scene scene = Scene::Mixed) {
   const uint32_t W = 280, H = 240;
   test::DeviceFixture f(W, H, sc.target, sc.depth, variant.path, variant.threads);
   f.Software()->SetVectorKernels(variant.vector);
@@ -84,6 +93,29 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     d->SetRenderState(RenderState::FogColor, rng());
     d->SetRenderState(RenderState::ShadeMode, pick(4) == 0 ? ShadeMode::Flat : ShadeMode::Gouraud);
     d->SetRenderState(RenderState::CullMode, Cull(1 + pick(3)));
+    const bool pictures = scene == Scene::Pictures;
+    if (pictures) {
+      d->SetRenderState(RenderState::ZEnable, 0u);
+      d->SetRenderState(RenderState::FogEnable, 0u);
+      d->SetRenderState(RenderState::AlphaTestEnable, 0u);
+      d->SetTexture(0, tex);
+      // Colour and alpha each: texture x diffuse (either order), the texture, or the diffuse colour;
+      // half the time the same for both.
+      const std::tuple<TextureOp, TextureArg, TextureArg> stages[] = {
+          {TextureOp::Modulate, TextureArg::Texture, TextureArg::Diffuse},
+          {TextureOp::Modulate, TextureArg::Diffuse, TextureArg::Texture},
+          {TextureOp::SelectArg1, TextureArg::Texture, TextureArg::Diffuse},
+          {TextureOp::SelectArg1, TextureArg::Diffuse, TextureArg::Texture}};
+      uint32_t colourStage = pick(4), alphaStage = pick(2) ? colourStage : pick(4);
+      auto [colourOp, colour1, colour2] = stages[colourStage];
+      auto [alphaOp, alpha1, alpha2] = stages[alphaStage];
+      d->SetTextureStageState(0, TextureStageState::ColorOp, colourOp);
+      d->SetTextureStageState(0, TextureStageState::ColorArg1, colour1);
+      d->SetTextureStageState(0, TextureStageState::ColorArg2, colour2);
+      d->SetTextureStageState(0, TextureStageState::AlphaOp, alphaOp);
+      d->SetTextureStageState(0, TextureStageState::AlphaArg1, alpha1);
+      d->SetTextureStageState(0, TextureStageState::AlphaArg2, alpha2);
+    }
 
     std::vector<TLVertex> v;
     // Every fourth draw is a crowd of small triangles over the whole target: more than eight
@@ -94,7 +126,7 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     uint32_t shared = rng();
     // Some draws map one texel to one pixel, as pictures drawn at their own size do, or to
     // several pixels (magnified, sometimes mirrored).
-    bool texelPerPixel = pick(3) == 0;
+    bool texelPerPixel = pictures || pick(3) == 0;
     float du = uni(-2, 2), dv = uni(-2, 2);
     float pixelsPerTexel = pick(2) ? 1.0f : (pick(4) ? 1.0f : -1.0f) * uni(1, 5);
     for (int t = 0; t < triangles; ++t) {
@@ -115,7 +147,7 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
         v.push_back(x);
       }
     }
-    if (!crowd && pick(3) == 0) {  // an upright picture (v constant along rows), often magnified
+    if (!crowd && (pictures || pick(3) == 0)) {  // an upright picture (v constant along rows), often magnified
       v.clear();
       float x0 = uni(-40, W), y0 = uni(-40, H), x1 = x0 + uni(4, 300), y1 = y0 + uni(4, 300), z = uni(0, 1);
       auto corner = [&](float x, float y) {
@@ -149,7 +181,8 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
   return out;
 }
 
-TEST(FastPath, DrawsExactlyWhatTheReferenceDraws) {
+// Every variant against the reference, for every scenario and three seeds.
+void ExpectEveryVariantMatches(Scene scene) {
   const Scenario scenarios[] = {
       {Format::X8R8G8B8, Format::D24S8, Format::A8R8G8B8, 64, 32},
       {Format::A8R8G8B8, Format::D16, Format::X8R8G8B8, 48, 20},  // sizes not powers of two
@@ -172,9 +205,10 @@ TEST(FastPath, DrawsExactlyWhatTheReferenceDraws) {
   int index = 0;
   for (const Scenario& sc : scenarios) {
     for (uint32_t seed = 1; seed <= 3; ++seed) {
-      std::vector<uint8_t> reference = Render(sc, {RasterPath::Reference, 1, false}, seed * 7919 + uint32_t(index));
+      std::vector<uint8_t> reference =
+          Render(sc, {RasterPath::Reference, 1, false}, seed * 7919 + uint32_t(index), scene);
       for (const Variant& v : variants) {
-        std::vector<uint8_t> fast = Render(sc, v, seed * 7919 + uint32_t(index));
+        std::vector<uint8_t> fast = Render(sc, v, seed * 7919 + uint32_t(index), scene);
         ASSERT_EQ(fast.size(), reference.size());
         size_t mismatches = 0, first = 0;
         for (size_t i = 0; i < fast.size(); ++i)
@@ -186,6 +220,10 @@ TEST(FastPath, DrawsExactlyWhatTheReferenceDraws) {
     ++index;
   }
 }
+
+TEST(FastPath, DrawsExactlyWhatTheReferenceDraws) { ExpectEveryVariantMatches(Scene::Mixed); }
+
+TEST(FastPath, DrawsUprightPicturesExactlyAsTheReference) { ExpectEveryVariantMatches(Scene::Pictures); }
 
 }  // namespace
 }  // namespace vt

@@ -1,0 +1,387 @@
+// Eight-lane AVX2 building blocks shared by the vector triangle kernels: sampling, the 8-bit
+// colour maths, 16-bit target packing and the blend modes, each the lane-by-lane twin of the
+// scalar pipeline's arithmetic. Only for files compiled with the AVX2 target (the functions
+// below carry it themselves), and only called after the run-time check.
+#pragma once
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "device/raster/PixelPipeline.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace vt::raster::avx2 {
+
+// Blend: off; SRCALPHA/INVSRCALPHA; ONE/ONE; SRCALPHA/ONE and SRCCOLOR/ONE (glows, flares,
+// additive lists); anything else.
+enum class Mix { Off, Lerp, Add, AddSrcAlpha, AddSrcColor, Generic };
+
+// 16-bit targets (R5G6B5, X1R5G5B5, A1R5G5B5; A4R4G4B4 is never a target): eight pixels widened to ARGB and narrowed
+// back with integer formulas equal to the format tables (round(x * 255 / 31) is (x * 527 + 23) >> 6, the nearest 5-bit
+// code of v is (v * 249 + 1014) >> 11, and so on; every value was checked against the tables). Channels sit in 16-bit
+// halves of each pixel's 32-bit lane: blue and red in one register, green and alpha in the other, so one multiply
+// treats two channels with their own constants.
+inline __m256i Halves(int lo, int hi) { return _mm256_set1_epi32(int32_t(uint32_t(lo) | uint32_t(hi) << 16)); }
+
+struct Packing16 {
+  Format format;
+  __m256i widenMul, widenAdd, widenMulGA, widenAddGA;                                  // code * mul + add, then >> 6
+  __m256i narrowMul, narrowAdd, narrowShift, narrowMulGA, narrowAddGA, narrowShiftGA;  // shift as a high multiply
+  explicit Packing16(Format f) : format(f) {
+    bool six = f == Format::R5G6B5;  // green has six bits; the alpha half is not narrowed here
+    narrowMul = Halves(249, 249), narrowAdd = Halves(1014, 1014), narrowShift = Halves(1 << 5, 1 << 5);
+    narrowMulGA = Halves(six ? 253 : 249, 0), narrowAddGA = Halves(six ? 505 : 1014, 0);
+    narrowShiftGA = Halves(six ? 1 << 6 : 1 << 5, 0);
+    widenMul = Halves(527, 527), widenAdd = Halves(23, 23);
+    widenMulGA = Halves(six ? 259 : 527, 0), widenAddGA = Halves(six ? 33 : 23, 0);
+  }
+  // Codes (zero-extended into 32-bit lanes) to ARGB.
+  __m256i Widen(__m256i p) const {
+    __m256i b, r, g, alpha;
+    const __m256i m5 = _mm256_set1_epi32(31);
+    switch (format) {
+      case Format::R5G6B5:
+        b = _mm256_and_si256(p, m5), r = _mm256_srli_epi32(p, 11);
+        g = _mm256_and_si256(_mm256_srli_epi32(p, 5), _mm256_set1_epi32(63));
+        alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+        break;
+      default: {  // A1R5G5B5, X1R5G5B5
+        b = _mm256_and_si256(p, m5), r = _mm256_and_si256(_mm256_srli_epi32(p, 10), m5);
+        g = _mm256_and_si256(_mm256_srli_epi32(p, 5), m5);
+        __m256i top = format == Format::X1R5G5B5 ? _mm256_set1_epi32(-1) : _mm256_slli_epi32(p, 16);
+        alpha = _mm256_and_si256(_mm256_srai_epi32(top, 31), _mm256_set1_epi32(int32_t(0xFF000000u)));
+        break;
+      }
+    }
+    __m256i br = _mm256_or_si256(b, _mm256_slli_epi32(r, 16));
+    br = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(br, widenMul), widenAdd), 6);
+    g = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(g, widenMulGA), widenAddGA), 6);
+    return _mm256_or_si256(_mm256_or_si256(br, _mm256_slli_epi32(g, 8)), alpha);
+  }
+  // ARGB to codes in the low 16 bits of each 32-bit lane.
+  __m256i Narrow(__m256i c) const {
+    const __m256i m16 = _mm256_set1_epi32(0x00FF00FF), low = _mm256_set1_epi32(0xFFFF);
+    __m256i br = _mm256_and_si256(c, m16), ga = _mm256_and_si256(_mm256_srli_epi32(c, 8), m16);
+    br = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(br, narrowMul), narrowAdd), narrowShift);
+    ga = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(ga, narrowMulGA), narrowAddGA), narrowShiftGA);
+    __m256i b = _mm256_and_si256(br, low), r = _mm256_srli_epi32(br, 16);
+    __m256i g = _mm256_and_si256(ga, low);
+    switch (format) {
+      case Format::R5G6B5:
+        return _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 5)), _mm256_slli_epi32(r, 11));
+      default:  // the top bit: alpha >= 128
+        return _mm256_or_si256(
+            _mm256_or_si256(b, _mm256_slli_epi32(g, 5)),
+            _mm256_or_si256(_mm256_slli_epi32(r, 10), _mm256_slli_epi32(_mm256_srli_epi32(c, 31), 15)));
+    }
+  }
+};
+
+// Up to eight 16-bit pixels into 32-bit lanes, and back under a lane mask.
+inline __m256i Load16(const uint16_t* p, int n) {
+  alignas(16) uint16_t buffer[8] = {};
+  if (n == 8) return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  std::memcpy(buffer, p, size_t(n) * 2);
+  return _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(buffer)));
+}
+inline void Store16(uint16_t* p, int n, __m256i stored, __m256i values, __m256i mask) {
+  __m256i merged = _mm256_blendv_epi8(stored, values, mask);
+  __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(merged), _mm256_extracti128_si256(merged, 1));
+  if (n == 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
+    return;
+  }
+  alignas(16) uint16_t buffer[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(buffer), packed);
+  std::memcpy(p, buffer, size_t(n) * 2);
+}
+
+struct Plane8 {
+  __m256 a, dx, dy;
+  explicit Plane8(const Plane& p) : a(_mm256_set1_ps(p.a)), dx(_mm256_set1_ps(p.dx)), dy(_mm256_set1_ps(p.dy)) {}
+  __m256 At(__m256 x, __m256 y) const {
+    return _mm256_add_ps(_mm256_add_ps(a, _mm256_mul_ps(dx, x)), _mm256_mul_ps(dy, y));
+  }
+};
+
+inline __m256i ToByte8(__m256 v) {
+  v = _mm256_max_ps(v, _mm256_setzero_ps());
+  v = _mm256_min_ps(v, _mm256_set1_ps(255.0f));
+  return _mm256_cvtps_epi32(v);
+}
+
+inline __m256 ClampCoord8(__m256 s) {
+  s = _mm256_max_ps(s, _mm256_set1_ps(-kCoordLimit));
+  return _mm256_min_ps(s, _mm256_set1_ps(kCoordLimit));
+}
+
+// (t + (t >> 8)) >> 8 equals (t * 257) >> 16 for every 16-bit t: one high multiply does it.
+inline __m256i Div255Lanes(__m256i t) {  // t + 128 already added
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
+inline __m256i Mul255Lanes(__m256i a, __m256i b) {  // 16-bit lanes holding 0..255
+  return Div255Lanes(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128)));
+}
+
+// Per byte of packed ARGB: round(a * b / 255).
+inline __m256i Mul255x4(__m256i a, __m256i b) {
+  const __m256i m = _mm256_set1_epi32(0x00FF00FF);
+  __m256i lo = Mul255Lanes(_mm256_and_si256(a, m), _mm256_and_si256(b, m));
+  __m256i hi = Mul255Lanes(_mm256_and_si256(_mm256_srli_epi32(a, 8), m), _mm256_and_si256(_mm256_srli_epi32(b, 8), m));
+  return _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
+}
+
+inline __m256i BroadcastAlpha(__m256i c) {
+  const __m256i pattern = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7,
+                                           7, 11, 11, 11, 11, 15, 15, 15, 15);
+  return _mm256_shuffle_epi8(c, pattern);
+}
+
+inline __m256i Compare8(Compare f, __m256i a, __m256i b) {  // non-negative 32-bit values
+  const __m256i ones = _mm256_set1_epi32(-1);
+  switch (f) {
+    case Compare::Never:
+      return _mm256_setzero_si256();
+    case Compare::Less:
+      return _mm256_cmpgt_epi32(b, a);
+    case Compare::Equal:
+      return _mm256_cmpeq_epi32(a, b);
+    case Compare::LessEqual:
+      return _mm256_xor_si256(_mm256_cmpgt_epi32(a, b), ones);
+    case Compare::Greater:
+      return _mm256_cmpgt_epi32(a, b);
+    case Compare::NotEqual:
+      return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), ones);
+    case Compare::GreaterEqual:
+      return _mm256_xor_si256(_mm256_cmpgt_epi32(b, a), ones);
+    case Compare::Always:
+      return ones;
+  }
+  return ones;
+}
+
+struct Axis {
+  bool clamp;
+  bool modulo;  // wrap on a size that is not a power of two
+  __m256i size, andMask, high;
+  __m256 invSize;
+  // Wrap on a power of two is a mask; clamp is min/max.
+  Axis(int32_t n, bool clampToEdge)
+      : clamp(clampToEdge),
+        modulo(!clampToEdge && (n & (n - 1)) != 0),
+        size(_mm256_set1_epi32(n)),
+        andMask(_mm256_set1_epi32(n - 1)),
+        high(_mm256_set1_epi32(n - 1)),
+        invSize(_mm256_set1_ps(1.0f / float(n))) {}
+  __m256i Address(__m256i i) const {
+    if (modulo) {
+      // A quotient estimate off by at most one, then exact corrections into [0, n).
+      __m256i q = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(i), invSize)));
+      __m256i r = _mm256_sub_epi32(i, _mm256_mullo_epi32(q, size));
+      r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), r), size));
+      return _mm256_sub_epi32(r, _mm256_andnot_si256(_mm256_cmpgt_epi32(size, r), size));
+    }
+    if (!clamp) return _mm256_and_si256(i, andMask);
+    return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), high);
+  }
+};
+
+struct SamplerConsts {
+  const int* texels;
+  __m256i pitch, orMask;
+  __m128i pitchShift;
+  bool shiftRows;
+  int32_t widthI;
+  __m256 width, height;
+  Axis u, v;
+  explicit SamplerConsts(const Sampler& s)
+      : texels(reinterpret_cast<const int*>(s.texels)),
+        pitch(_mm256_set1_epi32(s.pitch)),
+        orMask(_mm256_set1_epi32(int32_t(s.orMask))),
+        pitchShift(_mm_cvtsi32_si128(s.pitch > 0 ? __builtin_ctz(unsigned(s.pitch)) : 0)),
+        shiftRows(s.pitch > 0 && (s.pitch & (s.pitch - 1)) == 0),
+        widthI(s.width),
+        width(_mm256_set1_ps(s.widthF)),
+        height(_mm256_set1_ps(s.heightF)),
+        u(s.width, s.clampU),
+        v(s.height, s.clampV) {}
+  __m256i RowStart(__m256i j) const {
+    return shiftRows ? _mm256_sll_epi32(j, pitchShift) : _mm256_mullo_epi32(j, pitch);
+  }
+  __m256i Fetch(__m256i offsets) const { return _mm256_or_si256(_mm256_i32gather_epi32(texels, offsets, 4), orMask); }
+  // When every lane's offset lies in the eight texels from lane 0's, their places in that run
+  // (rel): true for a texture drawn at its own size or magnified along the row. The caller
+  // makes sure the run (plus the texel after it, for bilinear) stays inside the row.
+  static bool InRun(__m256i offsets, __m256i& rel) {
+    rel = _mm256_sub_epi32(offsets, _mm256_broadcastd_epi32(_mm256_castsi256_si128(offsets)));
+    __m256i outside =
+        _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), rel), _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(7)));
+    return _mm256_testz_si256(outside, outside);
+  }
+  // The texels at rel in the run from lane 0's offset plus skip: one load and one permute.
+  __m256i FromRun(__m256i offsets, __m256i rel, int skip = 0) const {
+    const int* at = texels + _mm256_cvtsi256_si32(offsets) + skip;
+    __m256i run = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_or_si256(_mm256_permutevar8x32_epi32(run, rel), orMask);
+  }
+  // The texels at offsets and offsets + 1, for eight lanes.
+  [[gnu::always_inline]] void FetchPairs(__m256i offsets, __m256i& first, __m256i& second) const {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+    auto pair = [&](int a, int b) {  // two lanes' pairs in one 128-bit register
+      __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[a]));
+      return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(texels + at[b])));
+    };
+    __m256i l = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(0, 1)), pair(4, 5), 1);
+    __m256i h = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(2, 3)), pair(6, 7), 1);
+    __m256 lf = _mm256_castsi256_ps(l), hf = _mm256_castsi256_ps(h);
+    first = _mm256_or_si256(_mm256_castps_si256(_mm256_shuffle_ps(lf, hf, _MM_SHUFFLE(2, 0, 2, 0))), orMask);
+    second = _mm256_or_si256(_mm256_castps_si256(_mm256_shuffle_ps(lf, hf, _MM_SHUFFLE(3, 1, 3, 1))), orMask);
+  }
+};
+
+[[gnu::always_inline]] inline __m256i SamplePoint8(const SamplerConsts& s, __m256 u, __m256 v) {
+  __m256i i = _mm256_cvttps_epi32(_mm256_floor_ps(ClampCoord8(_mm256_mul_ps(u, s.width))));
+  __m256i j = _mm256_cvttps_epi32(_mm256_floor_ps(ClampCoord8(_mm256_mul_ps(v, s.height))));
+  __m256i ia = s.u.Address(i), at = _mm256_add_epi32(s.RowStart(s.v.Address(j)), ia), rel;
+  if (_mm256_cvtsi256_si32(ia) + 7 < s.widthI && SamplerConsts::InRun(at, rel)) return s.FromRun(at, rel);
+  return s.Fetch(at);
+}
+
+// Horizontal blend of one row for the B,R (or G,A) 16-bit lanes, halved to 15 bits.
+inline __m256i RowBlend(__m256i a, __m256i b, __m256i wa, __m256i wb) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb)), 1);
+}
+// Vertical blend of two rows' 15-bit lanes with one rounding.
+inline __m256i ColumnBlend(__m256i h0, __m256i h1, __m256i wa, __m256i wb) {
+  const __m256i round = _mm256_set1_epi32(16384);
+  __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(h0, h1), _mm256_unpacklo_epi16(wa, wb));
+  __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(h0, h1), _mm256_unpackhi_epi16(wa, wb));
+  lo = _mm256_srli_epi32(_mm256_add_epi32(lo, round), 15);
+  hi = _mm256_srli_epi32(_mm256_add_epi32(hi, round), 15);
+  return _mm256_packs_epi32(lo, hi);
+}
+
+// The vertical half of a bilinear sample: the two texel rows' starts and their weights.
+struct BilinearRows {
+  __m256i ra, rb, wta, wtb;
+};
+
+[[gnu::always_inline]] inline BilinearRows RowsOf(const SamplerConsts& s, __m256 v) {
+  __m256 sv = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(v, s.height), _mm256_set1_ps(0.5f)));
+  __m256 fv = _mm256_floor_ps(sv);
+  __m256i j0 = _mm256_cvttps_epi32(fv);
+  __m256i ft = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sv, fv), _mm256_set1_ps(256.0f)));
+  BilinearRows r;
+  r.ra = s.RowStart(s.v.Address(j0));
+  r.rb = s.RowStart(s.v.Address(_mm256_add_epi32(j0, _mm256_set1_epi32(1))));
+  r.wtb = _mm256_or_si256(ft, _mm256_slli_epi32(ft, 16));
+  r.wta = _mm256_sub_epi16(_mm256_set1_epi16(256), r.wtb);
+  return r;
+}
+
+// rows: RowsOf(v) for these lanes' v (the caller computes it once per row when v is constant
+// along the row).
+[[gnu::always_inline]] inline __m256i SampleBilinear8(const SamplerConsts& s, __m256 u, const BilinearRows& rows) {
+  __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, s.width), _mm256_set1_ps(0.5f)));
+  __m256 fu = _mm256_floor_ps(su);
+  __m256i i0 = _mm256_cvttps_epi32(fu);
+  __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
+  const __m256i one = _mm256_set1_epi32(1);
+  __m256i ia = s.u.Address(i0), ib = s.u.Address(_mm256_add_epi32(i0, one));
+  const __m256i ra = rows.ra, rb = rows.rb, wta = rows.wta, wtb = rows.wtb;
+  __m256i t00, t10, t01, t11;
+  __m256i at = _mm256_add_epi32(ra, ia), bt = _mm256_add_epi32(rb, ia);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, one))) == -1) {
+    // No lane on a wrap or clamp seam: each row's two texels are neighbours in memory, so one
+    // 64-bit load per row and lane replaces four gathers (slow on some CPUs).
+    __m256i relA, relB;
+    if (_mm256_cvtsi256_si32(ia) + 8 < s.widthI && s.InRun(at, relA) && s.InRun(bt, relB)) {
+      // A picture at its own size or magnified: each row's texels come from two overlapping
+      // runs of eight.
+      t00 = s.FromRun(at, relA), t10 = s.FromRun(at, relA, 1);
+      t01 = s.FromRun(bt, relB), t11 = s.FromRun(bt, relB, 1);
+    } else {
+      s.FetchPairs(at, t00, t10);
+      s.FetchPairs(bt, t01, t11);
+    }
+  } else {
+    t00 = s.Fetch(at), t10 = s.Fetch(_mm256_add_epi32(ra, ib));
+    t01 = s.Fetch(bt), t11 = s.Fetch(_mm256_add_epi32(rb, ib));
+  }
+  const __m256i m = _mm256_set1_epi32(0x00FF00FF), w256 = _mm256_set1_epi16(256);
+  __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
+  __m256i lo = ColumnBlend(RowBlend(_mm256_and_si256(t00, m), _mm256_and_si256(t10, m), wsa, wsb),
+                           RowBlend(_mm256_and_si256(t01, m), _mm256_and_si256(t11, m), wsa, wsb), wta, wtb);
+  auto odd = [&](__m256i t) { return _mm256_and_si256(_mm256_srli_epi32(t, 8), m); };
+  __m256i hi = ColumnBlend(RowBlend(odd(t00), odd(t10), wsa, wsb), RowBlend(odd(t01), odd(t11), wsa, wsb), wta, wtb);
+  return _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
+}
+
+inline __m256i FactorOf(Blend b, __m256i src, __m256i dst) {
+  const __m256i ones = _mm256_set1_epi32(-1);
+  switch (b) {
+    case Blend::Zero:
+      return _mm256_setzero_si256();
+    case Blend::One:
+      return ones;
+    case Blend::SrcColor:
+      return src;
+    case Blend::InvSrcColor:
+      return _mm256_xor_si256(src, ones);
+    case Blend::SrcAlpha:
+      return BroadcastAlpha(src);
+    case Blend::InvSrcAlpha:
+      return _mm256_xor_si256(BroadcastAlpha(src), ones);
+    case Blend::DestAlpha:
+      return BroadcastAlpha(dst);
+    case Blend::InvDestAlpha:
+      return _mm256_xor_si256(BroadcastAlpha(dst), ones);
+    case Blend::DestColor:
+      return dst;
+    case Blend::InvDestColor:
+      return _mm256_xor_si256(dst, ones);
+  }
+  return ones;
+}
+
+inline __m256i OperandOf(Operand o, __m256i diffuse, __m256i texel) {
+  return o == Operand::Diffuse ? diffuse : o == Operand::Texture ? texel : _mm256_set1_epi32(-1);
+}
+
+// The blend of source c over destination d (ARGB).
+template <Mix B>
+[[gnu::always_inline]] inline __m256i Mixed(const DrawState& st, __m256i c, __m256i d) {
+  if constexpr (B == Mix::Add) {
+    return _mm256_adds_epu8(c, d);
+  } else if constexpr (B == Mix::AddSrcAlpha) {  // d x ONE is d exactly
+    return _mm256_adds_epu8(Mul255x4(c, BroadcastAlpha(c)), d);
+  } else if constexpr (B == Mix::AddSrcColor) {
+    return _mm256_adds_epu8(Mul255x4(c, c), d);
+  } else if constexpr (B == Mix::Lerp) {
+    __m256i a = BroadcastAlpha(c);
+    return _mm256_adds_epu8(Mul255x4(c, a), Mul255x4(d, _mm256_xor_si256(a, _mm256_set1_epi32(-1))));
+  } else {
+    return _mm256_adds_epu8(Mul255x4(c, FactorOf(st.srcBlend, c, d)), Mul255x4(d, FactorOf(st.destBlend, c, d)));
+  }
+}
+
+}  // namespace vt::raster::avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif

@@ -1,0 +1,223 @@
+#include "device/raster/PictureKernel.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace vt::raster::avx2 {
+
+namespace {
+
+// Stage 0 as this loop takes it: the texture alone, or for colour and for alpha each a product
+// of the texture or One by the diffuse colour or One (either order: the product is symmetric,
+// and x times One is x exactly).
+enum class Stage { Texture, Product };
+
+// Eight ARGB pixels with blue and red in the 16-bit halves of `even`, green and alpha in `odd`.
+struct Split {
+  __m256i even, odd;
+};
+
+inline Split SplitOf(__m256i c) {
+  return {_mm256_and_si256(c, _mm256_set1_epi32(0x00FF00FF)), _mm256_srli_epi16(c, 8)};
+}
+inline __m256i Joined(Split c) { return _mm256_or_si256(c.even, _mm256_slli_epi16(c.odd, 8)); }
+inline Split Mul255Split(Split a, __m256i even, __m256i odd) {
+  return {Mul255Lanes(a.even, even), Mul255Lanes(a.odd, odd)};
+}
+// Alpha (the high half of `odd`) in both halves.
+inline __m256i AlphaOf(Split c) {
+  const __m256i pattern = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7, 6,
+                                           7, 10, 11, 10, 11, 14, 15, 14, 15);
+  return _mm256_shuffle_epi8(c.odd, pattern);
+}
+
+// ColumnBlend with the row's weights already interleaved.
+inline __m256i Column(__m256i h0, __m256i h1, __m256i wLo, __m256i wHi) {
+  const __m256i round = _mm256_set1_epi32(16384);
+  __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(h0, h1), wLo);
+  __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(h0, h1), wHi);
+  lo = _mm256_srli_epi32(_mm256_add_epi32(lo, round), 15);
+  hi = _mm256_srli_epi32(_mm256_add_epi32(hi, round), 15);
+  return _mm256_packs_epi32(lo, hi);
+}
+
+template <Mix B>
+[[gnu::always_inline]] inline __m256i Blended(Split c, __m256i d) {
+  if constexpr (B == Mix::Off) {
+    return Joined(c);
+  } else if constexpr (B == Mix::Add) {
+    return _mm256_adds_epu8(Joined(c), d);
+  } else if constexpr (B == Mix::AddSrcAlpha) {
+    __m256i a = AlphaOf(c);
+    return _mm256_adds_epu8(Joined(Mul255Split(c, a, a)), d);
+  } else if constexpr (B == Mix::AddSrcColor) {
+    return _mm256_adds_epu8(Joined(Mul255Split(c, c.even, c.odd)), d);
+  } else {  // Lerp
+    __m256i a = AlphaOf(c), inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
+    return _mm256_adds_epu8(Joined(Mul255Split(c, a, a)), Joined(Mul255Split(SplitOf(d), inv, inv)));
+  }
+}
+
+// The ARGB bytes whose operand pair (colour for red, green, blue; alpha for alpha) does not
+// hold `o`: 255 there, 0 elsewhere.
+uint32_t OneWhere(const DrawState& st, Operand o) {
+  uint32_t colour = st.colourA == o || st.colourB == o ? 0 : 0x00FFFFFFu;
+  return colour | (st.alphaA == o || st.alphaB == o ? 0 : 0xFF000000u);
+}
+
+// A product this loop can form: texture or One, times diffuse or One.
+bool IsProduct(Operand a, Operand b) {
+  auto texture = [](Operand x) { return x == Operand::Texture || x == Operand::One; };
+  auto diffuse = [](Operand x) { return x == Operand::Diffuse || x == Operand::One; };
+  return (texture(a) && diffuse(b)) || (diffuse(a) && texture(b));
+}
+
+template <Mix B, Stage S, bool Narrow>
+void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
+  const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i laneI = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i m16 = _mm256_set1_epi32(0x00FF00FF), one = _mm256_set1_epi32(1), notRun = _mm256_set1_epi32(~7);
+  const SamplerConsts sampler(st.sampler);
+  const Plane8 pu(s.u), pv(s.v), cb(s.channel[0]), cg(s.channel[1]), cr(s.channel[2]), ca(s.channel[3]);
+  // Formats without alpha read alpha 255, and a filtered 255 stays 255: forced after the filter.
+  const __m256i alphaOr = st.sampler.orMask ? _mm256_set1_epi32(0x00FF0000) : _mm256_setzero_si256();
+  const bool constColour = s.constColour;
+  const __m256i colour = _mm256_set1_epi32(int32_t(s.colour));
+  // Lanes whose operands lack the texture or the diffuse colour take 255 (One) in its place.
+  const Split noTexture = SplitOf(_mm256_set1_epi32(int32_t(OneWhere(st, Operand::Texture))));
+  const Split noDiffuse = SplitOf(_mm256_set1_epi32(int32_t(OneWhere(st, Operand::Diffuse))));
+  const __m256i colourEven = _mm256_or_si256(_mm256_and_si256(colour, m16), noDiffuse.even);
+  const __m256i colourOdd = _mm256_or_si256(_mm256_srli_epi16(colour, 8), noDiffuse.odd);
+  const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
+  const __m256i dstOr = _mm256_set1_epi32(st.target.format == Format::X8R8G8B8 ? int32_t(0xFF000000u) : 0);
+  const __m256i w256 = _mm256_set1_epi16(256);
+
+  const int32_t yEnd = s.maxY < last ? s.maxY : last;
+  for (int32_t y = s.minY > first ? s.minY : first; y <= yEnd; ++y) {
+    int32_t xa, xb;
+    if (!RowSpan(s, y, xa, xb)) continue;
+    const __m256 fy = _mm256_set1_ps(float(y - s.refY));
+    const BilinearRows rows = RowsOf(sampler, pv.At(_mm256_set1_ps(float(xa - s.refX)), fy));
+    const __m256i wLo = _mm256_unpacklo_epi16(rows.wta, rows.wtb), wHi = _mm256_unpackhi_epi16(rows.wta, rows.wtb);
+    const int* rowA = sampler.texels + _mm256_cvtsi256_si32(rows.ra);
+    const int* rowB = sampler.texels + _mm256_cvtsi256_si32(rows.rb);
+    const __m256 uy = _mm256_mul_ps(pu.dy, fy);  // the last term of u, the same for the whole row
+    uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
+    for (int32_t x = xa; x <= xb; x += 8) {
+      const int n = xb - x + 1 < 8 ? xb - x + 1 : 8;
+      const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x - s.refX)), lane);
+      const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
+
+      Split tex;
+      __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), _mm256_set1_ps(0.5f)));
+      __m256 fu = _mm256_floor_ps(su);
+      __m256i i0 = _mm256_cvttps_epi32(fu);
+      __m256i ia = sampler.u.Address(i0), ib = sampler.u.Address(_mm256_add_epi32(i0, one));
+      const int32_t ia0 = _mm256_cvtsi256_si32(ia);
+      __m256i rel = _mm256_sub_epi32(ia, _mm256_broadcastd_epi32(_mm256_castsi256_si128(ia)));
+      // Every lane's texel pair sits side by side (no wrap or clamp seam: ib - ia - 1 is 0, else
+      // negative) within the eight texels from lane 0's (0 <= rel <= 7), and the run plus the
+      // texel after it lies inside the texture row.
+      __m256i outside = _mm256_or_si256(rel, _mm256_sub_epi32(ib, _mm256_add_epi32(ia, one)));
+      if (ia0 + 8 < sampler.widthI && _mm256_testz_si256(outside, notRun)) {
+        __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
+        __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
+        auto run = [&](const int* p) {
+          return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), rel);
+        };
+        __m256i t00 = run(rowA + ia0), t10 = run(rowA + ia0 + 1), t01 = run(rowB + ia0), t11 = run(rowB + ia0 + 1);
+        __m256i even = Column(RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb),
+                              RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb), wLo, wHi);
+        __m256i odd = Column(RowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb),
+                             RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi);
+        tex = {even, _mm256_or_si256(odd, alphaOr)};
+      } else {
+        tex = SplitOf(SampleBilinear8(sampler, u, rows));
+      }
+
+      Split c = tex;
+      if constexpr (S == Stage::Product) {
+        Split texOr = {_mm256_or_si256(tex.even, noTexture.even), _mm256_or_si256(tex.odd, noTexture.odd)};
+        if (constColour) {
+          c = Mul255Split(texOr, colourEven, colourOdd);
+        } else {
+          __m256i diffuse =
+              _mm256_or_si256(_mm256_or_si256(ToByte8(cb.At(fx, fy)), _mm256_slli_epi32(ToByte8(cg.At(fx, fy)), 8)),
+                              _mm256_or_si256(_mm256_slli_epi32(ToByte8(cr.At(fx, fy)), 16),
+                                              _mm256_slli_epi32(ToByte8(ca.At(fx, fy)), 24)));
+          Split d = SplitOf(diffuse);
+          c = Mul255Split(texOr, _mm256_or_si256(d.even, noDiffuse.even), _mm256_or_si256(d.odd, noDiffuse.odd));
+        }
+      }
+
+      const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI);
+      if constexpr (Narrow) {
+        uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
+        __m256i stored = Load16(cp, n);
+        __m256i out = Blended<B>(c, B == Mix::Off ? stored : packing.Widen(stored));
+        Store16(cp, n, stored, packing.Narrow(out), valid);
+        continue;
+      }
+      int* cp = reinterpret_cast<int*>(row) + x;
+      __m256i out;
+      if constexpr (B == Mix::Off) {
+        out = Joined(c);
+      } else {
+        __m256i dst =
+            n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp)) : _mm256_maskload_epi32(cp, valid);
+        out = Blended<B>(c, _mm256_or_si256(dst, dstOr));
+      }
+      if (n == 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), out);
+      else
+        _mm256_maskstore_epi32(cp, valid, out);
+    }
+  }
+}
+
+bool IsPair(Operand a, Operand b, Operand x, Operand y) { return (a == x && b == y) || (a == y && b == x); }
+
+}  // namespace
+
+template <Mix B, bool Narrow>
+bool DrawPicture(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
+  if (s.perspective || s.v.dx != 0.0f || st.fog || st.alphaTest) return false;
+  if (st.sampler.orMask != 0 && st.sampler.orMask != 0xFF000000u) return false;
+  if (IsPair(st.colourA, st.colourB, Operand::Texture, Operand::One) &&
+      IsPair(st.alphaA, st.alphaB, Operand::Texture, Operand::One)) {
+    PictureRows<B, Stage::Texture, Narrow>(st, s, first, last);
+    return true;
+  }
+  if (IsProduct(st.colourA, st.colourB) && IsProduct(st.alphaA, st.alphaB)) {
+    PictureRows<B, Stage::Product, Narrow>(st, s, first, last);
+    return true;
+  }
+  return false;
+}
+
+template bool DrawPicture<Mix::Off, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::Off, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::Lerp, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::Lerp, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::Add, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::Add, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::AddSrcAlpha, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::AddSrcAlpha, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::AddSrcColor, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::AddSrcColor, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+
+}  // namespace vt::raster::avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif
