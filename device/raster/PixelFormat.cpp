@@ -1,5 +1,7 @@
 #include "device/raster/PixelFormat.h"
 
+#include "device/raster/FastKernels.h"
+
 namespace vt::raster {
 
 namespace {
@@ -35,9 +37,13 @@ bool IsColourFormat(Format format) {
 }
 
 void ConvertRowToArgb(Format format, const void* source, uint32_t* destination, uint32_t width) {
+  static const bool vector = HasVectorKernels();
+  uint32_t x = 0;
+  if (vector && BytesPerPixel(format) == 2)
+    x = ConvertRow16Avx2(format, static_cast<const uint16_t*>(source), destination, width);
   const uint8_t* p = static_cast<const uint8_t*>(source);
   int bpp = BytesPerPixel(format);
-  for (uint32_t x = 0; x < width; ++x, p += bpp) destination[x] = ReadArgb(format, p);
+  for (p += size_t(x) * size_t(bpp); x < width; ++x, p += bpp) destination[x] = ReadArgb(format, p);
 }
 
 }  // namespace vt::raster
