@@ -20,6 +20,13 @@ bool MakeGlDevice(SdlWindow& window, const Settings& s, const DisplaySettings& d
     error = "the OpenGL renderer is a software rasteriser (" + renderer + ")";
     return false;
   }
+  return CreateWindowGlDevice(window, display, graphics, error);
+}
+
+}  // namespace
+
+bool CreateWindowGlDevice(SdlWindow& window, const DisplaySettings& display, GraphicsSetup& graphics,
+                          std::string& error) {
   auto* system = new GlGraphicsSystem(window.GlContextOf(), &window);
   system->AddRef();  // set-up takes one reference; this one reads the reason
   bool made = Succeeded(CreateGraphicsDevice(system, display, graphics));
@@ -27,8 +34,6 @@ bool MakeGlDevice(SdlWindow& window, const Settings& s, const DisplaySettings& d
   system->Release();
   return made;
 }
-
-}  // namespace
 
 std::optional<int> OpenWindowAndDevice(SdlWindow& window, const Settings& s, GraphicsSetup& graphics) {
   DisplaySettings display{!s.fullScreen, uint32_t(s.width), uint32_t(s.height), uint32_t(s.bitsPerPixel)};

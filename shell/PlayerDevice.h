@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "shell/CommandLine.h"
 #include "shell/DeviceSetup.h"
@@ -15,5 +16,10 @@ namespace vt {
 // line and returns the exit code: 1 when the environment names no device or the forced GL device
 // cannot start, else 0 (no device, no show).
 std::optional<int> OpenWindowAndDevice(SdlWindow& window, const Settings& settings, GraphicsSetup& graphics);
+
+// The GL device drawing into `window`, which was opened with an OpenGL context. False with
+// `error` set when the device cannot start on it.
+bool CreateWindowGlDevice(SdlWindow& window, const DisplaySettings& display, GraphicsSetup& graphics,
+                          std::string& error);
 
 }  // namespace vt

@@ -24,6 +24,7 @@ TEST(ToolCommandLine, HelpAndMistakes) {
       {{"frobnicate"}, 2, nullptr, "unknown command 'frobnicate'"},
       {{"play", "--help"}, 0, "Page Up/Down", nullptr},
       {{"play", "--fps", "30"}, 2, nullptr, "play takes no --to or --fps"},
+      {{"play", "--device", "vulkan"}, 2, nullptr, "--device wants software or gl"},
       {{"render"}, 2, nullptr, "--out is required"},
       {{"bench", "--fps", "fast"}, 2, nullptr, "--fps"},
   };

@@ -1,7 +1,7 @@
 // The preview's reload: a changed script takes effect, a broken file keeps the last show and
 // says which file and why, and a file deleted and written back is picked up. The preview
-// draws into an offscreen presenter here; keys and the window are tried under Xvfb
-// (tests/xvfb/play_keys.sh).
+// draws into an offscreen presenter here, with each device (the GL one on a context without a
+// display); keys and the window are tried under Xvfb (tests/xvfb/play_keys.sh).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 
 #include "device/OffscreenPresenter.h"
 #include "device/PngWriter.h"
+#include "tests/device/DeviceFixture.h"
 #include "tests/tools/ToolRunner.h"
 #include "tools/play/PreviewShow.h"
 
@@ -35,9 +36,12 @@ void Touch(const fs::path& file, int seconds) {
   fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::seconds(seconds));
 }
 
-class PlayReloadTest : public ::testing::Test {
+class PlayReloadTest : public ::testing::TestWithParam<DeviceKind> {
  protected:
   void SetUp() override {
+    std::string reason;
+    if (GetParam() == DeviceKind::Gl && !GlDeviceAvailable(reason))
+      GTEST_SKIP() << "no OpenGL context can be made here (" << reason << ")";
     ASSERT_FALSE(scratch.path.empty());
     previousDirectory = fs::current_path();
     fs::current_path(scratch.path);
@@ -47,7 +51,9 @@ class PlayReloadTest : public ::testing::Test {
     presenter.clientHeight = 48;
     presenter.desktopMode = DisplayMode{64, 48, 60, Format::X8R8G8B8};
   }
-  void TearDown() override { fs::current_path(previousDirectory); }
+  void TearDown() override {
+    if (!previousDirectory.empty()) fs::current_path(previousDirectory);
+  }
 
   std::vector<uint8_t> Frame(tool::PreviewShow& show) {
     show.Draw(10, {});
@@ -59,10 +65,10 @@ class PlayReloadTest : public ::testing::Test {
   OffscreenPresenter presenter;
 };
 
-TEST_F(PlayReloadTest, ChangesTakeEffectAndBrokenFilesKeepTheLastShow) {
+TEST_P(PlayReloadTest, ChangesTakeEffectAndBrokenFilesKeepTheLastShow) {
   tool::PreviewShow show("s.txt");
   std::string error, which;
-  ASSERT_TRUE(show.OpenDevice(presenter, DisplaySettings{true, 64, 48, 32}, error)) << error;
+  ASSERT_TRUE(show.OpenDevice(presenter, DisplaySettings{true, 64, 48, 32}, GetParam(), error)) << error;
   ASSERT_TRUE(show.Load(10, false, error)) << error;
   std::vector<uint8_t> whole = Frame(show);
   EXPECT_FALSE(show.FilesChanged(which));
@@ -99,14 +105,17 @@ TEST_F(PlayReloadTest, ChangesTakeEffectAndBrokenFilesKeepTheLastShow) {
   EXPECT_NE(recoloured, whole);
 }
 
-TEST_F(PlayReloadTest, AScriptThatCannotBeReadFailsTheFirstLoad) {
+TEST_P(PlayReloadTest, AScriptThatCannotBeReadFailsTheFirstLoad) {
   tool::PreviewShow show("missing.txt");
   std::string error;
-  ASSERT_TRUE(show.OpenDevice(presenter, DisplaySettings{true, 64, 48, 32}, error)) << error;
+  ASSERT_TRUE(show.OpenDevice(presenter, DisplaySettings{true, 64, 48, 32}, GetParam(), error)) << error;
   EXPECT_FALSE(show.Load(0, false, error));
   EXPECT_NE(error.find("missing.txt"), std::string::npos) << error;
   EXPECT_FALSE(show.Loaded());
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, PlayReloadTest, ::testing::Values(DeviceKind::Software, DeviceKind::Gl),
+                         DeviceParamName);
 
 }  // namespace
 }  // namespace vt::test

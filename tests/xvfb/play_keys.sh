@@ -2,9 +2,11 @@
 # The preview's keys in a real window under Xvfb, playing the built-in show from the show's data
 # folder: Space pauses (two screenshots a second apart are the same), Right seeks (the picture
 # changes), Escape ends it with exit code 0. Usage: play_keys.sh PATH/TO/velturna-tool DATA_PARENT
+# [PLAY OPTIONS...] (e.g. --device gl).
 set -u
 tool=$1
 showdir=$2
+shift 2
 for program in Xvfb xdotool import cmp; do
   command -v "$program" >/dev/null || { echo "skipping: $program is not installed"; exit 77; }
 done
@@ -14,7 +16,7 @@ trap 'kill $xvfb 2>/dev/null; rm -rf "$workdir"' EXIT
 . "$(dirname "$0")/xvfb_server.sh"
 start_xvfb "$workdir" 1280x1024x24
 cd "$showdir"
-"$tool" play --size 320x240 --from 600 >/dev/null 2>"$workdir/stderr" &
+"$tool" play --size 320x240 --from 600 "$@" >/dev/null 2>"$workdir/stderr" &
 pid=$!
 trap 'kill $pid 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$workdir"' EXIT
 fail() { echo "$1"; cat "$workdir/stderr"; exit 1; }

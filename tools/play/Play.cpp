@@ -22,6 +22,7 @@ namespace vt::tool {
 
 const char* const kPlayUsage =
     "usage: velturna-tool play [--script FILE] [--size WxH] [--bpp 16|32] [--from TICK] [--fullscreen]\n"
+    "                          [--device software|gl]\n"
     "  A window playing the script with its music; it reloads when the script or a file it\n"
     "  loads changes. Keys:\n"
     "    Space          pause / resume (the music too)\n"
@@ -86,10 +87,6 @@ int RunPlay(std::vector<std::string> args) {
     error = "play takes no --to or --fps: it plays in real time until Escape";
     ok = false;
   }
-  if (ok && options.device != DeviceKind::Software) {
-    error = "play draws with the software device only";
-    ok = false;
-  }
   if (!ok || !args.empty()) {
     std::fprintf(stderr, "velturna-tool play: %s\n",
                  error.empty() ? ("unknown argument '" + args[0] + "'").c_str() : error.c_str());
@@ -98,13 +95,14 @@ int RunPlay(std::vector<std::string> args) {
   }
 
   SdlWindow window;
-  if (!window.Open(int32_t(options.width), int32_t(options.height), fullScreen, false, error)) {
+  bool openGl = options.device == DeviceKind::Gl;
+  if (!window.Open(int32_t(options.width), int32_t(options.height), fullScreen, openGl, error)) {
     std::fprintf(stderr, "velturna-tool play: %s\n", error.c_str());
     return 1;
   }
   PreviewShow show(options.scriptFile);
   DisplaySettings display{!fullScreen, options.width, options.height, options.bitsPerPixel};
-  if (!show.OpenDevice(window, display, error)) {
+  if (!show.OpenWindowDevice(window, display, options.device, error)) {
     std::fprintf(stderr, "velturna-tool play: %s\n", error.c_str());
     return 1;
   }

@@ -8,6 +8,7 @@
 #include "platform/FileOpen.h"
 #include "platform/ProblemReport.h"
 #include "script/BuiltinScript.h"
+#include "shell/PlayerDevice.h"
 #include "text/AtlasFont.h"
 
 namespace vt::tool {
@@ -47,11 +48,24 @@ PreviewShow::~PreviewShow() {
   SetExitHandler(previousHandler_);
 }
 
-bool PreviewShow::OpenDevice(Presenter& presenter, const DisplaySettings& display, std::string& error) {
-  // The one place the preview chooses its device: the player's own choice.
+bool PreviewShow::OpenDevice(Presenter& presenter, const DisplaySettings& display, DeviceKind kind,
+                             std::string& error) {
   deviceMade_ = true;
-  if (Failed(CreateGraphicsDevice(presenter, display, graphics_))) {
-    error = "cannot create the graphics device";
+  std::string reason;
+  if (Failed(CreateGraphicsDevice(presenter, display, graphics_, kind, reason))) {
+    error = kind == DeviceKind::Gl ? "cannot start the GL device: " + reason : "cannot create the graphics device";
+    return false;
+  }
+  return true;
+}
+
+bool PreviewShow::OpenWindowDevice(SdlWindow& window, const DisplaySettings& display, DeviceKind kind,
+                                   std::string& error) {
+  if (kind == DeviceKind::Software) return OpenDevice(window, display, kind, error);
+  deviceMade_ = true;
+  std::string reason;
+  if (!CreateWindowGlDevice(window, display, graphics_, reason)) {
+    error = "cannot start the GL device: " + reason;
     return false;
   }
   return true;

@@ -14,6 +14,7 @@
 #include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
 #include "shell/DeviceSetup.h"
+#include "shell/SdlWindow.h"
 #include "tools/play/FileWatch.h"
 
 namespace vt::tool {
@@ -28,8 +29,12 @@ class PreviewShow {
   PreviewShow(const PreviewShow&) = delete;
   PreviewShow& operator=(const PreviewShow&) = delete;
 
-  // Makes the device the player would use on `presenter` (which must outlive this object).
-  bool OpenDevice(Presenter& presenter, const DisplaySettings& display, std::string& error);
+  // Makes the device `kind` presenting through `presenter` (which must outlive this object): the
+  // software device, or the GL device on a context without a display.
+  bool OpenDevice(Presenter& presenter, const DisplaySettings& display, DeviceKind kind, std::string& error);
+  // Makes the device `kind` drawing into `window` (which must outlive this object), opened with
+  // an OpenGL context for the GL device.
+  bool OpenWindowDevice(SdlWindow& window, const DisplaySettings& display, DeviceKind kind, std::string& error);
 
   // Loads the script and everything it names into a new player; on success the new player
   // replaces the old one and is left at tick `now`, with its music cued when `musicOn`. On
