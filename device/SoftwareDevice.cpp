@@ -17,12 +17,6 @@ bool IsBackBufferFormat(Format f) {
 }
 bool IsRenderTargetFormat(Format f) { return IsBackBufferFormat(f); }  // A4R4G4B4 is refused
 
-uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 raster::Operand ArgOperand(uint32_t arg) {
   return arg == uint32_t(TextureArg::Texture) ? raster::Operand::Texture : raster::Operand::Diffuse;
 }
@@ -83,7 +77,10 @@ DeviceResult SoftwareDevice::Create(const PresentParameters& parameters, Present
 
 SoftwareDevice::SoftwareDevice(const PresentParameters& parameters, Presenter* presenter,
                                const SoftwareDeviceOptions& options, uint32_t width, uint32_t height)
-    : parameters_(parameters), presenter_(presenter), options_(options) {
+    : StateKeepingDevice(parameters.autoDepthStencil),
+      parameters_(parameters),
+      presenter_(presenter),
+      options_(options) {
   parameters_.backBufferWidth = width;
   parameters_.backBufferHeight = height;
   backBuffer_ = new SoftwareSurface(width, height, parameters.backBufferFormat, Usage::RenderTarget, Pool::Default,
@@ -93,16 +90,13 @@ SoftwareDevice::SoftwareDevice(const PresentParameters& parameters, Presenter* p
   if (parameters.autoDepthStencil)
     depthTarget_ = new SoftwareSurface(width, height, parameters.autoDepthStencilFormat, Usage::DepthStencil,
                                        Pool::Default, false, nullptr);
-  SetDefaultStates(parameters.autoDepthStencil);
   fast_ = std::make_unique<raster::FastRasterizer>();
   SetThreads(options.threads);
 }
 
 SoftwareDevice::~SoftwareDevice() {
   fast_.reset();
-  for (auto& [token, block] : blocks_) SetBlockTexture(block, nullptr);
-  if (recording_) SetBlockTexture(*recording_, nullptr);
-  if (texture_) texture_->Release();
+  ReleaseTextures();
   if (stream_) stream_->Release();
   if (depthTarget_) depthTarget_->Release();
   if (renderTarget_) renderTarget_->Release();
@@ -115,52 +109,6 @@ void SoftwareDevice::SetThreads(int threads) {
 }
 
 void SoftwareDevice::SetVectorKernels(bool on) { fast_->SetVector(on); }
-
-void SoftwareDevice::SetDefaultStates(bool zEnable) {
-  auto rs = [&](RenderState s, uint32_t v) { renderStates_[size_t(s)] = v; };
-  rs(RenderState::ZEnable, zEnable ? 1 : 0);
-  rs(RenderState::FillMode, uint32_t(Fill::Solid));
-  rs(RenderState::ShadeMode, uint32_t(ShadeMode::Gouraud));
-  rs(RenderState::ZWriteEnable, 1);
-  rs(RenderState::AlphaTestEnable, 0);
-  rs(RenderState::LastPixel, 1);
-  rs(RenderState::SrcBlend, uint32_t(Blend::One));
-  rs(RenderState::DestBlend, uint32_t(Blend::Zero));
-  rs(RenderState::CullMode, uint32_t(Cull::CounterClockwise));
-  rs(RenderState::ZFunc, uint32_t(Compare::LessEqual));
-  rs(RenderState::AlphaRef, 0);
-  rs(RenderState::AlphaFunc, uint32_t(Compare::Always));
-  rs(RenderState::DitherEnable, 0);
-  rs(RenderState::AlphaBlendEnable, 0);
-  rs(RenderState::FogEnable, 0);
-  rs(RenderState::SpecularEnable, 0);
-  rs(RenderState::FogColor, 0);
-  rs(RenderState::FogTableMode, uint32_t(FogMode::None));
-  rs(RenderState::StencilEnable, 0);
-  rs(RenderState::Clipping, 1);
-  rs(RenderState::Lighting, 1);
-  rs(RenderState::EdgeAntialias, 0);
-  rs(RenderState::ClipPlaneEnable, 0);
-  rs(RenderState::VertexBlend, 0);
-  rs(RenderState::IndexedVertexBlendEnable, 0);
-  rs(RenderState::PointSize, FloatBits(1.0f));
-  for (uint32_t stage = 0; stage < uint32_t(kTextureStages); ++stage) {
-    auto ts = [&](TextureStageState s, uint32_t v) { stageStates_[stage][size_t(s)] = v; };
-    ts(TextureStageState::ColorOp, uint32_t(stage == 0 ? TextureOp::Modulate : TextureOp::Disable));
-    ts(TextureStageState::ColorArg1, uint32_t(TextureArg::Texture));
-    ts(TextureStageState::ColorArg2, uint32_t(TextureArg::Current));
-    ts(TextureStageState::AlphaOp, uint32_t(stage == 0 ? TextureOp::SelectArg1 : TextureOp::Disable));
-    ts(TextureStageState::AlphaArg1, uint32_t(TextureArg::Texture));
-    ts(TextureStageState::AlphaArg2, uint32_t(TextureArg::Current));
-    ts(TextureStageState::AddressU, uint32_t(TextureAddress::Wrap));
-    ts(TextureStageState::AddressV, uint32_t(TextureAddress::Wrap));
-    ts(TextureStageState::MagFilter, uint32_t(TextureFilter::Point));
-    ts(TextureStageState::MinFilter, uint32_t(TextureFilter::Point));
-    ts(TextureStageState::MipFilter, uint32_t(TextureFilter::None));
-    ts(TextureStageState::TexCoordIndex, stage);
-    ts(TextureStageState::TextureTransformFlags, 0);
-  }
-}
 
 uint32_t SoftwareDevice::AddRef() { return ++refs_; }
 
@@ -238,109 +186,10 @@ DeviceResult SoftwareDevice::Present() {
 
 // --- State -----------------------------------------------------------------------------------
 
-DeviceResult SoftwareDevice::SetRenderState(RenderState state, uint32_t value) {
-  if (uint32_t(state) >= uint32_t(RenderState::Count)) return DeviceResult::InvalidCall;
-  if (recording_) {
-    recording_->renderStates[state] = value;
-    return DeviceResult::Ok;
-  }
-  renderStates_[size_t(state)] = value;
-  return DeviceResult::Ok;
-}
-
-DeviceResult SoftwareDevice::GetRenderState(RenderState state, uint32_t& value) {
-  if (uint32_t(state) >= uint32_t(RenderState::Count)) return DeviceResult::InvalidCall;
-  value = renderStates_[size_t(state)];
-  return DeviceResult::Ok;
-}
-
-DeviceResult SoftwareDevice::SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) {
-  if (stage >= uint32_t(kTextureStages) || uint32_t(state) >= uint32_t(TextureStageState::Count))
-    return DeviceResult::InvalidCall;
-  if (recording_) {
-    recording_->stageStates[{stage, state}] = value;
-    return DeviceResult::Ok;
-  }
-  stageStates_[stage][size_t(state)] = value;
-  return DeviceResult::Ok;
-}
-
-DeviceResult SoftwareDevice::GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) {
-  if (stage >= uint32_t(kTextureStages) || uint32_t(state) >= uint32_t(TextureStageState::Count))
-    return DeviceResult::InvalidCall;
-  value = stageStates_[stage][size_t(state)];
-  return DeviceResult::Ok;
-}
-
-DeviceResult SoftwareDevice::SetTexture(uint32_t stage, Texture* texture) {
-  if (stage >= uint32_t(kTextureStages)) return DeviceResult::InvalidCall;
-  if (recording_) {
-    if (stage == 0) {
-      SetBlockTexture(*recording_, texture);
-      recording_->hasTexture = true;
-    }
-    return DeviceResult::Ok;
-  }
-  if (stage != 0) return DeviceResult::Ok;  // only stage 0 samples
-  auto* t = static_cast<SoftwareTexture*>(texture);
-  if (t) t->AddRef();
-  if (texture_) texture_->Release();
-  texture_ = t;
-  return DeviceResult::Ok;
-}
-
 DeviceResult SoftwareDevice::SetVertexShader(uint32_t vertexFormat) {
   if (vertexFormat != VertexFormat::TLVertex && vertexFormat != VertexFormat::FontVertex)
     return DeviceResult::InvalidCall;
   vertexFormat_ = vertexFormat;
-  return DeviceResult::Ok;
-}
-
-void SoftwareDevice::SetBlockTexture(Block& block, Texture* texture) {
-  if (texture) texture->AddRef();
-  if (block.texture) block.texture->Release();
-  block.texture = texture;
-}
-
-DeviceResult SoftwareDevice::BeginStateBlock() {
-  if (recording_) return DeviceResult::InvalidCall;
-  recording_ = std::make_unique<Block>();
-  return DeviceResult::Ok;
-}
-
-DeviceResult SoftwareDevice::EndStateBlock(StateBlockToken& token) {
-  if (!recording_) return DeviceResult::InvalidCall;
-  token = nextToken_++;
-  blocks_[token] = std::move(*recording_);
-  recording_.reset();
-  return DeviceResult::Ok;
-}
-
-DeviceResult SoftwareDevice::CaptureStateBlock(StateBlockToken token) {
-  auto it = blocks_.find(token);
-  if (it == blocks_.end() || recording_) return DeviceResult::InvalidCall;
-  Block& b = it->second;
-  for (auto& [state, value] : b.renderStates) value = renderStates_[size_t(state)];
-  for (auto& [key, value] : b.stageStates) value = stageStates_[key.first][size_t(key.second)];
-  if (b.hasTexture) SetBlockTexture(b, texture_);
-  return DeviceResult::Ok;
-}
-
-DeviceResult SoftwareDevice::ApplyStateBlock(StateBlockToken token) {
-  auto it = blocks_.find(token);
-  if (it == blocks_.end() || recording_) return DeviceResult::InvalidCall;
-  const Block& b = it->second;
-  for (const auto& [state, value] : b.renderStates) renderStates_[size_t(state)] = value;
-  for (const auto& [key, value] : b.stageStates) stageStates_[key.first][size_t(key.second)] = value;
-  if (b.hasTexture) SetTexture(0, b.texture);
-  return DeviceResult::Ok;
-}
-
-DeviceResult SoftwareDevice::DeleteStateBlock(StateBlockToken token) {
-  auto it = blocks_.find(token);
-  if (it == blocks_.end()) return DeviceResult::InvalidCall;
-  SetBlockTexture(it->second, nullptr);
-  blocks_.erase(it);
   return DeviceResult::Ok;
 }
 
@@ -414,10 +263,10 @@ bool SoftwareDevice::BuildDrawState(raster::DrawState& st) {
   st.alphaB = ab;
   st.textured = ca == Operand::Texture || cb == Operand::Texture || aa == Operand::Texture || ab == Operand::Texture;
   if (st.textured) {
-    SoftwareSurface* top = texture_->Level(0);
+    SoftwareSurface* top = BoundTexture()->Level(0);
     if (top->IsLocked()) return false;
     raster::Sampler& s = st.sampler;
-    s.texels = texture_->SampleTexels(s.pitch, s.orMask);
+    s.texels = BoundTexture()->SampleTexels(s.pitch, s.orMask);
     s.width = int32_t(top->Width());
     s.height = int32_t(top->Height());
     s.widthF = float(s.width);

@@ -1,6 +1,7 @@
-// The graphics device in software: surfaces, textures, vertex buffers, state, state blocks and
-// the rasteriser of pre-transformed vertices (see shell/raster/). Presenting hands the back
-// buffer to a Presenter. `SoftwareGraphicsSystem` is the factory that makes it.
+// The graphics device in software: surfaces, textures, vertex buffers and the rasteriser of
+// pre-transformed vertices (see raster/), drawing with the states StateKeepingDevice keeps.
+// Presenting hands the back buffer to a Presenter. `SoftwareGraphicsSystem` is the factory that
+// makes it.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "device/FontVertex.h"
 #include "device/GraphicsDevice.h"
 #include "device/SoftwareResources.h"
+#include "device/StateKeepingDevice.h"
 #include "device/TLVertex.h"
 #include "device/raster/DrawState.h"
 
@@ -33,7 +35,7 @@ struct SoftwareDeviceOptions {
   int threads = 0;  // rasteriser threads of the fast path; 0: every hardware thread
 };
 
-class SoftwareDevice final : public GraphicsDevice {
+class SoftwareDevice final : public StateKeepingDevice {
  public:
   // Fails (null) on an unsupported format or a size of 0. presenter may be null.
   static DeviceResult Create(const PresentParameters& parameters, Presenter* presenter,
@@ -42,25 +44,13 @@ class SoftwareDevice final : public GraphicsDevice {
 
   uint32_t AddRef() override;
   uint32_t Release() override;
-  using GraphicsDevice::SetRenderState;  // the typed conveniences
-  using GraphicsDevice::SetTextureStageState;
 
   DeviceResult BeginScene() override;
   DeviceResult EndScene() override;
   DeviceResult Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
                      uint32_t stencil) override;
   DeviceResult Present() override;
-  DeviceResult SetRenderState(RenderState state, uint32_t value) override;
-  DeviceResult GetRenderState(RenderState state, uint32_t& value) override;
-  DeviceResult SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
-  DeviceResult GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) override;
-  DeviceResult SetTexture(uint32_t stage, Texture* texture) override;
   DeviceResult SetVertexShader(uint32_t vertexFormat) override;
-  DeviceResult BeginStateBlock() override;
-  DeviceResult EndStateBlock(StateBlockToken& token) override;
-  DeviceResult CaptureStateBlock(StateBlockToken token) override;
-  DeviceResult ApplyStateBlock(StateBlockToken token) override;
-  DeviceResult DeleteStateBlock(StateBlockToken token) override;
   DeviceResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat, Pool pool,
                                   VertexBuffer** buffer) override;
   DeviceResult SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override;
@@ -92,16 +82,9 @@ class SoftwareDevice final : public GraphicsDevice {
  private:
   SoftwareDevice(const PresentParameters& parameters, Presenter* presenter, const SoftwareDeviceOptions& options,
                  uint32_t width, uint32_t height);
-  struct Block {
-    std::map<RenderState, uint32_t> renderStates;
-    std::map<std::pair<uint32_t, TextureStageState>, uint32_t> stageStates;
-    bool hasTexture = false;
-    Texture* texture = nullptr;  // holds a reference
-  };
-  void SetDefaultStates(bool zEnable);
+  SoftwareTexture* BoundTexture() const { return static_cast<SoftwareTexture*>(texture_); }
   bool BuildDrawState(raster::DrawState& state);
   void Rasterise(PrimitiveType type, const raster::DrawState& state, const TLVertex* vertices, uint32_t count);
-  static void SetBlockTexture(Block& block, Texture* texture);
 
   std::atomic<uint32_t> refs_{1};
   PresentParameters parameters_;
@@ -109,9 +92,6 @@ class SoftwareDevice final : public GraphicsDevice {
   SoftwareDeviceOptions options_;
   bool inScene_ = false;
 
-  uint32_t renderStates_[size_t(RenderState::Count)] = {};
-  uint32_t stageStates_[kTextureStages][size_t(TextureStageState::Count)] = {};
-  SoftwareTexture* texture_ = nullptr;  // stage 0; holds a reference
   uint32_t vertexFormat_ = VertexFormat::TLVertex;
   SoftwareVertexBuffer* stream_ = nullptr;  // holds a reference
   uint32_t stride_ = 0;
@@ -119,10 +99,6 @@ class SoftwareDevice final : public GraphicsDevice {
   SoftwareSurface* backBuffer_ = nullptr;    // holds a reference
   SoftwareSurface* renderTarget_ = nullptr;  // holds a reference
   SoftwareSurface* depthTarget_ = nullptr;   // holds a reference; may be null
-
-  std::map<StateBlockToken, Block> blocks_;
-  std::unique_ptr<Block> recording_;
-  StateBlockToken nextToken_ = 1;
 
   std::vector<TLVertex> widened_;  // 28-byte vertices widened to 32 bytes; grows, never shrinks
   std::unique_ptr<raster::FastRasterizer> fast_;

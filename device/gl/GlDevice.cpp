@@ -19,12 +19,6 @@ bool IsBackBufferFormat(Format f) {
 bool IsRenderTargetFormat(Format f) { return IsBackBufferFormat(f); }  // A4R4G4B4 is refused
 bool IsColourFormat(Format f) { return IsBackBufferFormat(f) || f == Format::A4R4G4B4; }
 
-uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 using gl::Operand;
 
 GLint ArgOperand(uint32_t arg) {
@@ -127,7 +121,7 @@ DeviceResult GlDevice::Create(GlGraphicsSystem& system, const PresentParameters&
 
 GlDevice::GlDevice(GlGraphicsSystem& system, const PresentParameters& parameters, Presenter* presenter, uint32_t width,
                    uint32_t height)
-    : system_(system), parameters_(parameters), presenter_(presenter) {
+    : StateKeepingDevice(parameters.autoDepthStencil), system_(system), parameters_(parameters), presenter_(presenter) {
   system_.AddRef();
   parameters_.backBufferWidth = width;
   parameters_.backBufferHeight = height;
@@ -138,7 +132,6 @@ GlDevice::GlDevice(GlGraphicsSystem& system, const PresentParameters& parameters
   if (parameters.autoDepthStencil)
     depthTarget_ = new GlSurface(width, height, parameters.autoDepthStencilFormat, Usage::DepthStencil, Pool::Default,
                                  false, GlSurface::Storage::Renderbuffer, nullptr);
-  SetDefaultStates(parameters.autoDepthStencil);
 }
 
 bool GlDevice::InitialiseGl(std::string& error) {
@@ -200,9 +193,7 @@ bool GlDevice::InitialiseGl(std::string& error) {
 }
 
 GlDevice::~GlDevice() {
-  for (auto& [token, block] : blocks_) SetBlockTexture(block, nullptr);
-  if (recording_) SetBlockTexture(*recording_, nullptr);
-  if (texture_) texture_->Release();
+  ReleaseTextures();
   if (stream_) stream_->Release();
   if (depthTarget_) depthTarget_->Release();
   if (renderTarget_) renderTarget_->Release();
@@ -213,52 +204,6 @@ GlDevice::~GlDevice() {
   if (vertexArrays_[0]) glDeleteVertexArrays(2, vertexArrays_);
   program_.reset();  // while the system's context still exists
   system_.Release();
-}
-
-void GlDevice::SetDefaultStates(bool zEnable) {
-  auto rs = [&](RenderState s, uint32_t v) { renderStates_[size_t(s)] = v; };
-  rs(RenderState::ZEnable, zEnable ? 1 : 0);
-  rs(RenderState::FillMode, uint32_t(Fill::Solid));
-  rs(RenderState::ShadeMode, uint32_t(ShadeMode::Gouraud));
-  rs(RenderState::ZWriteEnable, 1);
-  rs(RenderState::AlphaTestEnable, 0);
-  rs(RenderState::LastPixel, 1);
-  rs(RenderState::SrcBlend, uint32_t(Blend::One));
-  rs(RenderState::DestBlend, uint32_t(Blend::Zero));
-  rs(RenderState::CullMode, uint32_t(Cull::CounterClockwise));
-  rs(RenderState::ZFunc, uint32_t(Compare::LessEqual));
-  rs(RenderState::AlphaRef, 0);
-  rs(RenderState::AlphaFunc, uint32_t(Compare::Always));
-  rs(RenderState::DitherEnable, 0);
-  rs(RenderState::AlphaBlendEnable, 0);
-  rs(RenderState::FogEnable, 0);
-  rs(RenderState::SpecularEnable, 0);
-  rs(RenderState::FogColor, 0);
-  rs(RenderState::FogTableMode, uint32_t(FogMode::None));
-  rs(RenderState::StencilEnable, 0);
-  rs(RenderState::Clipping, 1);
-  rs(RenderState::Lighting, 1);
-  rs(RenderState::EdgeAntialias, 0);
-  rs(RenderState::ClipPlaneEnable, 0);
-  rs(RenderState::VertexBlend, 0);
-  rs(RenderState::IndexedVertexBlendEnable, 0);
-  rs(RenderState::PointSize, FloatBits(1.0f));
-  for (uint32_t stage = 0; stage < uint32_t(kTextureStages); ++stage) {
-    auto ts = [&](TextureStageState s, uint32_t v) { stageStates_[stage][size_t(s)] = v; };
-    ts(TextureStageState::ColorOp, uint32_t(stage == 0 ? TextureOp::Modulate : TextureOp::Disable));
-    ts(TextureStageState::ColorArg1, uint32_t(TextureArg::Texture));
-    ts(TextureStageState::ColorArg2, uint32_t(TextureArg::Current));
-    ts(TextureStageState::AlphaOp, uint32_t(stage == 0 ? TextureOp::SelectArg1 : TextureOp::Disable));
-    ts(TextureStageState::AlphaArg1, uint32_t(TextureArg::Texture));
-    ts(TextureStageState::AlphaArg2, uint32_t(TextureArg::Current));
-    ts(TextureStageState::AddressU, uint32_t(TextureAddress::Wrap));
-    ts(TextureStageState::AddressV, uint32_t(TextureAddress::Wrap));
-    ts(TextureStageState::MagFilter, uint32_t(TextureFilter::Point));
-    ts(TextureStageState::MinFilter, uint32_t(TextureFilter::Point));
-    ts(TextureStageState::MipFilter, uint32_t(TextureFilter::None));
-    ts(TextureStageState::TexCoordIndex, stage);
-    ts(TextureStageState::TextureTransformFlags, 0);
-  }
 }
 
 uint32_t GlDevice::AddRef() { return ++refs_; }
@@ -339,109 +284,10 @@ DeviceResult GlDevice::Present() {
 
 // --- State -----------------------------------------------------------------------------------
 
-DeviceResult GlDevice::SetRenderState(RenderState state, uint32_t value) {
-  if (uint32_t(state) >= uint32_t(RenderState::Count)) return DeviceResult::InvalidCall;
-  if (recording_) {
-    recording_->renderStates[state] = value;
-    return DeviceResult::Ok;
-  }
-  renderStates_[size_t(state)] = value;
-  return DeviceResult::Ok;
-}
-
-DeviceResult GlDevice::GetRenderState(RenderState state, uint32_t& value) {
-  if (uint32_t(state) >= uint32_t(RenderState::Count)) return DeviceResult::InvalidCall;
-  value = renderStates_[size_t(state)];
-  return DeviceResult::Ok;
-}
-
-DeviceResult GlDevice::SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) {
-  if (stage >= uint32_t(kTextureStages) || uint32_t(state) >= uint32_t(TextureStageState::Count))
-    return DeviceResult::InvalidCall;
-  if (recording_) {
-    recording_->stageStates[{stage, state}] = value;
-    return DeviceResult::Ok;
-  }
-  stageStates_[stage][size_t(state)] = value;
-  return DeviceResult::Ok;
-}
-
-DeviceResult GlDevice::GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) {
-  if (stage >= uint32_t(kTextureStages) || uint32_t(state) >= uint32_t(TextureStageState::Count))
-    return DeviceResult::InvalidCall;
-  value = stageStates_[stage][size_t(state)];
-  return DeviceResult::Ok;
-}
-
-DeviceResult GlDevice::SetTexture(uint32_t stage, Texture* texture) {
-  if (stage >= uint32_t(kTextureStages)) return DeviceResult::InvalidCall;
-  if (recording_) {
-    if (stage == 0) {
-      SetBlockTexture(*recording_, texture);
-      recording_->hasTexture = true;
-    }
-    return DeviceResult::Ok;
-  }
-  if (stage != 0) return DeviceResult::Ok;  // only stage 0 samples
-  auto* t = static_cast<GlTexture*>(texture);
-  if (t) t->AddRef();
-  if (texture_) texture_->Release();
-  texture_ = t;
-  return DeviceResult::Ok;
-}
-
 DeviceResult GlDevice::SetVertexShader(uint32_t vertexFormat) {
   if (vertexFormat != VertexFormat::TLVertex && vertexFormat != VertexFormat::FontVertex)
     return DeviceResult::InvalidCall;
   vertexFormat_ = vertexFormat;
-  return DeviceResult::Ok;
-}
-
-void GlDevice::SetBlockTexture(Block& block, Texture* texture) {
-  if (texture) texture->AddRef();
-  if (block.texture) block.texture->Release();
-  block.texture = texture;
-}
-
-DeviceResult GlDevice::BeginStateBlock() {
-  if (recording_) return DeviceResult::InvalidCall;
-  recording_ = std::make_unique<Block>();
-  return DeviceResult::Ok;
-}
-
-DeviceResult GlDevice::EndStateBlock(StateBlockToken& token) {
-  if (!recording_) return DeviceResult::InvalidCall;
-  token = nextToken_++;
-  blocks_[token] = std::move(*recording_);
-  recording_.reset();
-  return DeviceResult::Ok;
-}
-
-DeviceResult GlDevice::CaptureStateBlock(StateBlockToken token) {
-  auto it = blocks_.find(token);
-  if (it == blocks_.end() || recording_) return DeviceResult::InvalidCall;
-  Block& b = it->second;
-  for (auto& [state, value] : b.renderStates) value = renderStates_[size_t(state)];
-  for (auto& [key, value] : b.stageStates) value = stageStates_[key.first][size_t(key.second)];
-  if (b.hasTexture) SetBlockTexture(b, texture_);
-  return DeviceResult::Ok;
-}
-
-DeviceResult GlDevice::ApplyStateBlock(StateBlockToken token) {
-  auto it = blocks_.find(token);
-  if (it == blocks_.end() || recording_) return DeviceResult::InvalidCall;
-  const Block& b = it->second;
-  for (const auto& [state, value] : b.renderStates) renderStates_[size_t(state)] = value;
-  for (const auto& [key, value] : b.stageStates) stageStates_[key.first][size_t(key.second)] = value;
-  if (b.hasTexture) SetTexture(0, b.texture);
-  return DeviceResult::Ok;
-}
-
-DeviceResult GlDevice::DeleteStateBlock(StateBlockToken token) {
-  auto it = blocks_.find(token);
-  if (it == blocks_.end()) return DeviceResult::InvalidCall;
-  SetBlockTexture(it->second, nullptr);
-  blocks_.erase(it);
   return DeviceResult::Ok;
 }
 
@@ -500,7 +346,7 @@ bool GlDevice::BuildStates(PipelineState& p, gl::ProgramState& s) {
   s.textured = ca == texture || cb == texture || aa == texture || ab == texture;
   p.texture = sent_.texture;
   if (s.textured) {
-    GlSurface* top = texture_->Level(0);
+    GlSurface* top = BoundTexture()->Level(0);
     if (top->IsLocked()) return false;
     p.texture = top->TextureName();
     uint32_t filter = ts(TextureStageState::MagFilter);

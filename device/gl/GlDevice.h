@@ -12,6 +12,7 @@
 #include <string>
 
 #include "device/GraphicsDevice.h"
+#include "device/StateKeepingDevice.h"
 #include "device/gl/GlApi.h"
 #include "device/gl/GlContext.h"
 #include "device/gl/GlProgram.h"
@@ -26,7 +27,7 @@ struct GlDeviceOptions {
 
 class GlGraphicsSystem;
 
-class GlDevice final : public GraphicsDevice {
+class GlDevice final : public StateKeepingDevice {
  public:
   // The system's context must be current. Fails on an unsupported format, a size of 0 or a
   // driver that refuses the shaders. presenter may be null.
@@ -36,25 +37,13 @@ class GlDevice final : public GraphicsDevice {
 
   uint32_t AddRef() override;
   uint32_t Release() override;
-  using GraphicsDevice::SetRenderState;  // the typed conveniences
-  using GraphicsDevice::SetTextureStageState;
 
   DeviceResult BeginScene() override;
   DeviceResult EndScene() override;
   DeviceResult Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
                      uint32_t stencil) override;
   DeviceResult Present() override;
-  DeviceResult SetRenderState(RenderState state, uint32_t value) override;
-  DeviceResult GetRenderState(RenderState state, uint32_t& value) override;
-  DeviceResult SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
-  DeviceResult GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) override;
-  DeviceResult SetTexture(uint32_t stage, Texture* texture) override;
   DeviceResult SetVertexShader(uint32_t vertexFormat) override;
-  DeviceResult BeginStateBlock() override;
-  DeviceResult EndStateBlock(StateBlockToken& token) override;
-  DeviceResult CaptureStateBlock(StateBlockToken token) override;
-  DeviceResult ApplyStateBlock(StateBlockToken token) override;
-  DeviceResult DeleteStateBlock(StateBlockToken token) override;
   DeviceResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat, Pool pool,
                                   VertexBuffer** buffer) override;
   DeviceResult SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override;
@@ -80,12 +69,6 @@ class GlDevice final : public GraphicsDevice {
   GlDevice(GlGraphicsSystem& system, const PresentParameters& parameters, Presenter* presenter, uint32_t width,
            uint32_t height);
   bool InitialiseGl(std::string& error);
-  struct Block {
-    std::map<RenderState, uint32_t> renderStates;
-    std::map<std::pair<uint32_t, TextureStageState>, uint32_t> stageStates;
-    bool hasTexture = false;
-    Texture* texture = nullptr;  // holds a reference
-  };
   // The fixed-function states GL keeps, as last sent.
   struct PipelineState {
     bool depthTest = false;
@@ -100,13 +83,12 @@ class GlDevice final : public GraphicsDevice {
     GLint wrapU = GL_REPEAT, wrapV = GL_REPEAT;
     bool operator==(const PipelineState&) const = default;
   };
-  void SetDefaultStates(bool zEnable);
+  GlTexture* BoundTexture() const { return static_cast<GlTexture*>(texture_); }
   bool BuildStates(PipelineState& pipeline, gl::ProgramState& program);
   void ApplyPipeline(const PipelineState& state);
   void AttachTargets();
   // Copies `bytes` of vertices into the ring; returns the first vertex's index there.
   GLint StreamVertices(const uint8_t* data, size_t bytes, uint32_t stride);
-  static void SetBlockTexture(Block& block, Texture* texture);
 
   std::atomic<uint32_t> refs_{1};
   GlGraphicsSystem& system_;  // holds a reference
@@ -114,9 +96,6 @@ class GlDevice final : public GraphicsDevice {
   Presenter* presenter_;
   bool inScene_ = false;
 
-  uint32_t renderStates_[size_t(RenderState::Count)] = {};
-  uint32_t stageStates_[kTextureStages][size_t(TextureStageState::Count)] = {};
-  GlTexture* texture_ = nullptr;  // stage 0; holds a reference
   uint32_t vertexFormat_ = VertexFormat::TLVertex;
   GlVertexBuffer* stream_ = nullptr;  // holds a reference
   uint32_t stride_ = 0;
@@ -124,10 +103,6 @@ class GlDevice final : public GraphicsDevice {
   GlSurface* backBuffer_ = nullptr;    // holds a reference
   GlSurface* renderTarget_ = nullptr;  // holds a reference
   GlSurface* depthTarget_ = nullptr;   // holds a reference; may be null
-
-  std::map<StateBlockToken, Block> blocks_;
-  std::unique_ptr<Block> recording_;
-  StateBlockToken nextToken_ = 1;
 
   std::unique_ptr<gl::Program> program_;
   gl::ProgramState programState_;

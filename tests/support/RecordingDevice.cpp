@@ -139,7 +139,7 @@ const char* StageStateName(TextureStageState state) {
   return names[size_t(state)];
 }
 
-RecordingDevice::RecordingDevice(uint32_t width, uint32_t height, Format backBufferFormat) {
+RecordingDevice::RecordingDevice(uint32_t width, uint32_t height, Format backBufferFormat) : StateKeepingDevice(true) {
   mode_ = DisplayMode{width, height, 60, backBufferFormat};
   auto back = std::make_unique<MemorySurface>(width, height, backBufferFormat, Usage::RenderTarget, Pool::Default);
   auto depth = std::make_unique<MemorySurface>(width, height, Format::D24S8, Usage::DepthStencil, Pool::Default);
@@ -149,36 +149,10 @@ RecordingDevice::RecordingDevice(uint32_t width, uint32_t height, Format backBuf
   depthTarget_ = depthBuffer_;
   owned_.push_back(std::move(back));
   owned_.push_back(std::move(depth));
-  // The creation defaults the drawing code relies on.
-  renderStates_[size_t(RenderState::ZEnable)] = 1;
-  renderStates_[size_t(RenderState::FillMode)] = uint32_t(Fill::Solid);
-  renderStates_[size_t(RenderState::ShadeMode)] = uint32_t(ShadeMode::Gouraud);
-  renderStates_[size_t(RenderState::ZWriteEnable)] = 1;
-  renderStates_[size_t(RenderState::LastPixel)] = 1;
-  renderStates_[size_t(RenderState::SrcBlend)] = uint32_t(Blend::One);
-  renderStates_[size_t(RenderState::DestBlend)] = uint32_t(Blend::Zero);
-  renderStates_[size_t(RenderState::CullMode)] = uint32_t(Cull::CounterClockwise);
-  renderStates_[size_t(RenderState::ZFunc)] = uint32_t(Compare::LessEqual);
-  renderStates_[size_t(RenderState::AlphaFunc)] = uint32_t(Compare::Always);
-  renderStates_[size_t(RenderState::Lighting)] = 1;
-  for (uint32_t s = 0; s < kTextureStages; ++s) {
-    auto* st = stageStates_[s];
-    st[size_t(TextureStageState::ColorOp)] = uint32_t(s == 0 ? TextureOp::Modulate : TextureOp::Disable);
-    st[size_t(TextureStageState::ColorArg1)] = uint32_t(TextureArg::Texture);
-    st[size_t(TextureStageState::ColorArg2)] = uint32_t(TextureArg::Current);
-    st[size_t(TextureStageState::AlphaOp)] = uint32_t(s == 0 ? TextureOp::SelectArg1 : TextureOp::Disable);
-    st[size_t(TextureStageState::AlphaArg1)] = uint32_t(TextureArg::Texture);
-    st[size_t(TextureStageState::AlphaArg2)] = uint32_t(TextureArg::Current);
-    st[size_t(TextureStageState::AddressU)] = uint32_t(TextureAddress::Wrap);
-    st[size_t(TextureStageState::AddressV)] = uint32_t(TextureAddress::Wrap);
-    st[size_t(TextureStageState::MagFilter)] = uint32_t(TextureFilter::Point);
-    st[size_t(TextureStageState::MinFilter)] = uint32_t(TextureFilter::Point);
-    st[size_t(TextureStageState::MipFilter)] = uint32_t(TextureFilter::None);
-    st[size_t(TextureStageState::TexCoordIndex)] = s;
-  }
 }
 
-RecordingDevice::~RecordingDevice() = default;
+// The textures the states hold are owned here: they are given back before they go.
+RecordingDevice::~RecordingDevice() { ReleaseTextures(); }
 
 Surface* RecordingDevice::BackBuffer() const { return backBuffer_; }
 
@@ -202,45 +176,20 @@ DeviceResult RecordingDevice::Present() {
 }
 
 DeviceResult RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
-  if (state >= RenderState::Count) return DeviceResult::InvalidCall;
-  Log(std::string("SetRenderState ") + RenderStateName(state) + " " + std::to_string(value));
-  if (recording_) {
-    recording_->renderStates.emplace_back(state, value);
-    return DeviceResult::Ok;
-  }
-  renderStates_[size_t(state)] = value;
-  return DeviceResult::Ok;
-}
-DeviceResult RecordingDevice::GetRenderState(RenderState state, uint32_t& value) {
-  if (state >= RenderState::Count) return DeviceResult::InvalidCall;
-  value = renderStates_[size_t(state)];
-  return DeviceResult::Ok;
+  DeviceResult result = StateKeepingDevice::SetRenderState(state, value);
+  if (Succeeded(result)) Log(std::string("SetRenderState ") + RenderStateName(state) + " " + std::to_string(value));
+  return result;
 }
 DeviceResult RecordingDevice::SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) {
-  if (stage >= kTextureStages || state >= TextureStageState::Count) return DeviceResult::InvalidCall;
-  Log("SetTextureStageState " + std::to_string(stage) + " " + StageStateName(state) + " " + std::to_string(value));
-  if (recording_) {
-    recording_->stageStates.emplace_back(stage, state, value);
-    return DeviceResult::Ok;
-  }
-  stageStates_[stage][size_t(state)] = value;
-  return DeviceResult::Ok;
-}
-DeviceResult RecordingDevice::GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) {
-  if (stage >= kTextureStages || state >= TextureStageState::Count) return DeviceResult::InvalidCall;
-  value = stageStates_[stage][size_t(state)];
-  return DeviceResult::Ok;
+  DeviceResult result = StateKeepingDevice::SetTextureStageState(stage, state, value);
+  if (Succeeded(result))
+    Log("SetTextureStageState " + std::to_string(stage) + " " + StageStateName(state) + " " + std::to_string(value));
+  return result;
 }
 DeviceResult RecordingDevice::SetTexture(uint32_t stage, Texture* texture) {
-  if (stage >= kTextureStages) return DeviceResult::InvalidCall;
-  Log(std::string("SetTexture ") + std::to_string(stage) + (texture ? " texture" : " null"));
-  if (recording_) {
-    recording_->hasTexture = true;
-    recording_->texture = texture;
-    return DeviceResult::Ok;
-  }
-  if (stage == 0) texture_ = texture;
-  return DeviceResult::Ok;
+  DeviceResult result = StateKeepingDevice::SetTexture(stage, texture);
+  if (Succeeded(result)) Log(std::string("SetTexture ") + std::to_string(stage) + (texture ? " texture" : " null"));
+  return result;
 }
 DeviceResult RecordingDevice::SetVertexShader(uint32_t vertexFormat) {
   Log("SetVertexShader " + std::to_string(vertexFormat));
@@ -248,39 +197,26 @@ DeviceResult RecordingDevice::SetVertexShader(uint32_t vertexFormat) {
   return DeviceResult::Ok;
 }
 
+// The block calls are logged by name when the device takes them.
 DeviceResult RecordingDevice::BeginStateBlock() {
-  if (recording_) return DeviceResult::InvalidCall;
-  Log("BeginStateBlock");
-  recording_ = &blocks_[nextToken_];
-  return DeviceResult::Ok;
+  DeviceResult result = StateKeepingDevice::BeginStateBlock();
+  if (Succeeded(result)) Log("BeginStateBlock");
+  return result;
 }
 DeviceResult RecordingDevice::EndStateBlock(StateBlockToken& token) {
-  if (!recording_) return DeviceResult::InvalidCall;
-  Log("EndStateBlock");
-  recording_ = nullptr;
-  token = nextToken_++;
-  return DeviceResult::Ok;
+  DeviceResult result = StateKeepingDevice::EndStateBlock(token);
+  if (Succeeded(result)) Log("EndStateBlock");
+  return result;
 }
 DeviceResult RecordingDevice::CaptureStateBlock(StateBlockToken token) {
-  auto it = blocks_.find(token);
-  if (it == blocks_.end()) return DeviceResult::InvalidCall;
-  Log("CaptureStateBlock");
-  for (auto& [state, value] : it->second.renderStates) value = renderStates_[size_t(state)];
-  for (auto& [stage, state, value] : it->second.stageStates) value = stageStates_[stage][size_t(state)];
-  if (it->second.hasTexture) it->second.texture = texture_;
-  return DeviceResult::Ok;
+  DeviceResult result = StateKeepingDevice::CaptureStateBlock(token);
+  if (Succeeded(result)) Log("CaptureStateBlock");
+  return result;
 }
 DeviceResult RecordingDevice::ApplyStateBlock(StateBlockToken token) {
-  auto it = blocks_.find(token);
-  if (it == blocks_.end()) return DeviceResult::InvalidCall;
-  Log("ApplyStateBlock");
-  for (auto& [state, value] : it->second.renderStates) renderStates_[size_t(state)] = value;
-  for (auto& [stage, state, value] : it->second.stageStates) stageStates_[stage][size_t(state)] = value;
-  if (it->second.hasTexture) texture_ = it->second.texture;
-  return DeviceResult::Ok;
-}
-DeviceResult RecordingDevice::DeleteStateBlock(StateBlockToken token) {
-  return blocks_.erase(token) ? DeviceResult::Ok : DeviceResult::InvalidCall;
+  DeviceResult result = StateKeepingDevice::ApplyStateBlock(token);
+  if (Succeeded(result)) Log("ApplyStateBlock");
+  return result;
 }
 
 DeviceResult RecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat, Pool pool,

@@ -1,6 +1,6 @@
 // A graphics device for tests: it keeps surfaces, textures and vertex buffers in plain memory,
-// remembers every state, and logs each call as one line ("SetRenderState ZEnable 0"). Draw calls
-// also keep a copy of the vertices they drew. Nothing is rasterised.
+// keeps states as the real devices do (from the same creation defaults), and logs each call as one line
+// ("SetRenderState ZEnable 0"). Draw calls also keep a copy of the vertices they drew. Nothing is rasterised.
 #pragma once
 
 #include <map>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/GraphicsDevice.h"
+#include "device/StateKeepingDevice.h"
 
 namespace vt::test {
 
@@ -24,7 +25,7 @@ struct RecordedDraw {
   Texture* texture;
 };
 
-class RecordingDevice : public GraphicsDevice {
+class RecordingDevice : public StateKeepingDevice {
  public:
   RecordingDevice(uint32_t width = 640, uint32_t height = 480, Format backBufferFormat = Format::X8R8G8B8);
   ~RecordingDevice() override;
@@ -54,16 +55,13 @@ class RecordingDevice : public GraphicsDevice {
                      uint32_t stencil) override;
   DeviceResult Present() override;
   DeviceResult SetRenderState(RenderState state, uint32_t value) override;
-  DeviceResult GetRenderState(RenderState state, uint32_t& value) override;
   DeviceResult SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
-  DeviceResult GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) override;
   DeviceResult SetTexture(uint32_t stage, Texture* texture) override;
   DeviceResult SetVertexShader(uint32_t vertexFormat) override;
   DeviceResult BeginStateBlock() override;
   DeviceResult EndStateBlock(StateBlockToken& token) override;
   DeviceResult CaptureStateBlock(StateBlockToken token) override;
   DeviceResult ApplyStateBlock(StateBlockToken token) override;
-  DeviceResult DeleteStateBlock(StateBlockToken token) override;
   DeviceResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat, Pool pool,
                                   VertexBuffer** buffer) override;
   DeviceResult SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override;
@@ -83,18 +81,9 @@ class RecordingDevice : public GraphicsDevice {
   DeviceResult GetDeviceCaps(DeviceCaps& caps) override;
 
  private:
-  struct Block {
-    std::vector<std::pair<RenderState, uint32_t>> renderStates;
-    std::vector<std::tuple<uint32_t, TextureStageState, uint32_t>> stageStates;
-    bool hasTexture = false;
-    Texture* texture = nullptr;
-  };
   void Log(std::string line) { log.push_back(std::move(line)); }
 
   uint32_t refs_ = 1;
-  uint32_t renderStates_[size_t(RenderState::Count)] = {};
-  uint32_t stageStates_[kTextureStages][size_t(TextureStageState::Count)] = {};
-  Texture* texture_ = nullptr;
   uint32_t vertexFormat_ = 0;
   VertexBuffer* stream_ = nullptr;
   uint32_t stride_ = 0;
@@ -103,9 +92,6 @@ class RecordingDevice : public GraphicsDevice {
   MemorySurface* depthBuffer_ = nullptr;
   Surface* renderTarget_ = nullptr;
   Surface* depthTarget_ = nullptr;
-  std::map<StateBlockToken, Block> blocks_;
-  Block* recording_ = nullptr;
-  StateBlockToken nextToken_ = 1;
   DisplayMode mode_;
 };
 
