@@ -131,7 +131,11 @@ bool SdlWindow::Open(int32_t width, int32_t height, bool fullScreen, bool openGl
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the device draws into its own buffers
   }
-  window_ = SDL_CreateWindow(SpacedTitle("velturna").c_str(), 100, 100, width, height, flags);
+  // Full screen is asked of the window manager; where there is none (a bare X server) the window
+  // keeps the size it was made with, so it is made as large as the display to begin with.
+  SDL_Rect place{100, 100, width, height}, display;
+  if (fullScreen && SDL_GetDisplayBounds(0, &display) == 0) place = display;
+  window_ = SDL_CreateWindow(SpacedTitle("velturna").c_str(), place.x, place.y, place.w, place.h, flags);
   if (!window_) {
     if (onX11_ && DisplayServerGone()) EndForLostDisplay();
     error = std::string("cannot open the window: ") + SDL_GetError();
