@@ -30,6 +30,11 @@ TEST(BenchTest, PrintsFiguresPerMinuteAndMemoryPerPass) {
   EXPECT_NE(j.find("{\"pass\": 2, \"frames\": 20,"), std::string::npos) << j;
   EXPECT_NE(j.find("\"vmRssKiB\": "), std::string::npos) << j;
   EXPECT_NE(j.find("\"loadSeconds\": "), std::string::npos) << j;
+  // Every frame's time: 40 numbers in the list.
+  size_t list = j.find("\"frameMs\": [");
+  ASSERT_NE(list, std::string::npos) << j;
+  std::string frames = j.substr(list, j.find(']', list) - list);
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), ','), 39) << frames;
 
   ASSERT_EQ(tool.Run({"bench", "--script", "s.txt", "--size", "64x48", "--fps", "20", "--from", "1190"}), 0)
       << tool.err;

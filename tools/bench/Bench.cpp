@@ -162,6 +162,9 @@ int RunBench(std::vector<std::string> args) {
     for (size_t i = 0; i < passes.size(); ++i)
       std::printf("%s{\"pass\": %zu, \"frames\": %lld, \"seconds\": %.4f, \"vmRssKiB\": %ld}", i ? ", " : "", i + 1,
                   static_cast<long long>(passes[i].frames), passes[i].seconds, passes[i].residentKiB);
+    // Every frame's wall-clock time, in order: runs over parts of a show can be pooled.
+    std::printf("], \"frameMs\": [");
+    for (size_t i = 0; i < all.size(); ++i) std::printf("%s%.3f", i ? ", " : "", all[i]);
     std::printf("]}\n");
     return 0;
   }
