@@ -22,7 +22,7 @@ namespace vt::tool {
 
 const char* const kPlayUsage =
     "usage: velturna-tool play [--script FILE] [--size WxH] [--bpp 16|32] [--from TICK] [--fullscreen]\n"
-    "                          [--device software|gl]\n"
+    "                          [--threads N] [--device software|gl]\n"
     "  A window playing the script with its music; it reloads when the script or a file it\n"
     "  loads changes. Keys:\n"
     "    Space          pause / resume (the music too)\n"
@@ -106,6 +106,7 @@ int RunPlay(std::vector<std::string> args) {
     std::fprintf(stderr, "velturna-tool play: %s\n", error.c_str());
     return 1;
   }
+  show.SetRasteriserThreads(options.threads);
   window.Show();
   PreviewState s;
   s.tick = std::max(0.0, options.from.value_or(0.0));

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "audio/Music.h"
+#include "device/SoftwareDevice.h"
 #include "platform/FileOpen.h"
 #include "platform/ProblemReport.h"
 #include "script/BuiltinScript.h"
@@ -69,6 +70,10 @@ bool PreviewShow::OpenWindowDevice(SdlWindow& window, const DisplaySettings& dis
     return false;
   }
   return true;
+}
+
+void PreviewShow::SetRasteriserThreads(int threads) {
+  if (auto* software = dynamic_cast<SoftwareDevice*>(graphics_.device)) software->SetThreads(threads);
 }
 
 bool PreviewShow::Load(double now, bool musicOn, std::string& error) {

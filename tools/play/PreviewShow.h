@@ -35,6 +35,8 @@ class PreviewShow {
   // Makes the device `kind` drawing into `window` (which must outlive this object), opened with
   // an OpenGL context for the GL device.
   bool OpenWindowDevice(SdlWindow& window, const DisplaySettings& display, DeviceKind kind, std::string& error);
+  // The software device's rasteriser threads (0: every hardware thread); nothing for the GL device.
+  void SetRasteriserThreads(int threads);
 
   // Loads the script and everything it names into a new player; on success the new player
   // replaces the old one and is left at tick `now`, with its music cued when `musicOn`. On
