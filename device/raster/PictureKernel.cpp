@@ -78,7 +78,7 @@ bool IsProduct(Operand a, Operand b) {
   return (texture(a) && diffuse(b)) || (diffuse(a) && texture(b));
 }
 
-template <Mix B, Stage S, bool Narrow>
+template <Mix B, Stage S, bool Narrow, bool Upright>
 void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
   const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i laneI = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -103,10 +103,12 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     int32_t xa, xb;
     if (!RowSpan(s, y, xa, xb)) continue;
     const __m256 fy = _mm256_set1_ps(float(y - s.refY));
-    const BilinearRows rows = RowsOf(sampler, pv.At(_mm256_set1_ps(float(xa - s.refX)), fy));
-    const __m256i wLo = _mm256_unpacklo_epi16(rows.wta, rows.wtb), wHi = _mm256_unpackhi_epi16(rows.wta, rows.wtb);
-    const int* rowA = sampler.texels + _mm256_cvtsi256_si32(rows.ra);
-    const int* rowB = sampler.texels + _mm256_cvtsi256_si32(rows.rb);
+    BilinearRows rows{};
+    __m256i wLo{}, wHi{};
+    if constexpr (Upright) {
+      rows = RowsOf(sampler, pv.At(_mm256_set1_ps(float(xa - s.refX)), fy));
+      wLo = _mm256_unpacklo_epi16(rows.wta, rows.wtb), wHi = _mm256_unpackhi_epi16(rows.wta, rows.wtb);
+    }
     const __m256 uy = _mm256_mul_ps(pu.dy, fy);  // the last term of u, the same for the whole row
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
     for (int32_t x = xa; x <= xb; x += 8) {
@@ -114,6 +116,13 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x - s.refX)), lane);
       const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
 
+      __m256i rowsApart = _mm256_setzero_si256();
+      if constexpr (!Upright) {  // each lane's own v; the loads below need one pair of texel rows for all
+        rows = RowsOf(sampler, pv.At(fx, fy));
+        rowsApart =
+            _mm256_or_si256(_mm256_sub_epi32(rows.ra, _mm256_broadcastd_epi32(_mm256_castsi256_si128(rows.ra))),
+                            _mm256_sub_epi32(rows.rb, _mm256_broadcastd_epi32(_mm256_castsi256_si128(rows.rb))));
+      }
       Split tex;
       __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), _mm256_set1_ps(0.5f)));
       __m256 fu = _mm256_floor_ps(su);
@@ -122,15 +131,21 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       const int32_t ia0 = _mm256_cvtsi256_si32(ia);
       __m256i rel = _mm256_sub_epi32(ia, _mm256_broadcastd_epi32(_mm256_castsi256_si128(ia)));
       // Every lane's texel pair sits side by side (no wrap or clamp seam: ib - ia - 1 is 0, else
-      // negative) within the eight texels from lane 0's (0 <= rel <= 7), and the run plus the
-      // texel after it lies inside the texture row.
-      __m256i outside = _mm256_or_si256(rel, _mm256_sub_epi32(ib, _mm256_add_epi32(ia, one)));
+      // negative) within the eight texels from lane 0's (0 <= rel <= 7), the run plus the texel
+      // after it lies inside the texture row, and all lanes read the same two texel rows (rows
+      // apart differ by a multiple of the pitch, more than 7).
+      __m256i outside =
+          _mm256_or_si256(_mm256_or_si256(rel, _mm256_sub_epi32(ib, _mm256_add_epi32(ia, one))), rowsApart);
       if (ia0 + 8 < sampler.widthI && _mm256_testz_si256(outside, notRun)) {
         __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
         __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
         auto run = [&](const int* p) {
           return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), rel);
         };
+        if constexpr (!Upright)
+          wLo = _mm256_unpacklo_epi16(rows.wta, rows.wtb), wHi = _mm256_unpackhi_epi16(rows.wta, rows.wtb);
+        const int* rowA = sampler.texels + _mm256_cvtsi256_si32(rows.ra);
+        const int* rowB = sampler.texels + _mm256_cvtsi256_si32(rows.rb);
         __m256i t00 = run(rowA + ia0), t10 = run(rowA + ia0 + 1), t01 = run(rowB + ia0), t11 = run(rowB + ia0 + 1);
         __m256i even = Column(RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb),
                               RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb), wLo, wHi);
@@ -187,15 +202,23 @@ bool IsPair(Operand a, Operand b, Operand x, Operand y) { return (a == x && b ==
 
 template <Mix B, bool Narrow>
 bool DrawPicture(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
-  if (s.perspective || s.v.dx != 0.0f || st.fog || st.alphaTest) return false;
+  if (s.perspective || st.fog || st.alphaTest) return false;
+  // Upright: v is the same along each row, so the texel rows and their weights are too.
+  const bool upright = s.v.dx == 0.0f;
   if (st.sampler.orMask != 0 && st.sampler.orMask != 0xFF000000u) return false;
   if (IsPair(st.colourA, st.colourB, Operand::Texture, Operand::One) &&
       IsPair(st.alphaA, st.alphaB, Operand::Texture, Operand::One)) {
-    PictureRows<B, Stage::Texture, Narrow>(st, s, first, last);
+    if (upright)
+      PictureRows<B, Stage::Texture, Narrow, true>(st, s, first, last);
+    else
+      PictureRows<B, Stage::Texture, Narrow, false>(st, s, first, last);
     return true;
   }
   if (IsProduct(st.colourA, st.colourB) && IsProduct(st.alphaA, st.alphaB)) {
-    PictureRows<B, Stage::Product, Narrow>(st, s, first, last);
+    if (upright)
+      PictureRows<B, Stage::Product, Narrow, true>(st, s, first, last);
+    else
+      PictureRows<B, Stage::Product, Narrow, false>(st, s, first, last);
     return true;
   }
   return false;

@@ -1,9 +1,9 @@
-// The loop for pictures drawn upright without perspective (layers, backgrounds, sprites), most
-// often magnified: texture coordinate v is constant along each row, so the bilinear rows and
-// weights are found once per row, and when a step's eight pixels read from one run of texels
-// the texels come from two unaligned loads per texture row. Colours stay split in 16-bit lanes
-// (blue and red, green and alpha) from the filter through the stage-0 product to the blend.
-// The arithmetic is the scalar pipeline's, lane by lane, so pixels are identical.
+// The loop for pictures drawn without perspective (layers, backgrounds, sprites), most often
+// magnified and upright or nearly so: when texture coordinate v is constant along each row the
+// bilinear rows and weights are found once per row, and when a step's eight pixels read from one
+// run of texels in one pair of texel rows the texels come from two unaligned loads per row. Colours stay split in
+// 16-bit lanes (blue and red, green and alpha) from the filter through the stage-0 product to the blend. The arithmetic
+// is the scalar pipeline's, lane by lane, so pixels are identical.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,8 @@
 namespace vt::raster::avx2 {
 
 // Draws rows first..last of a bilinear triangle without depth test; false, drawing nothing, when
-// the triangle or the states are outside this loop's case (perspective, v varying along rows,
-// fog, alpha test, a stage 0 other than texture or One times diffuse or One).
+// the triangle or the states are outside this loop's case (perspective, fog, alpha test, a stage 0 other than texture
+// or One times diffuse or One).
 template <Mix B, bool Narrow>
 bool DrawPicture(const DrawState& state, const TriangleSetup& setup, int32_t first, int32_t last);
 

@@ -32,8 +32,8 @@ struct Scenario {
 
 // Mixed: random triangles and pictures under random states. Pictures: the states of the show's
 // layers (no depth test, fog or alpha test; stage 0 texture x diffuse, texture or diffuse), which have a
-// loop of their own, in every blend mode: upright pictures, and crowds of small triangles whose
-// texture coordinates follow the screen.
+// loop of their own, in every blend mode: upright or slightly turned pictures, and crowds of small
+// triangles whose texture coordinates follow the screen.
 enum class Scene { Mixed, Pictures };
 
 // Draws the same random scene through one device configuration; returns colour and depth bytes.
@@ -129,6 +129,7 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     bool texelPerPixel = pictures || pick(3) == 0;
     float du = uni(-2, 2), dv = uni(-2, 2);
     float pixelsPerTexel = pick(2) ? 1.0f : (pick(4) ? 1.0f : -1.0f) * uni(1, 5);
+    float tilt = pictures && pick(2) ? uni(-0.05f, 0.05f) : 0.0f;  // pictures turned a little
     for (int t = 0; t < triangles; ++t) {
       float size = crowd ? uni(2, 20) : pick(4) ? uni(2, 30) : uni(30, 300);
       float cx = uni(-40, W + 40), cy = uni(-40, H + 40);
@@ -142,8 +143,8 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
         x.rhw = perspective ? uni(0.05f, 2.0f) : 1.0f;
         x.diffuse = flatColour ? shared : rng();
         x.specular = rng();
-        x.u = texelPerPixel ? (x.x + du) / (float(sc.textureWidth) * pixelsPerTexel) : uni(-3, 3);
-        x.v = texelPerPixel ? (x.y + dv) / (float(sc.textureHeight) * pixelsPerTexel) : uni(-3, 3);
+        x.u = texelPerPixel ? (x.x + du - tilt * x.y) / (float(sc.textureWidth) * pixelsPerTexel) : uni(-3, 3);
+        x.v = texelPerPixel ? (x.y + dv + tilt * x.x) / (float(sc.textureHeight) * pixelsPerTexel) : uni(-3, 3);
         v.push_back(x);
       }
     }
@@ -155,8 +156,8 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
         c.x = x, c.y = y, c.z = z, c.rhw = 1.0f;
         c.diffuse = flatColour ? shared : uint32_t(rng());
         c.specular = uint32_t(rng());
-        c.u = (x + du) / (float(sc.textureWidth) * pixelsPerTexel);
-        c.v = (y + dv) / (float(sc.textureHeight) * pixelsPerTexel);
+        c.u = (x + du - tilt * y) / (float(sc.textureWidth) * pixelsPerTexel);
+        c.v = (y + dv + tilt * x) / (float(sc.textureHeight) * pixelsPerTexel);
         return c;
       };
       v = {corner(x0, y0), corner(x1, y0), corner(x0, y1), corner(x1, y0), corner(x1, y1), corner(x0, y1)};
@@ -223,7 +224,7 @@ void ExpectEveryVariantMatches(Scene scene) {
 
 TEST(FastPath, DrawsExactlyWhatTheReferenceDraws) { ExpectEveryVariantMatches(Scene::Mixed); }
 
-TEST(FastPath, DrawsUprightPicturesExactlyAsTheReference) { ExpectEveryVariantMatches(Scene::Pictures); }
+TEST(FastPath, DrawsPicturesExactlyAsTheReference) { ExpectEveryVariantMatches(Scene::Pictures); }
 
 }  // namespace
 }  // namespace vt
