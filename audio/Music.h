@@ -5,7 +5,8 @@
 // Positions are demo ticks of 1/20 s. A stream starts at sample frame position × 2,205 of its
 // 44.1 kHz output (byte position × 8,820 of 16-bit stereo), exactly; a module always starts from
 // its beginning. The sound goes to an AudioOutput: the device (silent, with one warning, when
-// there is none), nowhere, or a caller that pulls it.
+// there is none), nowhere, or a caller that pulls it. The device skips what it could not play
+// in time, so that the music is heard at that position when the clock is there.
 #pragma once
 
 #include <cstdint>

@@ -85,6 +85,7 @@ bool SdlAudioOutput::Open() {
     WarnSilent(SDL_GetError());
     return false;
   }
+  bufferFrames_ = have.samples;
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -93,14 +94,28 @@ void SdlAudioOutput::Attach(MusicSource* source) {
   if (device_ == 0) return;
   SDL_LockAudioDevice(device_);
   source_ = source;
+  handedOverAt_ = source ? SDL_GetPerformanceCounter() : 0;
   SDL_UnlockAudioDevice(device_);
 }
 
 void SdlAudioOutput::Fill(void* self, uint8_t* stream, int bytes) {
   auto* out = static_cast<SdlAudioOutput*>(self);
   const size_t frames = size_t(bytes) / 4;
+  auto* samples = reinterpret_cast<int16_t*>(stream);
+  if (out->source_ && out->handedOverAt_ != 0) {
+    // Catch up with the clock (see the header); the skipped frames are decoded into this buffer
+    // and overwritten.
+    const uint64_t since = SDL_GetPerformanceCounter() - out->handedOverAt_;
+    size_t skip = size_t(since * kMusicRate / SDL_GetPerformanceFrequency()) + out->bufferFrames_;
+    out->handedOverAt_ = 0;
+    while (skip > 0) {
+      const size_t n = skip < frames ? skip : frames;
+      out->source_->Pull(samples, n);
+      skip -= n;
+    }
+  }
   if (out->source_) {
-    out->source_->Pull(reinterpret_cast<int16_t*>(stream), frames);
+    out->source_->Pull(samples, frames);
   } else {
     std::memset(stream, 0, size_t(bytes));
   }

@@ -1,6 +1,12 @@
 // Music through the sound device: SDL2 audio at 44.1 kHz stereo 16-bit, decoded on SDL's audio
 // thread. When there is no device (opening fails, or only SDL's dummy driver is there) the
 // output says so once on stderr and the music plays silently.
+//
+// Music handed over is heard where the clock is: the first buffer filled with it skips the
+// frames of the time since the hand-over (the device asks for a buffer only every 46 ms) and of
+// the buffer the device plays before this one, so the sample heard at any moment is the one the
+// clock reads then, not one 40 to 90 ms behind it. A music's first frames are therefore not
+// heard when it starts.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +29,12 @@ class SdlAudioOutput final : public AudioOutput {
   static void Fill(void* self, uint8_t* stream, int bytes);
 
   uint32_t device_ = 0;  // SDL audio device id; 0 = none
+  uint32_t bufferFrames_ = 0;  // frames per buffer the device asks for
   bool tried_ = false;   // the device is opened (or found missing) once per process
   bool sdlAudioStarted_ = false;
-  MusicSource* source_ = nullptr;  // read on the audio thread; written only under its lock
+  // Read on the audio thread; written only under its lock.
+  MusicSource* source_ = nullptr;
+  uint64_t handedOverAt_ = 0;  // SDL_GetPerformanceCounter() when source_ came; 0 = caught up
 };
 
 }  // namespace vt

@@ -1,5 +1,6 @@
 // The device output: one warning and silence without a sound device; with one (SDL's disk
-// driver stands in for it) the music decoded on SDL's audio thread starts at the exact sample.
+// driver stands in for it) the music decoded on SDL's audio thread starts, sample for sample,
+// where the clock will be when it is heard: a buffer and the time since the hand-over ahead.
 #include "audio/SdlAudioOutput.h"
 
 #include <SDL.h>
@@ -92,7 +93,7 @@ TEST_F(SdlAudioOutputTest, RealDriverOpensOrWarnsOnce) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), opened ? 0 : 1) << err;
 }
 
-TEST_F(SdlAudioOutputTest, DeviceGetsTheStreamFromTheExactSample) {
+TEST_F(SdlAudioOutputTest, DeviceStartsTheStreamWhereTheClockWillBe) {
   const std::string raw = test::ProcessFileName("device.raw");
   std::vector<int16_t> reference;
   {
@@ -100,8 +101,8 @@ TEST_F(SdlAudioOutputTest, DeviceGetsTheStreamFromTheExactSample) {
     Music music(&pulled);
     ASSERT_TRUE(music.LoadStream(stream_->c_str()));
     ASSERT_TRUE(music.Play(600));
-    reference.resize(2 * 2 * 44100);
-    pulled.Pull(reference.data(), 2 * 44100);
+    reference.resize(2 * 4 * 44100);
+    pulled.Pull(reference.data(), 4 * 44100);
   }
 
   ScopedEnv env;
@@ -114,6 +115,8 @@ TEST_F(SdlAudioOutputTest, DeviceGetsTheStreamFromTheExactSample) {
     return ec ? size_t(0) : size_t(n);
   };
   constexpr size_t kWanted = 20 * 2048 * 4;  // bytes of music to see through the device
+  constexpr size_t kBufferFrames = 2048;      // frames per buffer the device asks for
+  size_t mostSkipped = 0;
   {
     SdlAudioOutput device;
     Music music(&device);
@@ -123,10 +126,14 @@ TEST_F(SdlAudioOutputTest, DeviceGetsTheStreamFromTheExactSample) {
     ASSERT_TRUE(loaded);
     ASSERT_TRUE(device.Open()) << err;
     EXPECT_EQ(err, "");
-    ASSERT_TRUE(music.Play(600));
     const size_t atPlay = written();
+    const uint64_t playedAt = SDL_GetPerformanceCounter();
+    ASSERT_TRUE(music.Play(600));
     for (int i = 0; i < 4000 && written() < atPlay + kWanted + 65536; ++i) SDL_Delay(5);
     ASSERT_GE(written(), atPlay + kWanted + 65536);
+    // The first buffer with music was filled before now: it skipped at most this many frames.
+    const uint64_t since = SDL_GetPerformanceCounter() - playedAt;
+    mostSkipped = size_t(since * 44100 / SDL_GetPerformanceFrequency()) + kBufferFrames;
     // Switches while the audio thread runs: each one takes the music back before touching it.
     for (int i = 0; i < 3; ++i) {
       music.Free();
@@ -142,12 +149,18 @@ TEST_F(SdlAudioOutputTest, DeviceGetsTheStreamFromTheExactSample) {
   std::remove(raw.c_str());
   const auto* samples = reinterpret_cast<const int16_t*>(bytes.data());
   const size_t count = bytes.size() / 2;
-  // Silent buffers until the music was handed over, then the stream from frame 1,323,000.
+  // Silent buffers until the music was handed over, then the stream from frame 1,323,000 plus a
+  // buffer (played before this one is heard) plus the frames of the wait for the first fill.
   size_t start = 0;
   while (start < count && samples[start] == 0) ++start;
-  start -= start % (2 * 2048);
+  start -= start % (2 * kBufferFrames);
   ASSERT_GE(count, start + kWanted / 2);
-  EXPECT_TRUE(std::equal(samples + start, samples + start + kWanted / 2, reference.begin()));
+  mostSkipped = std::min(mostSkipped, reference.size() / 2 - kWanted / 4);
+  size_t skipped = kBufferFrames;
+  while (skipped <= mostSkipped &&
+         !std::equal(samples + start, samples + start + kWanted / 2, reference.begin() + 2 * ptrdiff_t(skipped)))
+    ++skipped;
+  EXPECT_LE(skipped, mostSkipped) << "the device's music is not the stream from 1,323,000 + 2,048 frames on";
 }
 
 }  // namespace
