@@ -218,6 +218,23 @@ TEST_F(GeneratedData, GenerationIsDeterministic) {
   fs::remove_all(again, ec);
 }
 
+// Every build of the generator writes the same pictures. These three came out different from a
+// sanitizer build while the compiler vectorised away a rounding to float (see CMakeLists.txt);
+// the sanitizer suite makes its own data set, so it checks them too. A picture changed on
+// purpose changes its row here. FNV-1a 64 of the file's bytes.
+TEST_F(GeneratedData, PicturesAreTheSameFromEveryBuild) {
+  const struct {
+    const char* file;
+    uint64_t hash;
+  } kPinned[] = {{"beton.jpg", 0x8bcee5f82405bc98ull}, {"stone.jpg", 0x678d88522431498aull},
+                 {"trak2.jpg", 0xe77a5d2180151c57ull}};
+  for (const auto& pinned : kPinned) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : Slurp(Dir() / pinned.file)) hash = (hash ^ c) * 0x100000001b3ull;
+    EXPECT_EQ(hash, pinned.hash) << pinned.file;
+  }
+}
+
 TEST(GenerateCommandLine, RejectsUnknownPartsAndMissingFolder) {
   std::string cmd = "'" + kTool + "' generate >/dev/null 2>&1";
   EXPECT_NE(std::system(cmd.c_str()), 0);
