@@ -5,7 +5,7 @@
 // Music handed over is heard where the clock is: the first buffer filled with it skips the
 // frames of the time since the hand-over (the device asks for a buffer only every 46 ms) and of
 // the buffer the device plays before this one, so the sample heard at any moment is the one the
-// clock reads then, not one 40 to 90 ms behind it. A music's first frames are therefore not
+// clock reads then, not one 35 to 90 ms behind it. A music's first frames are therefore not
 // heard when it starts.
 #pragma once
 

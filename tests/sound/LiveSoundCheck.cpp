@@ -1,6 +1,6 @@
 // The live sound path, end to end: the player plays the show from tick 600 through SDL into a
 // sound server (live_sound.sh starts one with a null sink), while this program records the
-// sink's monitor through SDL's capture. Run from the folder holding the show's data.
+// sink's monitor. Run from the folder holding the show's data.
 //
 // Where the clock says the music should be: the first frame runs at tick 600 the moment the
 // clock starts, and it is that frame that hands the music to the sound device, so the clock
@@ -16,12 +16,17 @@
 // then the music resumes later); only the stretches before the first dropout are measured, and
 // exit code 2 says there were too few of them to judge (live_sound.sh tries again).
 #include <SDL.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,8 +58,10 @@ constexpr double kLoadLimitSeconds = 300.0;  // the sanitizer build loads slowly
 
 double SecondsOf(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
-// The sink's monitor through SDL's capture. The callback keeps the last 16 s in a ring and
-// the earliest "time minus frames so far" any delivery had: the time of frame 0.
+// The sink's monitor, recorded by PulseAudio's parec in a process of its own (SDL 2.26 records
+// and plays in one process on one PulseAudio event loop, and its two threads then steal each
+// other's wake-ups). A thread reads its output as it comes, keeps the last 16 s in a ring and
+// the earliest "time minus frames so far" any read had: the time of frame 0.
 class Recorder {
  public:
   static constexpr size_t kRingFrames = size_t(16 * kRate);
@@ -63,32 +70,39 @@ class Recorder {
   ~Recorder() { Close(); }
 
   bool Open(std::string& error) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      error = std::string("SDL audio does not start: ") + SDL_GetError();
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+      error = "cannot make a pipe";
       return false;
     }
-    started_ = true;
-    SDL_AudioSpec want{};
-    want.freq = vt::kMusicRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 256;  // small deliveries, so each one is stamped close to its samples' arrival
-    want.callback = &Recorder::Deliver;
-    want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 1, &want, nullptr, 0);
-    if (device_ == 0) {
-      error = std::string("cannot record the sound server's monitor: ") + SDL_GetError();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    // Small fragments, so each read is stamped close to its samples' arrival.
+    char parec[] = "parec", raw[] = "--raw", format[] = "--format=s16le", rate[] = "--rate=44100",
+         channels[] = "--channels=2", latency[] = "--latency-msec=5";
+    char* argv[] = {parec, raw, format, rate, channels, latency, nullptr};
+    const int spawned = posix_spawnp(&child_, "parec", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawned != 0) {
+      close(pipeEnds[0]);
+      child_ = 0;
+      error = "cannot start parec to record the sound server's monitor";
       return false;
     }
-    SDL_PauseAudioDevice(device_, 0);
+    reader_ = std::thread([this, fd = pipeEnds[0]] { Read(fd); });
     return true;
   }
 
   void Close() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    device_ = 0;
-    if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    started_ = false;
+    if (child_ > 0) {
+      kill(child_, SIGTERM);
+      waitpid(child_, nullptr, 0);
+      child_ = 0;
+    }
+    if (reader_.joinable()) reader_.join();
   }
 
   int64_t Frames() const { return frames_.load(); }
@@ -99,24 +113,33 @@ class Recorder {
   int16_t Sample(int64_t k, int channel) const { return ring_[2 * (size_t(k) % kRingFrames) + size_t(channel)]; }
 
  private:
-  static void Deliver(void* self, uint8_t* stream, int bytes) {
-    auto* r = static_cast<Recorder*>(self);
-    const double now = SecondsOf(Clock::now());
-    const auto* samples = reinterpret_cast<const int16_t*>(stream);
-    int64_t k = r->frames_.load();
-    for (int i = 0; i < bytes / 4; ++i, ++k) {
-      r->ring_[2 * (size_t(k) % kRingFrames)] = samples[2 * i];
-      r->ring_[2 * (size_t(k) % kRingFrames) + 1] = samples[2 * i + 1];
+  void Read(int fd) {
+    std::vector<int16_t> chunk(2 * 4096);
+    size_t pending = 0;  // bytes of a frame not yet whole
+    int64_t k = 0;
+    for (;;) {
+      auto* bytes = reinterpret_cast<uint8_t*>(chunk.data());
+      const ssize_t got = read(fd, bytes + pending, chunk.size() * 2 - pending);
+      if (got <= 0) break;
+      const double now = SecondsOf(Clock::now());
+      const size_t have = pending + size_t(got), frames = have / 4;
+      for (size_t i = 0; i < frames; ++i, ++k) {
+        ring_[2 * (size_t(k) % kRingFrames)] = chunk[2 * i];
+        ring_[2 * (size_t(k) % kRingFrames) + 1] = chunk[2 * i + 1];
+      }
+      pending = have - frames * 4;
+      std::memmove(bytes, bytes + frames * 4, pending);
+      frameZero_.store(std::min(frameZero_.load(), now - double(k) / kRate));
+      frames_.store(k);
     }
-    r->frameZero_.store(std::min(r->frameZero_.load(), now - double(k) / kRate));
-    r->frames_.store(k);
+    close(fd);
   }
 
   std::vector<int16_t> ring_;
   std::atomic<int64_t> frames_{0};
   std::atomic<double> frameZero_{1e300};
-  SDL_AudioDeviceID device_ = 0;
-  bool started_ = false;
+  pid_t child_ = 0;
+  std::thread reader_;
 };
 
 // The player's own sound output, with the time it was first given music.
@@ -238,8 +261,9 @@ int main() {
     while (!finished.load()) {
       const double handOver = output.HandOver();
       const double now = SecondsOf(Clock::now());
-      bool enough = handOver != 0.0 && recorder.TimeOf(recorder.Frames()) > handOver + kRecordSeconds;
-      if (enough || (handOver == 0.0 && now - begun > kLoadLimitSeconds)) {
+      bool enough = handOver != 0.0 && recorder.Frames() > 0 &&
+                    recorder.TimeOf(recorder.Frames()) > handOver + kRecordSeconds;
+      if (enough || now - begun > kLoadLimitSeconds) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);

@@ -6,7 +6,7 @@
 set -u
 check=$1
 showdir=$2
-for tool in pulseaudio pactl; do
+for tool in pulseaudio pactl parec; do
   command -v "$tool" >/dev/null || { echo "skipping: $tool is not installed"; exit 77; }
 done
 workdir=$(mktemp -d)

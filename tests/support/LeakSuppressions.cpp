@@ -1,4 +1,5 @@
 // Leak-check exceptions for sanitizer builds of the tests and of both programs: fontconfig keeps
-// what it allocates while parsing its configuration for the life of the process, which is not
-// ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// what it allocates while parsing its configuration for the life of the process, and the sound
+// server's client library (under SDL's PulseAudio driver) keeps two small blocks past closing;
+// neither is ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libpulse.so\n"; }
