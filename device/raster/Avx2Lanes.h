@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "device/raster/PixelPipeline.h"
 
@@ -25,65 +26,83 @@ namespace vt::raster::avx2 {
 // additive lists); anything else.
 enum class Mix { Off, Lerp, Add, AddSrcAlpha, AddSrcColor, Generic };
 
+// Eight ARGB pixels with blue and red in the 16-bit halves of `even`, green and alpha in `odd`:
+// the form the colour maths works in, so one 16-bit multiply treats two channels.
+struct Split {
+  __m256i even, odd;
+};
+inline Split SplitOf(__m256i c) {
+  return {_mm256_and_si256(c, _mm256_set1_epi32(0x00FF00FF)), _mm256_srli_epi16(c, 8)};
+}
+inline __m256i Joined(Split c) { return _mm256_or_si256(c.even, _mm256_slli_epi16(c.odd, 8)); }
+
 // 16-bit targets (R5G6B5, X1R5G5B5, A1R5G5B5; A4R4G4B4 is never a target): eight pixels widened to ARGB and narrowed
 // back with integer formulas equal to the format tables (round(x * 255 / 31) is (x * 527 + 23) >> 6, the nearest 5-bit
-// code of v is (v * 249 + 1014) >> 11, and so on; every value was checked against the tables). Channels sit in 16-bit
-// halves of each pixel's 32-bit lane: blue and red in one register, green and alpha in the other, so one multiply
-// treats two channels with their own constants.
+// code of v is (v * 249 + 1014) >> 11, and so on; every value was checked against the tables). Codes go straight to and
+// from the split form, each half with its own constants.
 inline __m256i Halves(int lo, int hi) { return _mm256_set1_epi32(int32_t(uint32_t(lo) | uint32_t(hi) << 16)); }
+// A constant the compiler may not look into: it keeps one multiply by it as one multiply (rather
+// than shifts and adds) and, short of registers, reloads it instead of building it again.
+inline __m256i Opaque(__m256i v) {
+  __asm__("" : "+x"(v));
+  return v;
+}
 
 struct Packing16 {
   Format format;
   __m256i widenMul, widenAdd, widenMulGA, widenAddGA;                                  // code * mul + add, then >> 6
   __m256i narrowMul, narrowAdd, narrowShift, narrowMulGA, narrowAddGA, narrowShiftGA;  // shift as a high multiply
+  __m256i place;  // red's place above green and blue, as a multiply-add of the two halves
+  __m256i low5, green5, green6, alphaOf16;
   explicit Packing16(Format f) : format(f) {
-    bool six = f == Format::R5G6B5;  // green has six bits; the alpha half is not narrowed here
+    low5 = Opaque(Halves(31, 31)), green5 = Opaque(Halves(31, 0)), green6 = Opaque(Halves(63, 0));
+    alphaOf16 = Opaque(Halves(0, 255));
+    bool six = f == Format::R5G6B5;
+    // Alpha of a 5-5-5-1 format is its top bit, alpha >> 7 (a high multiply by 512); R5G6B5 drops it.
     narrowMul = Halves(249, 249), narrowAdd = Halves(1014, 1014), narrowShift = Halves(1 << 5, 1 << 5);
-    narrowMulGA = Halves(six ? 253 : 249, 0), narrowAddGA = Halves(six ? 505 : 1014, 0);
-    narrowShiftGA = Halves(six ? 1 << 6 : 1 << 5, 0);
+    narrowMulGA = Halves(six ? 253 : 249, six ? 0 : 1), narrowAddGA = Halves(six ? 505 : 1014, 0);
+    narrowShiftGA = Halves(six ? 1 << 6 : 1 << 5, six ? 0 : 1 << 9);
+    place = Halves(1, six ? 1 << 11 : 1 << 10);
+    // A1R5G5B5's alpha bit, alone in the high half, times 255 << 6.
     widenMul = Halves(527, 527), widenAdd = Halves(23, 23);
-    widenMulGA = Halves(six ? 259 : 527, 0), widenAddGA = Halves(six ? 33 : 23, 0);
+    widenMulGA = Halves(six ? 259 : 527, f == Format::A1R5G5B5 ? 255 << 6 : 0), widenAddGA = Halves(six ? 33 : 23, 0);
+    for (__m256i* v : {&widenMul, &widenAdd, &widenMulGA, &widenAddGA, &narrowMul, &narrowAdd, &narrowShift,
+                       &narrowMulGA, &narrowAddGA, &narrowShiftGA, &place})
+      *v = Opaque(*v);
   }
-  // Codes (zero-extended into 32-bit lanes) to ARGB.
-  __m256i Widen(__m256i p) const {
-    __m256i b, r, g, alpha;
-    const __m256i m5 = _mm256_set1_epi32(31);
+  // Codes (zero-extended into 32-bit lanes) to split ARGB.
+  Split WidenSplit(__m256i p) const {
+    __m256i br, ga;
     switch (format) {
-      case Format::R5G6B5:
-        b = _mm256_and_si256(p, m5), r = _mm256_srli_epi32(p, 11);
-        g = _mm256_and_si256(_mm256_srli_epi32(p, 5), _mm256_set1_epi32(63));
-        alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+      case Format::R5G6B5:  // red from bit 11 to 16, beside blue
+        br = _mm256_and_si256(_mm256_or_si256(p, _mm256_slli_epi32(p, 5)), low5);
+        ga = _mm256_and_si256(_mm256_srli_epi32(p, 5), green6);
         break;
-      default: {  // A1R5G5B5, X1R5G5B5
-        b = _mm256_and_si256(p, m5), r = _mm256_and_si256(_mm256_srli_epi32(p, 10), m5);
-        g = _mm256_and_si256(_mm256_srli_epi32(p, 5), m5);
-        __m256i top = format == Format::X1R5G5B5 ? _mm256_set1_epi32(-1) : _mm256_slli_epi32(p, 16);
-        alpha = _mm256_and_si256(_mm256_srai_epi32(top, 31), _mm256_set1_epi32(int32_t(0xFF000000u)));
+      case Format::A1R5G5B5:  // and the alpha bit from 15 to 16
+        br = _mm256_and_si256(_mm256_or_si256(p, _mm256_slli_epi32(p, 6)), low5);
+        ga = _mm256_and_si256(_mm256_blend_epi16(_mm256_srli_epi32(p, 5), _mm256_slli_epi32(p, 1), 0xAA),
+                              Halves(31, 1));
         break;
-      }
+      default:  // X1R5G5B5
+        br = _mm256_and_si256(_mm256_or_si256(p, _mm256_slli_epi32(p, 6)), low5);
+        ga = _mm256_and_si256(_mm256_srli_epi32(p, 5), green5);
+        break;
     }
-    __m256i br = _mm256_or_si256(b, _mm256_slli_epi32(r, 16));
     br = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(br, widenMul), widenAdd), 6);
-    g = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(g, widenMulGA), widenAddGA), 6);
-    return _mm256_or_si256(_mm256_or_si256(br, _mm256_slli_epi32(g, 8)), alpha);
+    ga = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(ga, widenMulGA), widenAddGA), 6);
+    if (format != Format::A1R5G5B5) ga = _mm256_or_si256(ga, alphaOf16);
+    return {br, ga};
   }
-  // ARGB to codes in the low 16 bits of each 32-bit lane.
-  __m256i Narrow(__m256i c) const {
-    const __m256i m16 = _mm256_set1_epi32(0x00FF00FF), low = _mm256_set1_epi32(0xFFFF);
-    __m256i br = _mm256_and_si256(c, m16), ga = _mm256_and_si256(_mm256_srli_epi32(c, 8), m16);
-    br = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(br, narrowMul), narrowAdd), narrowShift);
-    ga = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(ga, narrowMulGA), narrowAddGA), narrowShiftGA);
-    __m256i b = _mm256_and_si256(br, low), r = _mm256_srli_epi32(br, 16);
-    __m256i g = _mm256_and_si256(ga, low);
-    switch (format) {
-      case Format::R5G6B5:
-        return _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 5)), _mm256_slli_epi32(r, 11));
-      default:  // the top bit: alpha >= 128
-        return _mm256_or_si256(
-            _mm256_or_si256(b, _mm256_slli_epi32(g, 5)),
-            _mm256_or_si256(_mm256_slli_epi32(r, 10), _mm256_slli_epi32(_mm256_srli_epi32(c, 31), 15)));
-    }
+  // Split ARGB (halves 0..255) to codes in the low 16 bits of each 32-bit lane.
+  __m256i NarrowSplit(Split c) const {
+    __m256i br = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(c.even, narrowMul), narrowAdd), narrowShift);
+    __m256i ga =
+        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(c.odd, narrowMulGA), narrowAddGA), narrowShiftGA);
+    // Low half: blue, green above it; high half: red, the alpha bit above it (0 for R5G6B5).
+    return _mm256_madd_epi16(_mm256_or_si256(br, _mm256_slli_epi32(ga, 5)), place);
   }
+  __m256i Widen(__m256i p) const { return Joined(WidenSplit(p)); }
+  __m256i Narrow(__m256i c) const { return NarrowSplit(SplitOf(c)); }
 };
 
 // Up to eight 16-bit pixels into 32-bit lanes, and back under a lane mask.
@@ -92,6 +111,10 @@ inline __m256i Load16(const uint16_t* p, int n) {
   if (n == 8) return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   std::memcpy(buffer, p, size_t(n) * 2);
   return _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(buffer)));
+}
+inline void Store16(uint16_t* p, __m256i values) {  // all eight
+  __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
 }
 inline void Store16(uint16_t* p, int n, __m256i stored, __m256i values, __m256i mask) {
   __m256i merged = _mm256_blendv_epi8(stored, values, mask);

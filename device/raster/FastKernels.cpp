@@ -6,8 +6,6 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "device/raster/Avx2Lanes.h"
 #include "device/raster/PictureKernel.h"
 #include "device/raster/PixelPipeline.h"
@@ -145,19 +143,9 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
           if (depthWrite) _mm256_maskstore_epi32(zp, pass, codes);
         } else {
           uint16_t* zp = reinterpret_cast<uint16_t*>(depthRow) + x;
-          alignas(16) uint16_t buffer[8] = {};
-          if (n == 8)
-            std::memcpy(buffer, zp, 16);
-          else
-            std::memcpy(buffer, zp, size_t(n) * 2);
-          __m256i stored = _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(buffer)));
+          __m256i stored = Load16(zp, n);
           pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
-          if (depthWrite) {
-            __m256i merged = _mm256_blendv_epi8(stored, codes, pass);
-            __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(merged), _mm256_extracti128_si256(merged, 1));
-            _mm_store_si128(reinterpret_cast<__m128i*>(buffer), packed);
-            std::memcpy(zp, buffer, size_t(n) * 2);
-          }
+          if (depthWrite) Store16(zp, n, stored, codes, pass);
         }
       }
 
@@ -165,9 +153,14 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
       if (passBits == 0) continue;
       if constexpr (Narrow) {
         uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
-        __m256i stored = Load16(cp, n), out = c;
+        // Every lane passing: nothing of the old pixels is kept, and unblended they are not read.
+        const __m256i stored = B == Mix::Off && passBits == 0xFF ? _mm256_setzero_si256() : Load16(cp, n);
+        __m256i out = c;
         if constexpr (B != Mix::Off) out = Mixed<B>(st, c, packing.Widen(stored));
-        Store16(cp, n, stored, packing.Narrow(out), pass);
+        if (passBits == 0xFF)
+          Store16(cp, packing.Narrow(out));
+        else
+          Store16(cp, n, stored, packing.Narrow(out), pass);
         continue;
       }
       int* cp = reinterpret_cast<int*>(row) + x;

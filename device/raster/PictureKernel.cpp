@@ -18,15 +18,6 @@ namespace {
 // and x times One is x exactly).
 enum class Stage { Texture, Product };
 
-// Eight ARGB pixels with blue and red in the 16-bit halves of `even`, green and alpha in `odd`.
-struct Split {
-  __m256i even, odd;
-};
-
-inline Split SplitOf(__m256i c) {
-  return {_mm256_and_si256(c, _mm256_set1_epi32(0x00FF00FF)), _mm256_srli_epi16(c, 8)};
-}
-inline __m256i Joined(Split c) { return _mm256_or_si256(c.even, _mm256_slli_epi16(c.odd, 8)); }
 inline Split Mul255Split(Split a, __m256i even, __m256i odd) {
   return {Mul255Lanes(a.even, even), Mul255Lanes(a.odd, odd)};
 }
@@ -64,6 +55,28 @@ template <Mix B>
   }
 }
 
+// The same blends on a split destination, for 16-bit targets: halves hold 0..255, so a
+// saturating byte add is an add and a minimum.
+inline __m256i AddSat(__m256i a, __m256i b) { return _mm256_min_epu16(_mm256_add_epi16(a, b), _mm256_set1_epi16(255)); }
+inline Split AddSat(Split a, Split b) { return {AddSat(a.even, b.even), AddSat(a.odd, b.odd)}; }
+
+template <Mix B>
+[[gnu::always_inline]] inline Split BlendedSplit(Split c, Split d) {
+  if constexpr (B == Mix::Off) {
+    return c;
+  } else if constexpr (B == Mix::Add) {
+    return AddSat(c, d);
+  } else if constexpr (B == Mix::AddSrcAlpha) {
+    __m256i a = AlphaOf(c);
+    return AddSat(Mul255Split(c, a, a), d);
+  } else if constexpr (B == Mix::AddSrcColor) {
+    return AddSat(Mul255Split(c, c.even, c.odd), d);
+  } else {  // Lerp
+    __m256i a = AlphaOf(c), inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
+    return AddSat(Mul255Split(c, a, a), Mul255Split(d, inv, inv));
+  }
+}
+
 // The ARGB bytes whose operand pair (colour for red, green, blue; alpha for alpha) does not
 // hold `o`: 255 there, 0 elsewhere.
 uint32_t OneWhere(const DrawState& st, Operand o) {
@@ -82,7 +95,8 @@ template <Mix B, Stage S, bool Narrow, bool Upright>
 void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
   const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i laneI = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i m16 = _mm256_set1_epi32(0x00FF00FF), one = _mm256_set1_epi32(1), notRun = _mm256_set1_epi32(~7);
+  const __m256i m16 = Opaque(_mm256_set1_epi32(0x00FF00FF)), one = _mm256_set1_epi32(1);
+  const __m256i notRun = Opaque(_mm256_set1_epi32(~7));
   const SamplerConsts sampler(st.sampler);
   const Plane8 pu(s.u), pv(s.v), cb(s.channel[0]), cg(s.channel[1]), cr(s.channel[2]), ca(s.channel[3]);
   // Formats without alpha read alpha 255, and a filtered 255 stays 255: forced after the filter.
@@ -96,7 +110,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const __m256i colourOdd = _mm256_or_si256(_mm256_srli_epi16(colour, 8), noDiffuse.odd);
   const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
   const __m256i dstOr = _mm256_set1_epi32(st.target.format == Format::X8R8G8B8 ? int32_t(0xFF000000u) : 0);
-  const __m256i w256 = _mm256_set1_epi16(256);
+  const __m256i w256 = Opaque(_mm256_set1_epi16(256));
 
   const int32_t yEnd = s.maxY < last ? s.maxY : last;
   for (int32_t y = s.minY > first ? s.minY : first; y <= yEnd; ++y) {
@@ -174,9 +188,13 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI);
       if constexpr (Narrow) {
         uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
-        __m256i stored = Load16(cp, n);
-        __m256i out = Blended<B>(c, B == Mix::Off ? stored : packing.Widen(stored));
-        Store16(cp, n, stored, packing.Narrow(out), valid);
+        // A full step replaces all eight pixels: an unblended one need not read them.
+        const __m256i stored = B == Mix::Off && n == 8 ? _mm256_setzero_si256() : Load16(cp, n);
+        const __m256i codes = packing.NarrowSplit(BlendedSplit<B>(c, B == Mix::Off ? c : packing.WidenSplit(stored)));
+        if (n == 8)
+          Store16(cp, codes);
+        else
+          Store16(cp, n, stored, codes, valid);
         continue;
       }
       int* cp = reinterpret_cast<int*>(row) + x;
