@@ -10,6 +10,7 @@
 
 #include "device/raster/FastKernels.h"
 #include "device/raster/PixelPipeline.h"
+#include "device/raster/SpanStepper.h"
 #include "device/raster/TriangleSetup.h"
 
 namespace vt::raster {
@@ -19,9 +20,11 @@ namespace {
 // Draws the covered pixels of one triangle in rows first..last, one pixel at a time through the
 // reference pipeline: the path for CPUs without AVX2.
 void TriangleScalar(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
-  for (int32_t y = std::max(s.minY, first); y <= std::min(s.maxY, last); ++y) {
+  const int32_t yStart = std::max(s.minY, first), yEnd = std::min(s.maxY, last);
+  SpanStepper spans(s, yStart);
+  for (int32_t y = yStart; y <= yEnd; ++y, spans.Next()) {
     int32_t x0, x1;
-    if (!RowSpan(s, y, x0, x1)) continue;
+    if (!spans.Span(x0, x1)) continue;
     for (int32_t x = x0; x <= x1; ++x) ShadeFragment(st, x, y, Interpolate(s, x, y, st.fog));
   }
 }

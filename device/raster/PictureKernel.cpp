@@ -1,4 +1,5 @@
 #include "device/raster/PictureKernel.h"
+#include "device/raster/SpanStepper.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 
@@ -112,10 +113,11 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const __m256i dstOr = _mm256_set1_epi32(st.target.format == Format::X8R8G8B8 ? int32_t(0xFF000000u) : 0);
   const __m256i w256 = Opaque(_mm256_set1_epi16(256));
 
-  const int32_t yEnd = s.maxY < last ? s.maxY : last;
-  for (int32_t y = s.minY > first ? s.minY : first; y <= yEnd; ++y) {
+  const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
+  SpanStepper spans(s, yStart);
+  for (int32_t y = yStart; y <= yEnd; ++y, spans.Next()) {
     int32_t xa, xb;
-    if (!RowSpan(s, y, xa, xb)) continue;
+    if (!spans.Span(xa, xb)) continue;
     const __m256 fy = _mm256_set1_ps(float(y - s.refY));
     BilinearRows rows{};
     __m256i wLo{}, wHi{};
