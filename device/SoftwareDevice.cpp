@@ -83,18 +83,22 @@ SoftwareDevice::SoftwareDevice(const PresentParameters& parameters, Presenter* p
       options_(options) {
   parameters_.backBufferWidth = width;
   parameters_.backBufferHeight = height;
+  drawing_ = std::make_shared<DrawingLink>(DrawingLink{this});
+  held_.reserve(1024);
   backBuffer_ = new SoftwareSurface(width, height, parameters.backBufferFormat, Usage::RenderTarget, Pool::Default,
-                                    parameters.lockableBackBuffer, nullptr);
+                                    parameters.lockableBackBuffer, nullptr, drawing_);
   renderTarget_ = backBuffer_;
   renderTarget_->AddRef();
   if (parameters.autoDepthStencil)
     depthTarget_ = new SoftwareSurface(width, height, parameters.autoDepthStencilFormat, Usage::DepthStencil,
-                                       Pool::Default, false, nullptr);
+                                       Pool::Default, false, nullptr, drawing_);
   fast_ = std::make_unique<raster::FastRasterizer>();
   SetThreads(options.threads);
 }
 
 SoftwareDevice::~SoftwareDevice() {
+  FinishDrawing();
+  drawing_->queue = nullptr;
   fast_.reset();
   ReleaseTextures();
   if (stream_) stream_->Release();
@@ -104,11 +108,32 @@ SoftwareDevice::~SoftwareDevice() {
 }
 
 void SoftwareDevice::SetThreads(int threads) {
+  FinishDrawing();
   fast_->SetThreads(threads > 0 ? threads : raster::HardwareThreads());
   options_.threads = fast_->Threads();
 }
 
-void SoftwareDevice::SetVectorKernels(bool on) { fast_->SetVector(on); }
+void SoftwareDevice::SetVectorKernels(bool on) {
+  FinishDrawing();
+  fast_->SetVector(on);
+}
+
+void SoftwareDevice::FinishDrawing() {
+  if (fast_ && fast_->Pending()) fast_->Finish();
+  // Released after the queue is drawn: the last reference may go here.
+  for (DeviceObject* o : held_) o->Release();
+  held_.clear();
+}
+
+void SoftwareDevice::Hold(DeviceObject* object) {
+  if (object == nullptr) return;
+  // Draws in a row mostly share their target and texture: hold each once per run of draws.
+  size_t from = held_.size() > 4 ? held_.size() - 4 : 0;
+  for (size_t i = from; i < held_.size(); ++i)
+    if (held_[i] == object) return;
+  object->AddRef();
+  held_.push_back(object);
+}
 
 uint32_t SoftwareDevice::AddRef() { return ++refs_; }
 
@@ -147,30 +172,27 @@ DeviceResult SoftwareDevice::Clear(uint32_t count, const Rect* rects, uint32_t f
   SoftwareSurface* ds = depthTarget_;
   uint32_t code = 0;
   if (ds) code = raster::DepthCode(raster::MaxDepthCode(ds->GetFormat()), double(z));
+  auto fill = [&](const raster::FillRect& f) {
+    if (Queueing())
+      fast_->QueueFill(f);
+    else
+      raster::DrawFill(f);
+  };
   for (uint32_t i = 0; i < count; ++i) {
     // Each rectangle is cut to the viewport (the whole target).
     int32_t x0 = std::max(rects[i].left, 0), y0 = std::max(rects[i].top, 0);
     int32_t x1 = std::min(rects[i].right, whole.right), y1 = std::min(rects[i].bottom, whole.bottom);
     if (x0 >= x1 || y0 >= y1) continue;
-    if (flags & ClearFlags::Target) {
-      for (int32_t y = y0; y < y1; ++y) {
-        uint8_t* row = rt->Bits() + size_t(y) * size_t(rt->Pitch());
-        if (bpp == 4)
-          std::fill(reinterpret_cast<uint32_t*>(row) + x0, reinterpret_cast<uint32_t*>(row) + x1, pixel);
-        else
-          std::fill(reinterpret_cast<uint16_t*>(row) + x0, reinterpret_cast<uint16_t*>(row) + x1, uint16_t(pixel));
-      }
-    }
+    if (flags & ClearFlags::Target) fill(raster::FillRect{rt->Bits(), rt->Pitch(), bpp, pixel, x0, y0, x1, y1});
     if ((flags & ClearFlags::ZBuffer) && ds) {
       int32_t dx1 = std::min(x1, int32_t(ds->Width())), dy1 = std::min(y1, int32_t(ds->Height()));
-      for (int32_t y = y0; y < dy1; ++y) {
-        uint8_t* row = ds->Bits() + size_t(y) * size_t(ds->Pitch());
-        if (ds->GetFormat() == Format::D16)
-          std::fill(reinterpret_cast<uint16_t*>(row) + x0, reinterpret_cast<uint16_t*>(row) + dx1, uint16_t(code));
-        else
-          std::fill(reinterpret_cast<uint32_t*>(row) + x0, reinterpret_cast<uint32_t*>(row) + dx1, code);
-      }
+      int32_t depthBytes = ds->GetFormat() == Format::D16 ? 2 : 4;
+      fill(raster::FillRect{ds->Bits(), ds->Pitch(), depthBytes, code, x0, y0, dx1, dy1});
     }
+  }
+  if (Queueing()) {
+    Hold(rt);
+    if ((flags & ClearFlags::ZBuffer) && ds) Hold(ds);
   }
   rt->Touch();
   return DeviceResult::Ok;
@@ -178,6 +200,7 @@ DeviceResult SoftwareDevice::Clear(uint32_t count, const Rect* rects, uint32_t f
 
 DeviceResult SoftwareDevice::Present() {
   if (backBuffer_->IsLocked()) return DeviceResult::InvalidCall;
+  FinishDrawing();
   if (presenter_)
     presenter_->Present(backBuffer_->Bits(), backBuffer_->Pitch(), backBuffer_->Width(), backBuffer_->Height(),
                         backBuffer_->GetFormat());
@@ -295,17 +318,28 @@ bool SoftwareDevice::BuildDrawState(raster::DrawState& st) {
 void SoftwareDevice::Rasterise(PrimitiveType type, const raster::DrawState& st, const TLVertex* v, uint32_t count) {
   switch (type) {
     case PrimitiveType::TriangleList:
-      if (options_.rasterPath == RasterPath::Fast)
-        fast_->DrawTriangles(st, v, count);
+      if (Queueing())
+        fast_->QueueTriangles(st, v, count);
       else
         raster::DrawTrianglesReference(st, v, count);
       break;
     case PrimitiveType::LineList:
-      raster::DrawLines(st, v, count);
+      if (Queueing())
+        fast_->QueueLines(st, v, count);
+      else
+        raster::DrawLines(st, v, count);
       break;
     case PrimitiveType::PointList:
-      raster::DrawPoints(st, v, count);
+      if (Queueing())
+        fast_->QueuePoints(st, v, count);
+      else
+        raster::DrawPoints(st, v, count);
       break;
+  }
+  if (Queueing()) {
+    Hold(renderTarget_);
+    if (st.depthTest) Hold(depthTarget_);
+    if (st.textured) Hold(texture_);
   }
 }
 
@@ -354,7 +388,7 @@ DeviceResult SoftwareDevice::CreateTexture(uint32_t width, uint32_t height, uint
     if (pool != Pool::Default || !IsRenderTargetFormat(format)) return DeviceResult::InvalidCall;
     levels = 1;
   }
-  *texture = new SoftwareTexture(width, height, levels, usage, format, pool);
+  *texture = new SoftwareTexture(width, height, levels, usage, format, pool, drawing_);
   return DeviceResult::Ok;
 }
 
@@ -364,7 +398,7 @@ DeviceResult SoftwareDevice::CreateImageSurface(uint32_t width, uint32_t height,
   if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
       !raster::IsColourFormat(format))
     return DeviceResult::InvalidCall;
-  *surface = new SoftwareSurface(width, height, format, 0, Pool::SystemMemory, true, nullptr);
+  *surface = new SoftwareSurface(width, height, format, 0, Pool::SystemMemory, true, nullptr, drawing_);
   return DeviceResult::Ok;
 }
 
@@ -375,7 +409,7 @@ DeviceResult SoftwareDevice::CreateDepthStencilSurface(uint32_t width, uint32_t 
   if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide || !IsDepthFormat(format))
     return DeviceResult::InvalidCall;
   if (format == Format::D24S8 && !options_.supportD24S8) return DeviceResult::InvalidCall;
-  *surface = new SoftwareSurface(width, height, format, Usage::DepthStencil, Pool::Default, false, nullptr);
+  *surface = new SoftwareSurface(width, height, format, Usage::DepthStencil, Pool::Default, false, nullptr, drawing_);
   return DeviceResult::Ok;
 }
 
@@ -405,6 +439,8 @@ DeviceResult SoftwareDevice::SetRenderTarget(Surface* target, Surface* depth) {
     return DeviceResult::InvalidCall;
   if (ds && (!IsDepthFormat(ds->GetFormat()) || ds->Width() < rt->Width() || ds->Height() < rt->Height()))
     return DeviceResult::InvalidCall;
+  // What was drawn into the old target may be read from the new one (a picture of a scene).
+  FinishDrawing();
   rt->AddRef();
   renderTarget_->Release();
   renderTarget_ = rt;
@@ -429,6 +465,7 @@ DeviceResult SoftwareDevice::CopyRects(Surface* source, const Rect* rects, uint3
   if (src == nullptr || dst == nullptr || src == dst) return DeviceResult::InvalidCall;
   if (src->GetFormat() != dst->GetFormat() || IsDepthFormat(src->GetFormat())) return DeviceResult::InvalidCall;
   if (src->IsLocked() || dst->IsLocked()) return DeviceResult::InvalidCall;
+  FinishDrawing();
   Rect whole{0, 0, int32_t(src->Width()), int32_t(src->Height())};
   Point origin{0, 0};
   if (rects == nullptr) {  // the whole source to (0, 0), whatever count and points say

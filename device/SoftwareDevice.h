@@ -35,7 +35,7 @@ struct SoftwareDeviceOptions {
   int threads = 0;  // rasteriser threads of the fast path; 0: every hardware thread
 };
 
-class SoftwareDevice final : public StateKeepingDevice {
+class SoftwareDevice final : public StateKeepingDevice, public QueuedDrawing {
  public:
   // Fails (null) on an unsupported format or a size of 0. presenter may be null.
   static DeviceResult Create(const PresentParameters& parameters, Presenter* presenter,
@@ -71,13 +71,19 @@ class SoftwareDevice final : public StateKeepingDevice {
 
   // Beyond the interface: for tests, tools and benchmarks.
   SoftwareSurface* BackBuffer() { return backBuffer_; }
-  void SetRasterPath(RasterPath path) { options_.rasterPath = path; }
+  void SetRasterPath(RasterPath path) {
+    FinishDrawing();
+    options_.rasterPath = path;
+  }
   // Rasteriser threads; 0: every hardware thread.
   void SetThreads(int threads);
   raster::FastRasterizer& FastPath() { return *fast_; }
   // Off: the fast path runs its scalar loop (what CPUs without AVX2 get).
   void SetVectorKernels(bool on);
   const SoftwareDeviceOptions& Options() const { return options_; }
+  // The fast path queues draws and clears; this draws them. Presenting, switching targets,
+  // copying and locking do it themselves; tests reading surface memory directly call it.
+  void FinishDrawing() override;
 
  private:
   SoftwareDevice(const PresentParameters& parameters, Presenter* presenter, const SoftwareDeviceOptions& options,
@@ -85,6 +91,9 @@ class SoftwareDevice final : public StateKeepingDevice {
   SoftwareTexture* BoundTexture() const { return static_cast<SoftwareTexture*>(texture_); }
   bool BuildDrawState(raster::DrawState& state);
   void Rasterise(PrimitiveType type, const raster::DrawState& state, const TLVertex* vertices, uint32_t count);
+  bool Queueing() const { return options_.rasterPath == RasterPath::Fast; }
+  // Keeps an object a queued draw reads or writes alive until the queue is drawn.
+  void Hold(DeviceObject* object);
 
   std::atomic<uint32_t> refs_{1};
   PresentParameters parameters_;
@@ -102,6 +111,8 @@ class SoftwareDevice final : public StateKeepingDevice {
 
   std::vector<TLVertex> widened_;  // 28-byte vertices widened to 32 bytes; grows, never shrinks
   std::unique_ptr<raster::FastRasterizer> fast_;
+  std::shared_ptr<DrawingLink> drawing_;  // shared with every resource this device made
+  std::vector<DeviceObject*> held_;        // references held for queued draws
 };
 
 class SoftwareGraphicsSystem final : public GraphicsSystem {

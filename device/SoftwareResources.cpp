@@ -1,6 +1,7 @@
 #include "device/SoftwareResources.h"
 
 #include <cstring>
+#include <utility>
 
 #include "device/raster/PixelFormat.h"
 
@@ -9,8 +10,12 @@ namespace vt {
 // --- SoftwareSurface -------------------------------------------------------------------------
 
 SoftwareSurface::SoftwareSurface(uint32_t width, uint32_t height, Format format, uint32_t usage, Pool pool,
-                                 bool lockable, SoftwareTexture* container)
-    : pitch_(int32_t(width) * BytesPerPixel(format)), lockable_(lockable), container_(container) {
+                                 bool lockable, SoftwareTexture* container,
+                                 std::shared_ptr<const DrawingLink> drawing)
+    : pitch_(int32_t(width) * BytesPerPixel(format)),
+      lockable_(lockable),
+      container_(container),
+      drawing_(std::move(drawing)) {
   desc_.format = format;
   desc_.usage = usage;
   desc_.pool = pool;
@@ -38,6 +43,7 @@ DeviceResult SoftwareSurface::GetDesc(SurfaceDesc& desc) {
 
 DeviceResult SoftwareSurface::LockRect(LockedRect& locked, const Rect* rect, uint32_t) {
   if (!lockable_ || locked_) return DeviceResult::InvalidCall;
+  if (drawing_) drawing_->Finish();
   int32_t x = 0, y = 0;
   if (rect) {
     if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
@@ -62,12 +68,12 @@ DeviceResult SoftwareSurface::UnlockRect() {
 // --- SoftwareTexture -------------------------------------------------------------------------
 
 SoftwareTexture::SoftwareTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
-                                 Pool pool) {
+                                 Pool pool, std::shared_ptr<const DrawingLink> drawing) {
   uint32_t chain = 1;
   for (uint32_t w = width, h = height; w > 1 || h > 1; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) ++chain;
   if (levels == 0 || levels > chain) levels = chain;
   for (uint32_t i = 0; i < levels; ++i) {
-    levels_.push_back(std::make_unique<SoftwareSurface>(width, height, format, usage, pool, true, this));
+    levels_.push_back(std::make_unique<SoftwareSurface>(width, height, format, usage, pool, true, this, drawing));
     width = width > 1 ? width / 2 : 1;
     height = height > 1 ? height / 2 : 1;
   }

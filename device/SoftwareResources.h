@@ -14,11 +14,29 @@ namespace vt {
 
 class SoftwareTexture;
 
+// Drawing the device has queued but not yet done. A resource finishes it before its memory is
+// handed out (a lock); the link outlives the device when resources do, and the device unhooks
+// itself when it goes.
+class QueuedDrawing {
+ public:
+  virtual void FinishDrawing() = 0;
+
+ protected:
+  ~QueuedDrawing() = default;
+};
+struct DrawingLink {
+  QueuedDrawing* queue = nullptr;
+  void Finish() const {
+    if (queue) queue->FinishDrawing();
+  }
+};
+
 class SoftwareSurface final : public Surface {
  public:
   // container: the texture this is a level of (references then count on the texture), or null.
+  // drawing: the device's queue, finished before a lock (may be null).
   SoftwareSurface(uint32_t width, uint32_t height, Format format, uint32_t usage, Pool pool, bool lockable,
-                  SoftwareTexture* container);
+                  SoftwareTexture* container, std::shared_ptr<const DrawingLink> drawing = nullptr);
 
   uint32_t AddRef() override;
   uint32_t Release() override;
@@ -48,13 +66,15 @@ class SoftwareSurface final : public Surface {
   uint64_t version_ = 1;
   std::atomic<uint32_t> refs_{1};
   SoftwareTexture* container_;
+  std::shared_ptr<const DrawingLink> drawing_;
   std::vector<uint8_t> bits_;
 };
 
 class SoftwareTexture final : public Texture {
  public:
   // levels 0: the full chain down to 1 x 1.
-  SoftwareTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool);
+  SoftwareTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                  std::shared_ptr<const DrawingLink> drawing = nullptr);
 
   uint32_t AddRef() override;
   uint32_t Release() override;

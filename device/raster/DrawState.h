@@ -60,6 +60,15 @@ struct DrawState {
   bool lastPixel = true;
 };
 
+// A rectangle of a surface filled with one value (a clear), kept in order with the draws.
+struct FillRect {
+  uint8_t* base = nullptr;    // the surface's first row
+  int32_t pitch = 0;          // bytes
+  int32_t bytesPerPixel = 4;  // 2 or 4
+  uint32_t value = 0;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive, inside the surface
+};
+
 // The interpolated inputs of one pixel, before the texture stage.
 struct Fragment {
   uint32_t diffuse;  // ARGB

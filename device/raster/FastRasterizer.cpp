@@ -10,6 +10,7 @@
 
 #include "device/raster/FastKernels.h"
 #include "device/raster/PixelPipeline.h"
+#include "device/raster/ReferenceRasterizer.h"
 #include "device/raster/SpanStepper.h"
 #include "device/raster/TriangleSetup.h"
 
@@ -32,7 +33,7 @@ void TriangleScalar(const DrawState& st, const TriangleSetup& s, int32_t first, 
 // Draws smaller than this (bounds of all vertices, in pixels) stay on the calling thread.
 constexpr int64_t kThreadedArea = 64 * 1024;
 // Work is claimed in chunks: triangles to set up, and bands of rows to draw. A band is drawn
-// by one thread from the first triangle to the last, so every pixel sees the draw order.
+// by one thread from the first queued item to the last, so every pixel sees the draw order.
 constexpr uint32_t kSetupChunk = 64;
 constexpr int32_t kBandRows = 16;
 
@@ -79,17 +80,38 @@ struct FastRasterizer::Impl {
   bool vector = HasVectorKernels();
   WorkSplit split = WorkSplit::Claimed;
 
-  // The current draw, written by the caller before it publishes the job.
-  const DrawState* state = nullptr;
-  const TLVertex* vertices = nullptr;
-  uint32_t count = 0;
-  TriangleKernel kernel = nullptr;
-  // Sized up front for the largest draw the show makes (a full 12000-vertex batch), so that
-  // drawing allocates nothing; a larger draw grows them, and they never shrink.
-  std::vector<TriangleSetup> setups = std::vector<TriangleSetup>(4000);
-  std::vector<uint8_t> drawn = std::vector<uint8_t>(4000);
-  uint32_t setupChunks = 0;
+  enum class Kind : uint8_t { Triangles, Lines, Points, Fill };
+  // One queued item; its triangles (set up in slots firstSlot.. of `setups`) start at a chunk
+  // boundary so that a set-up chunk never mixes two draws' states.
+  struct Op {
+    Kind kind;
+    uint32_t state;        // index into states (draws) or fills (Fill)
+    uint32_t firstVertex;  // into vertices
+    uint32_t count;        // primitives
+    uint32_t firstChunk, endChunk;  // set-up chunks (Triangles)
+    TriangleKernel kernel;
+  };
+  // A set-up chunk: its slots and, once set up, the rows its drawn triangles cover.
+  struct Chunk {
+    uint32_t op, first, end;
+    int32_t minY, maxY;
+  };
+
+  // The queue. Sized up front for a busy frame so that drawing allocates nothing; a larger queue
+  // grows them, and they never shrink.
+  std::vector<DrawState> states = std::vector<DrawState>();
+  std::vector<FillRect> fills;
+  std::vector<TLVertex> vertices;
+  std::vector<Op> ops;
+  std::vector<Chunk> chunks;
+  std::vector<TriangleSetup> setups;
+  std::vector<uint8_t> drawn;
+  uint32_t slots = 0;  // set-up slots in use
+  int32_t rows = 0;    // rows the queue touches: 0..rows-1
+  int64_t area = 0;    // pixels of the queued draws' bounds, to decide whether threads pay
+
   uint32_t bands = 0;
+  int32_t bandRows = kBandRows;
   std::atomic<uint32_t> nextSetup{0}, setupsDone{0}, nextBand{0};
 
   std::atomic<uint64_t> job{kClosed};
@@ -100,6 +122,15 @@ struct FastRasterizer::Impl {
   std::vector<std::thread> workers;
   std::array<WorkSlot, kMaxThreads> work{};
 
+  Impl() {
+    states.reserve(1024);
+    fills.reserve(256);
+    vertices.reserve(64 * 1024);
+    ops.reserve(1024);
+    chunks.reserve(4096);
+    setups.resize(16 * 1024);
+    drawn.resize(16 * 1024);
+  }
   ~Impl() { StopWorkers(); }
 
   // Started when more threads are asked for, not on the first large draw, so that drawing
@@ -143,24 +174,118 @@ struct FastRasterizer::Impl {
     }
   }
 
-  void SetUpChunk(uint32_t c, int index) {
-    uint32_t end = std::min(count, (c + 1) * kSetupChunk);
-    for (uint32_t i = c * kSetupChunk; i < end; ++i) {
-      const TLVertex* v = vertices + size_t(i) * 3;
-      drawn[i] = SetupTriangle(v[0], v[1], v[2], *state, setups[i]) ? 1 : 0;
+  // --- Queueing ------------------------------------------------------------------------------
+
+  uint32_t AddState(const DrawState& st) {
+    states.push_back(st);
+    rows = std::max(rows, st.target.height);
+    return uint32_t(states.size() - 1);
+  }
+
+  uint32_t AddVertices(const TLVertex* v, size_t n) {
+    uint32_t first = uint32_t(vertices.size());
+    vertices.insert(vertices.end(), v, v + n);
+    return first;
+  }
+
+  void QueueTriangles(const DrawState& st, const TLVertex* v, uint32_t n) {
+    if (n == 0) return;
+    Op op{Kind::Triangles, AddState(st), AddVertices(v, size_t(n) * 3), n, uint32_t(chunks.size()), 0,
+          vector ? SelectKernel(st) : TriangleScalar};
+    uint32_t need = slots + (n + kSetupChunk - 1) / kSetupChunk * kSetupChunk;
+    if (setups.size() < need) {
+      setups.resize(need);
+      drawn.resize(need);
     }
+    for (uint32_t first = 0; first < n; first += kSetupChunk)
+      chunks.push_back(Chunk{uint32_t(ops.size()), slots + first, slots + std::min(n, first + kSetupChunk), 0, -1});
+    slots = need;
+    op.endChunk = uint32_t(chunks.size());
+    ops.push_back(op);
+    area += Area(st, v, n);
+  }
+
+  void QueueOther(Kind kind, const DrawState& st, const TLVertex* v, uint32_t n, uint32_t perPrimitive) {
+    if (n == 0) return;
+    ops.push_back(Op{kind, AddState(st), AddVertices(v, size_t(n) * perPrimitive), n, 0, 0, nullptr});
+  }
+
+  void QueueFill(const FillRect& f) {
+    if (f.left >= f.right || f.top >= f.bottom) return;
+    fills.push_back(f);
+    ops.push_back(Op{Kind::Fill, uint32_t(fills.size() - 1), 0, 0, 0, 0, nullptr});
+    rows = std::max(rows, f.bottom);
+    area += int64_t(f.right - f.left) * int64_t(f.bottom - f.top);
+  }
+
+  void Clear() {
+    states.clear();
+    fills.clear();
+    vertices.clear();
+    ops.clear();
+    chunks.clear();
+    slots = 0;
+    rows = 0;
+    area = 0;
+  }
+
+  // --- Drawing -------------------------------------------------------------------------------
+
+  void SetUpChunk(uint32_t c, int index) {
+    Chunk& ch = chunks[c];
+    const Op& op = ops[ch.op];
+    const DrawState& st = states[op.state];
+    const Chunk& firstOfOp = chunks[op.firstChunk];
+    const TLVertex* v = vertices.data() + op.firstVertex + size_t(ch.first - firstOfOp.first) * 3;
+    int32_t minY = INT32_MAX, maxY = -1;
+    for (uint32_t i = ch.first; i < ch.end; ++i, v += 3) {
+      drawn[i] = SetupTriangle(v[0], v[1], v[2], st, setups[i]) ? 1 : 0;
+      if (drawn[i]) {
+        minY = std::min(minY, setups[i].minY);
+        maxY = std::max(maxY, setups[i].maxY);
+      }
+    }
+    ch.minY = minY;
+    ch.maxY = maxY;
     ++work[size_t(index)].work.setupChunks;
     setupsDone.fetch_add(1, std::memory_order_acq_rel);
   }
 
+  // Every queued item, in order, over rows first..last.
+  void DrawRows(int32_t first, int32_t last) {
+    for (const Op& op : ops) {
+      switch (op.kind) {
+        case Kind::Triangles: {
+          const DrawState& st = states[op.state];
+          for (uint32_t c = op.firstChunk; c < op.endChunk; ++c) {
+            const Chunk& ch = chunks[c];
+            if (ch.minY > last || ch.maxY < first) continue;
+            for (uint32_t i = ch.first; i < ch.end; ++i)
+              if (drawn[i] && setups[i].minY <= last && setups[i].maxY >= first) op.kernel(st, setups[i], first, last);
+          }
+          break;
+        }
+        case Kind::Lines:
+          DrawLines(states[op.state], vertices.data() + op.firstVertex, op.count, first, last);
+          break;
+        case Kind::Points:
+          DrawPoints(states[op.state], vertices.data() + op.firstVertex, op.count, first, last);
+          break;
+        case Kind::Fill:
+          DrawFill(fills[op.state], first, last);
+          break;
+      }
+    }
+  }
+
   void DrawBand(uint32_t b, int index) {
-    int32_t first = int32_t(b) * kBandRows, last = first + kBandRows - 1;
-    for (uint32_t i = 0; i < count; ++i)
-      if (drawn[i] && setups[i].minY <= last && setups[i].maxY >= first) kernel(*state, setups[i], first, last);
+    int32_t first = int32_t(b) * bandRows;
+    DrawRows(first, first + bandRows - 1);
     ++work[size_t(index)].work.bands;
   }
 
   void Participate(int index) {
+    uint32_t setupChunks = uint32_t(chunks.size());
     if (split == WorkSplit::Dealt) {
       for (uint32_t c = uint32_t(index); c < setupChunks; c += uint32_t(threads)) SetUpChunk(c, index);
       WaitAtLeast(setupsDone, setupChunks);
@@ -172,29 +297,21 @@ struct FastRasterizer::Impl {
     for (uint32_t b; (b = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;) DrawBand(b, index);
   }
 
-  void Draw(const DrawState& st, const TLVertex* v, uint32_t n) {
-    state = &st;
-    vertices = v;
-    count = n;
-    kernel = vector ? SelectKernel(st) : TriangleScalar;
-    if (setups.size() < n) {
-      setups.resize(n);
-      drawn.resize(n);
-    }
-    setupChunks = (n + kSetupChunk - 1) / kSetupChunk;
+  void Finish() {
+    if (ops.empty()) return;
     nextSetup.store(0, std::memory_order_relaxed);
     setupsDone.store(0, std::memory_order_relaxed);
     nextBand.store(0, std::memory_order_relaxed);
-    bool threaded = threads >= 2 && Area(st, v, n) >= kThreadedArea;
+    bool threaded = threads >= 2 && area >= kThreadedArea;
     if (!threaded) {
       bands = 0;
       Participate(0);  // all set-ups, no bands
-      for (uint32_t i = 0; i < count; ++i)
-        if (drawn[i]) kernel(*state, setups[i], 0, st.target.height - 1);
+      DrawRows(0, rows - 1);
       ++work[0].work.bands;
+      Clear();
       return;
     }
-    bands = uint32_t((st.target.height + kBandRows - 1) / kBandRows);
+    bands = uint32_t((rows + bandRows - 1) / bandRows);
     // Publish: everything above is visible to a worker that joins through the job word.
     left.store(0, std::memory_order_relaxed);
     if (++seq == 0) seq = 1;  // 0 is the workers' "no job yet"
@@ -207,11 +324,11 @@ struct FastRasterizer::Impl {
       uint32_t all = uint32_t(threads - 1);
       while ((job.load(std::memory_order_acquire) & kJoinedMask) < all) std::this_thread::yield();
     }
-    // Close the job, then wait until every worker that joined has left (the draw state lives
-    // on the caller's stack).
+    // Close the job, then wait until every worker that joined has left (they read the queue).
     uint32_t joined = uint32_t(job.fetch_or(kClosed, std::memory_order_acq_rel) & kJoinedMask);
     for (int i = 0; i < 4000 && left.load(std::memory_order_acquire) < joined; ++i) Pause();
     for (uint32_t l; (l = left.load(std::memory_order_acquire)) < joined;) left.wait(l, std::memory_order_acquire);
+    Clear();
   }
 
   // Pixels of the bounds of all vertices, cut to the target.
@@ -244,8 +361,27 @@ void FastRasterizer::SetVector(bool on) { impl_->vector = on && HasVectorKernels
 
 void FastRasterizer::SetWorkSplit(WorkSplit split) { impl_->split = split; }
 
+void FastRasterizer::QueueTriangles(const DrawState& state, const TLVertex* vertices, uint32_t triangleCount) {
+  impl_->QueueTriangles(state, vertices, triangleCount);
+}
+
+void FastRasterizer::QueueLines(const DrawState& state, const TLVertex* vertices, uint32_t lineCount) {
+  impl_->QueueOther(Impl::Kind::Lines, state, vertices, lineCount, 2);
+}
+
+void FastRasterizer::QueuePoints(const DrawState& state, const TLVertex* vertices, uint32_t pointCount) {
+  impl_->QueueOther(Impl::Kind::Points, state, vertices, pointCount, 1);
+}
+
+void FastRasterizer::QueueFill(const FillRect& fill) { impl_->QueueFill(fill); }
+
+bool FastRasterizer::Pending() const { return !impl_->ops.empty(); }
+
+void FastRasterizer::Finish() { impl_->Finish(); }
+
 void FastRasterizer::DrawTriangles(const DrawState& state, const TLVertex* vertices, uint32_t triangleCount) {
-  impl_->Draw(state, vertices, triangleCount);
+  impl_->QueueTriangles(state, vertices, triangleCount);
+  impl_->Finish();
 }
 
 ThreadWork FastRasterizer::WorkOf(int thread) const {

@@ -1,7 +1,10 @@
-// The fast triangle path: integer edge functions stepped per block, inner loops specialised
-// per state combination (chosen once per draw call), 8-bit colour maths eight pixels at a time
-// where the CPU has AVX2, and large draws shared by any number of threads (set-ups in chunks,
-// then bands of rows). It must draw exactly what the reference rasteriser draws.
+// The fast path: integer edge functions stepped per block, inner loops specialised per state
+// combination (chosen once per draw call), 8-bit colour maths eight pixels at a time where the
+// CPU has AVX2. Draws are queued and drawn together when the queue is finished: every thread
+// sets up triangles in chunks, then each takes bands of rows and runs every queued draw over its
+// band in order, so a band's pixels stay in cache from the first layer to the last and the
+// threads meet once per queue instead of once per draw. It must draw exactly what the reference
+// rasteriser draws.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +40,16 @@ class FastRasterizer {
   // Off: the scalar pipeline on the same spans (also what CPUs without AVX2 get).
   void SetVector(bool on);
   void SetWorkSplit(WorkSplit split);
+  // Queue a draw (states and vertices are copied). Draws that read what an earlier queued draw
+  // writes (a target sampled as a texture) need a Finish() in between.
+  void QueueTriangles(const DrawState& state, const TLVertex* vertices, uint32_t triangleCount);
+  void QueueLines(const DrawState& state, const TLVertex* vertices, uint32_t lineCount);
+  void QueuePoints(const DrawState& state, const TLVertex* vertices, uint32_t pointCount);
+  void QueueFill(const FillRect& fill);
+  bool Pending() const;
+  // Draws everything queued, in order, and empties the queue.
+  void Finish();
+  // QueueTriangles, then Finish.
   void DrawTriangles(const DrawState& state, const TLVertex* vertices, uint32_t triangleCount);
 
   ThreadWork WorkOf(int thread) const;

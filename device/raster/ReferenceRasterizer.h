@@ -13,7 +13,11 @@ namespace vt::raster {
 // Rows outside [rowBegin, rowEnd) are left alone (so the work can be split by rows).
 void DrawTrianglesReference(const DrawState& state, const TLVertex* vertices, uint32_t triangleCount,
                             int32_t rowBegin = 0, int32_t rowEnd = INT32_MAX);
-void DrawLines(const DrawState& state, const TLVertex* vertices, uint32_t lineCount);
-void DrawPoints(const DrawState& state, const TLVertex* vertices, uint32_t pointCount);
+// Only the pixels in rows first..last are drawn (so that lines and points can be drawn band by band).
+void DrawLines(const DrawState& state, const TLVertex* vertices, uint32_t lineCount, int32_t first = 0,
+               int32_t last = INT32_MAX);
+void DrawPoints(const DrawState& state, const TLVertex* vertices, uint32_t pointCount, int32_t first = 0,
+                int32_t last = INT32_MAX);
+void DrawFill(const FillRect& fill, int32_t first = 0, int32_t last = INT32_MAX);
 
 }  // namespace vt::raster

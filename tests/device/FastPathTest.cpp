@@ -164,6 +164,7 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     }
     f.Triangles(v);
   }
+  f.Software()->FinishDrawing();  // the memory is read directly below
   if (variant.path == RasterPath::Fast && variant.split == raster::WorkSplit::Dealt)
     for (int t = 0; t < variant.threads; ++t) {
       raster::ThreadWork work = f.Software()->FastPath().WorkOf(t);

@@ -126,6 +126,7 @@ TEST(DepthSurface, ClearWritesTheLargestCode) {
   auto* s = static_cast<SoftwareSurface*>(ds);  // depth codes are seen only in memory
   EXPECT_EQ(reinterpret_cast<const uint16_t*>(s->Bits())[5], 0xFFFF);
   f.device->Clear(0, nullptr, ClearFlags::ZBuffer, 0, 0.5f, 0);
+  f.Software()->FinishDrawing();
   EXPECT_EQ(reinterpret_cast<const uint16_t*>(s->Bits())[5], 32768);  // round(0.5 * 65535)
   ds->Release();
 }

@@ -40,6 +40,7 @@ std::vector<uint8_t> Churn(RasterPath path, raster::WorkSplit split, const std::
     }
     f.Triangles(v);
   }
+  f.Software()->FinishDrawing();  // the memory is read directly below
   SoftwareSurface* bb = f.Software()->BackBuffer();
   return std::vector<uint8_t>(bb->Bits(), bb->Bits() + size_t(bb->Pitch()) * bb->Height());
 }
