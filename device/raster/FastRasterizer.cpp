@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -208,6 +209,9 @@ struct FastRasterizer::Impl {
   void QueueOther(Kind kind, const DrawState& st, const TLVertex* v, uint32_t n, uint32_t perPrimitive) {
     if (n == 0) return;
     ops.push_back(Op{kind, AddState(st), AddVertices(v, size_t(n) * perPrimitive), n, 0, 0, nullptr});
+    // Lines and points go a pixel at a time through the scalar pipeline: a pixel of theirs
+    // costs about what sixteen pixels of a triangle do.
+    area += 16 * (kind == Kind::Lines ? LineLengths(st, v, n) : int64_t(n));
   }
 
   void QueueFill(const FillRect& f) {
@@ -302,8 +306,10 @@ struct FastRasterizer::Impl {
     nextSetup.store(0, std::memory_order_relaxed);
     setupsDone.store(0, std::memory_order_relaxed);
     nextBand.store(0, std::memory_order_relaxed);
-    bool threaded = threads >= 2 && area >= kThreadedArea;
-    if (!threaded) {
+    // Small queues, and every queue on one thread, are drawn whole: bands only share the work
+    // (drawing a frame band by band on one thread measured slower, not faster: the pixels are
+    // bound by arithmetic, not by memory, and every band sets each triangle up again).
+    if (threads < 2 || area < kThreadedArea) {
       bands = 0;
       Participate(0);  // all set-ups, no bands
       DrawRows(0, rows - 1);
@@ -334,7 +340,7 @@ struct FastRasterizer::Impl {
   // Pixels of the bounds of all vertices, cut to the target.
   static int64_t Area(const DrawState& st, const TLVertex* v, uint32_t n) {
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (uint32_t i = 0; i < n * 3; ++i) {
+    for (size_t i = 0; i < size_t(n) * 3; ++i) {
       x0 = std::min(x0, v[i].x);
       x1 = std::max(x1, v[i].x);
       y0 = std::min(y0, v[i].y);
@@ -344,6 +350,14 @@ struct FastRasterizer::Impl {
     float h = std::min(y1, float(st.target.height)) - std::max(y0, 0.0f);
     if (!(w > 0 && h > 0)) return 0;
     return int64_t(w) * int64_t(h);
+  }
+
+  // The pixels lines walk: the sum of each one's longer side, at most the target's area.
+  static int64_t LineLengths(const DrawState& st, const TLVertex* v, uint32_t lines) {
+    double sum = 0;
+    for (size_t i = 0; i < size_t(lines) * 2; i += 2)
+      sum += std::max(std::fabs(double(v[i + 1].x) - v[i].x), std::fabs(double(v[i + 1].y) - v[i].y));
+    return std::isfinite(sum) ? int64_t(std::min(sum, double(st.target.width) * st.target.height)) : 0;
   }
 };
 

@@ -3,10 +3,12 @@
 // of hundreds of triangles, beyond one set-up chunk), compared pixel for pixel (colour and
 // depth) across the reference, the vector kernels and the scalar fallback on 1, 2, 3 and 8
 // threads, each way of sharing the work; where every thread is dealt a share, each one drew.
+// Lines, points and clears are queued in order with the triangles and drawn band by band too.
 // A second scene draws only upright pictures in the states of the show's layers, which have a
 // loop of their own.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <tuple>
 
@@ -163,6 +165,30 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
       v = {corner(x0, y0), corner(x1, y0), corner(x0, y1), corner(x1, y0), corner(x1, y1), corner(x0, y1)};
     }
     f.Triangles(v);
+    if (!pictures && draw % 4 == 1) {
+      // Lines (many crossing several bands of rows, at every slope and direction), points, and a
+      // clear of part of the target, queued in order with the triangles.
+      d->SetRenderState(RenderState::LastPixel, pick(2));
+      auto vertex = [&](float x, float y) {
+        TLVertex p{};
+        p.x = x, p.y = y, p.z = uni(0, 1), p.rhw = 1.0f;
+        p.diffuse = rng(), p.specular = rng(), p.u = uni(-2, 2), p.v = uni(-2, 2);
+        return p;
+      };
+      std::vector<TLVertex> lines, points;
+      for (int i = 0; i < 60; ++i) {
+        float x = uni(-60, W + 60), y = uni(-60, H + 60), length = pick(3) ? uni(0, 40) : uni(40, 400);
+        float angle = uni(0, 6.2832f);
+        lines.push_back(vertex(x, y));
+        lines.push_back(vertex(x + length * std::cos(angle), y + length * std::sin(angle)));
+        points.push_back(vertex(uni(-4, W + 4), uni(-4, H + 4)));
+      }
+      f.Draw(PrimitiveType::LineList, lines);
+      f.Draw(PrimitiveType::PointList, points);
+      int32_t left = int32_t(pick(W)), top = int32_t(pick(H));
+      Rect part{left, top, left + 1 + int32_t(pick(W)), top + 1 + int32_t(pick(H))};
+      d->Clear(1, &part, pick(2) ? ClearFlags::Target : ClearFlags::Target | ClearFlags::ZBuffer, rng(), uni(0, 1), 0);
+    }
   }
   f.Software()->FinishDrawing();  // the memory is read directly below
   if (variant.path == RasterPath::Fast && variant.split == raster::WorkSplit::Dealt)
