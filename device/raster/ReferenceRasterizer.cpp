@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "device/raster/LineWalk.h"
 #include "device/raster/PixelPipeline.h"
 #include "device/raster/TriangleSetup.h"
 
@@ -22,9 +23,6 @@ void DrawTrianglesReference(const DrawState& state, const TLVertex* vertices, ui
 }
 
 namespace {
-
-// Pixel whose centre lies nearest to c, ties up/left: ceil(c - 0.5).
-int64_t PixelOf(float c) { return int64_t(std::ceil(double(c) - 0.5)); }
 
 bool Inside(const DrawState& st, int64_t x, int64_t y) {
   return x >= 0 && y >= 0 && x < st.target.width && y < st.target.height;
@@ -52,37 +50,6 @@ bool Finite(const TLVertex& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) < 1e7f && std::fabs(v.y) < 1e7f;
 }
 
-// Cuts the columns lo..hi of an x-major line to those whose row may lie in first..last. The row
-// never falls as the column grows, or never rises (each step of its sum rounds monotonically), so
-// a binary search finds the ends; a margin of two columns keeps the cut safe against a last-bit
-// difference, and the caller still tests every row.
-template <typename RowAt>
-void NarrowToRows(int64_t& lo, int64_t& hi, RowAt rowAt, int32_t first, int32_t last) {
-  const bool rising = rowAt(hi) >= rowAt(lo);
-  // The first column from which `past(row)` holds up to hi (false when none).
-  auto firstWhere = [&](auto past) {
-    int64_t a = lo, b = hi + 1;
-    while (a < b) {
-      int64_t mid = a + (b - a) / 2;
-      if (past(rowAt(mid)))
-        b = mid;
-      else
-        a = mid + 1;
-    }
-    return a;
-  };
-  int64_t from, to;
-  if (rising) {
-    from = firstWhere([&](int64_t row) { return row >= first; });
-    to = firstWhere([&](int64_t row) { return row > last; }) - 1;
-  } else {
-    from = firstWhere([&](int64_t row) { return row <= last; });
-    to = firstWhere([&](int64_t row) { return row < first; }) - 1;
-  }
-  lo = std::max(lo, from - 2);
-  hi = std::min(hi, to + 2);
-}
-
 }  // namespace
 
 // Grid-intersection lines: one pixel per column (x-major) or row (y-major), end pixel drawn
@@ -91,38 +58,16 @@ void DrawLines(const DrawState& st, const TLVertex* vertices, uint32_t lineCount
   for (uint32_t l = 0; l < lineCount; ++l) {
     const TLVertex& p0 = vertices[size_t(l) * 2];
     const TLVertex& p1 = vertices[size_t(l) * 2 + 1];
-    if (!Finite(p0) || !Finite(p1)) continue;
-    float dx = p1.x - p0.x, dy = p1.y - p0.y;
-    bool xMajor = std::fabs(dx) >= std::fabs(dy);
-    float major0 = xMajor ? p0.x : p0.y, major1 = xMajor ? p1.x : p1.y;
-    float minor0 = xMajor ? p0.y : p0.x, dMajor = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
-    int64_t first = PixelOf(major0), last = PixelOf(major1);
-    int64_t step = last >= first ? 1 : -1;
-    if (dMajor == 0.0f) {  // zero length: one pixel
-      int64_t px = PixelOf(p0.x), py = PixelOf(p0.y);
-      if (Inside(st, px, py) && py >= rowFirst && py <= rowLast) ShadeFragment(st, int32_t(px), int32_t(py), LineFragment(st, p0, p1, 0.0f));
+    LineWalk walk;
+    if (!WalkLine(st, p0, p1, rowFirst, rowLast, walk)) continue;
+    if (walk.single) {
+      ShadeFragment(st, int32_t(walk.x), int32_t(walk.y), LineFragment(st, p0, p1, 0.0f));
       continue;
     }
-    // The pixels walked, first to last (the last one only with LASTPIXEL); only the part
-    // inside the target is visited.
-    int64_t lo = step > 0 ? first : (st.lastPixel ? last : last + 1);
-    int64_t hi = step > 0 ? (st.lastPixel ? last : last - 1) : first;
-    int64_t size = xMajor ? st.target.width : st.target.height;
-    lo = std::max<int64_t>(lo, 0);
-    hi = std::min<int64_t>(hi, size - 1);
-    // The end pixels' centres may lie a little outside the line: their position follows the
-    // line on, only colour, depth and fog stop at its ends.
-    auto minorAt = [&](int64_t m) { return PixelOf(minor0 + (float(m) - major0) / dMajor * dMinor); };
-    if (!xMajor) {
-      lo = std::max<int64_t>(lo, rowFirst);
-      hi = std::min<int64_t>(hi, rowLast);
-    } else if (lo <= hi && (rowFirst > 0 || rowLast < st.target.height - 1)) {
-      NarrowToRows(lo, hi, minorAt, rowFirst, rowLast);
-    }
-    for (int64_t m = lo; m <= hi; ++m) {
-      float t = (float(m) - major0) / dMajor;
-      int64_t minor = minorAt(m);
-      int64_t x = xMajor ? m : minor, y = xMajor ? minor : m;
+    for (int64_t m = walk.lo; m <= walk.hi; ++m) {
+      float t = walk.T(m);
+      int64_t minor = walk.MinorAt(m);
+      int64_t x = walk.xMajor ? m : minor, y = walk.xMajor ? minor : m;
       float clamped = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
       if (Inside(st, x, y) && y >= rowFirst && y <= rowLast)
         ShadeFragment(st, int32_t(x), int32_t(y), LineFragment(st, p0, p1, clamped));

@@ -1,0 +1,35 @@
+// The pixels a line covers, worked out once for the scalar and the vector line loops so both
+// walk exactly the same pixels: one pixel per column (x-major) or row (y-major), from the pixel
+// nearest the first end to the one nearest the last (drawn only with LASTPIXEL).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "device/TLVertex.h"
+#include "device/raster/DrawState.h"
+
+namespace vt::raster {
+
+// Pixel whose centre lies nearest to c, ties up/left: ceil(c - 0.5).
+inline int64_t PixelOf(float c) { return int64_t(std::ceil(double(c) - 0.5)); }
+
+struct LineWalk {
+  bool xMajor = true;
+  float major0 = 0, minor0 = 0, dMajor = 0, dMinor = 0;
+  int64_t lo = 0, hi = -1;  // the major coordinates walked, cut to the target and to the rows asked for
+  // A line of zero length is the one pixel (x, y) nearest its first end, drawn with t = 0.
+  bool single = false;
+  int64_t x = 0, y = 0;
+  // The minor coordinate at major coordinate m. The end pixels' centres may lie a little outside
+  // the line: their position follows the line on, only colour, depth and fog stop at its ends.
+  float T(int64_t m) const { return (float(m) - major0) / dMajor; }
+  int64_t MinorAt(int64_t m) const { return PixelOf(minor0 + T(m) * dMinor); }
+};
+
+// False when the line draws nothing in rows rowFirst..rowLast (not finite, or outside). The
+// walk may still hold pixels outside the target or those rows near its ends: test each one.
+bool WalkLine(const DrawState& st, const TLVertex& p0, const TLVertex& p1, int32_t rowFirst, int32_t rowLast,
+              LineWalk& walk);
+
+}  // namespace vt::raster
