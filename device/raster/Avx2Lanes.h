@@ -25,6 +25,15 @@ namespace vt::raster::avx2 {
 // Blend: off; SRCALPHA/INVSRCALPHA; ONE/ONE; SRCALPHA/ONE and SRCCOLOR/ONE (glows, flares,
 // additive lists); anything else.
 enum class Mix { Off, Lerp, Add, AddSrcAlpha, AddSrcColor, Generic };
+// The draw's blend as one of the above.
+inline Mix MixOf(const DrawState& st) {
+  if (!st.blend) return Mix::Off;
+  if (st.srcBlend == Blend::SrcAlpha && st.destBlend == Blend::InvSrcAlpha) return Mix::Lerp;
+  if (st.srcBlend == Blend::One && st.destBlend == Blend::One) return Mix::Add;
+  if (st.srcBlend == Blend::SrcAlpha && st.destBlend == Blend::One) return Mix::AddSrcAlpha;
+  if (st.srcBlend == Blend::SrcColor && st.destBlend == Blend::One) return Mix::AddSrcColor;
+  return Mix::Generic;
+}
 
 // Eight ARGB pixels with blue and red in the 16-bit halves of `even`, green and alpha in `odd`:
 // the form the colour maths works in, so one 16-bit multiply treats two channels.

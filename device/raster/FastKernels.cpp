@@ -225,19 +225,7 @@ TriangleKernel ByMix(Mix m, Out o, bool narrow) {
 
 TriangleKernel SelectKernel(const DrawState& st) {
   Tex t = !st.textured ? Tex::None : st.sampler.bilinear ? Tex::Bilinear : Tex::Point;
-  Mix m = Mix::Off;
-  if (st.blend) {
-    if (st.srcBlend == Blend::SrcAlpha && st.destBlend == Blend::InvSrcAlpha)
-      m = Mix::Lerp;
-    else if (st.srcBlend == Blend::One && st.destBlend == Blend::One)
-      m = Mix::Add;
-    else if (st.srcBlend == Blend::SrcAlpha && st.destBlend == Blend::One)
-      m = Mix::AddSrcAlpha;
-    else if (st.srcBlend == Blend::SrcColor && st.destBlend == Blend::One)
-      m = Mix::AddSrcColor;
-    else
-      m = Mix::Generic;
-  }
+  Mix m = MixOf(st);
   Out o = !st.depthTest ? Out::NoDepth : st.target.depthFormat == Format::D16 ? Out::D16 : Out::D24;
   bool narrow = !(st.target.format == Format::A8R8G8B8 || st.target.format == Format::X8R8G8B8);
   switch (t) {

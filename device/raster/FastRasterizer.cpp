@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/raster/FastKernels.h"
+#include "device/raster/LineKernel.h"
 #include "device/raster/PixelPipeline.h"
 #include "device/raster/ReferenceRasterizer.h"
 #include "device/raster/SpanStepper.h"
@@ -91,6 +92,7 @@ struct FastRasterizer::Impl {
     uint32_t count;        // primitives
     uint32_t firstChunk, endChunk;  // set-up chunks (Triangles)
     TriangleKernel kernel;
+    LineKernel lines;  // null: the scalar loop
   };
   // A set-up chunk: its slots and, once set up, the rows its drawn triangles cover.
   struct Chunk {
@@ -192,7 +194,7 @@ struct FastRasterizer::Impl {
   void QueueTriangles(const DrawState& st, const TLVertex* v, uint32_t n) {
     if (n == 0) return;
     Op op{Kind::Triangles, AddState(st), AddVertices(v, size_t(n) * 3), n, uint32_t(chunks.size()), 0,
-          vector ? SelectKernel(st) : TriangleScalar};
+          vector ? SelectKernel(st) : TriangleScalar, nullptr};
     uint32_t need = slots + (n + kSetupChunk - 1) / kSetupChunk * kSetupChunk;
     if (setups.size() < need) {
       setups.resize(need);
@@ -208,7 +210,8 @@ struct FastRasterizer::Impl {
 
   void QueueOther(Kind kind, const DrawState& st, const TLVertex* v, uint32_t n, uint32_t perPrimitive) {
     if (n == 0) return;
-    ops.push_back(Op{kind, AddState(st), AddVertices(v, size_t(n) * perPrimitive), n, 0, 0, nullptr});
+    LineKernel lines = kind == Kind::Lines && vector ? SelectLineKernel(st) : nullptr;
+    ops.push_back(Op{kind, AddState(st), AddVertices(v, size_t(n) * perPrimitive), n, 0, 0, nullptr, lines});
     // Lines and points go a pixel at a time through the scalar pipeline: a pixel of theirs
     // costs about what sixteen pixels of a triangle do.
     area += 16 * (kind == Kind::Lines ? LineLengths(st, v, n) : int64_t(n));
@@ -217,7 +220,7 @@ struct FastRasterizer::Impl {
   void QueueFill(const FillRect& f) {
     if (f.left >= f.right || f.top >= f.bottom) return;
     fills.push_back(f);
-    ops.push_back(Op{Kind::Fill, uint32_t(fills.size() - 1), 0, 0, 0, 0, nullptr});
+    ops.push_back(Op{Kind::Fill, uint32_t(fills.size() - 1), 0, 0, 0, 0, nullptr, nullptr});
     rows = std::max(rows, f.bottom);
     area += int64_t(f.right - f.left) * int64_t(f.bottom - f.top);
   }
@@ -270,7 +273,7 @@ struct FastRasterizer::Impl {
           break;
         }
         case Kind::Lines:
-          DrawLines(states[op.state], vertices.data() + op.firstVertex, op.count, first, last);
+          (op.lines ? op.lines : DrawLines)(states[op.state], vertices.data() + op.firstVertex, op.count, first, last);
           break;
         case Kind::Points:
           DrawPoints(states[op.state], vertices.data() + op.firstVertex, op.count, first, last);

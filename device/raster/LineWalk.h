@@ -8,6 +8,7 @@
 
 #include "device/TLVertex.h"
 #include "device/raster/DrawState.h"
+#include "device/raster/PixelPipeline.h"
 
 namespace vt::raster {
 
@@ -26,6 +27,25 @@ struct LineWalk {
   float T(int64_t m) const { return (float(m) - major0) / dMajor; }
   int64_t MinorAt(int64_t m) const { return PixelOf(minor0 + T(m) * dMinor); }
 };
+
+inline float Lerp(float a, float b, float t) { return a + t * (b - a); }
+
+// The inputs of the pixel at t along the line (0 at p0, 1 at p1).
+inline Fragment LineFragment(const DrawState& st, const TLVertex& a, const TLVertex& b, float t) {
+  Fragment f;
+  if (st.flat) {
+    f.diffuse = a.diffuse;
+  } else {
+    f.diffuse = 0;
+    for (int c = 0; c < 32; c += 8)
+      f.diffuse |= ToByte(Lerp(float((a.diffuse >> c) & 255), float((b.diffuse >> c) & 255), t)) << c;
+  }
+  f.fog = st.fog ? ToByte(Lerp(float(a.specular >> 24), float(b.specular >> 24), t)) : 255;
+  f.u = Lerp(a.u, b.u, t);
+  f.v = Lerp(a.v, b.v, t);
+  f.z = double(a.z) + double(t) * (double(b.z) - double(a.z));
+  return f;
+}
 
 // False when the line draws nothing in rows rowFirst..rowLast (not finite, or outside). The
 // walk may still hold pixels outside the target or those rows near its ends: test each one.

@@ -28,24 +28,6 @@ bool Inside(const DrawState& st, int64_t x, int64_t y) {
   return x >= 0 && y >= 0 && x < st.target.width && y < st.target.height;
 }
 
-float Lerp(float a, float b, float t) { return a + t * (b - a); }
-
-Fragment LineFragment(const DrawState& st, const TLVertex& a, const TLVertex& b, float t) {
-  Fragment f;
-  if (st.flat) {
-    f.diffuse = a.diffuse;
-  } else {
-    f.diffuse = 0;
-    for (int c = 0; c < 32; c += 8)
-      f.diffuse |= ToByte(Lerp(float((a.diffuse >> c) & 255), float((b.diffuse >> c) & 255), t)) << c;
-  }
-  f.fog = st.fog ? ToByte(Lerp(float(a.specular >> 24), float(b.specular >> 24), t)) : 255;
-  f.u = Lerp(a.u, b.u, t);
-  f.v = Lerp(a.v, b.v, t);
-  f.z = double(a.z) + double(t) * (double(b.z) - double(a.z));
-  return f;
-}
-
 bool Finite(const TLVertex& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) < 1e7f && std::fabs(v.y) < 1e7f;
 }
