@@ -40,7 +40,7 @@ struct Lerp8 {
   __m256 At(__m256 t) const { return _mm256_add_ps(a, _mm256_mul_ps(t, d)); }
 };
 
-template <Mix B, Depth D>
+template <Mix B, Depth D, bool Narrow>
 void LinesAvx2(const DrawState& st, const TLVertex* vertices, uint32_t lineCount, int32_t rowFirst, int32_t rowLast) {
   const __m256i laneI = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF), alphaMask = _mm256_set1_epi32(int32_t(0xFF000000u));
@@ -58,6 +58,7 @@ void LinesAvx2(const DrawState& st, const TLVertex* vertices, uint32_t lineCount
   const __m256i yBelow = _mm256_set1_epi32(std::max(rowFirst, 0) - 1);
   const __m256i yAbove = _mm256_set1_epi32(int32_t(std::min<int64_t>(int64_t(rowLast) + 1, st.target.height)));
   const __m256i pitch = _mm256_set1_epi32(st.target.pitch), depthPitch = _mm256_set1_epi32(st.target.depthPitch);
+  const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
   alignas(32) int32_t colourAt[8], depthAt[8];
   alignas(32) uint32_t values[8];
 
@@ -160,47 +161,65 @@ void LinesAvx2(const DrawState& st, const TLVertex* vertices, uint32_t lineCount
 
       const int passBits = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
       if (passBits == 0) continue;
-      const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2));
+      const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, Narrow ? 1 : 2));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(colourAt), at);
       __m256i out = c;
-      if constexpr (B != Mix::Off) {
+      if constexpr (Narrow) {
+        if constexpr (B != Mix::Off) {
+          alignas(32) uint32_t codes[8] = {};
+          for (int bits = passBits; bits; bits &= bits - 1) {
+            int i = __builtin_ctz(unsigned(bits));
+            codes[i] = *reinterpret_cast<const uint16_t*>(st.target.colour + colourAt[i]);
+          }
+          out = Mixed<B>(st, c, packing.Widen(_mm256_load_si256(reinterpret_cast<const __m256i*>(codes))));
+        }
+        out = packing.Narrow(out);
+      } else if constexpr (B != Mix::Off) {
         __m256i dst = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(st.target.colour),
                                                   at, pass, 1);
         out = Mixed<B>(st, c, _mm256_or_si256(dst, dstOr));
       }
-      _mm256_store_si256(reinterpret_cast<__m256i*>(colourAt), at);
       _mm256_store_si256(reinterpret_cast<__m256i*>(values), out);
       for (int bits = passBits; bits; bits &= bits - 1) {
         int i = __builtin_ctz(unsigned(bits));
-        *reinterpret_cast<uint32_t*>(st.target.colour + colourAt[i]) = values[i];
+        if constexpr (Narrow)
+          *reinterpret_cast<uint16_t*>(st.target.colour + colourAt[i]) = uint16_t(values[i]);
+        else
+          *reinterpret_cast<uint32_t*>(st.target.colour + colourAt[i]) = values[i];
       }
     }
   }
 }
 
-template <Mix B>
+template <Mix B, bool Narrow>
 LineKernel ByDepth(const DrawState& st) {
-  if (!st.depthTest) return LinesAvx2<B, Depth::None>;
-  return st.target.depthFormat == Format::D16 ? LinesAvx2<B, Depth::D16> : LinesAvx2<B, Depth::D24>;
+  if (!st.depthTest) return LinesAvx2<B, Depth::None, Narrow>;
+  return st.target.depthFormat == Format::D16 ? LinesAvx2<B, Depth::D16, Narrow> : LinesAvx2<B, Depth::D24, Narrow>;
+}
+
+template <Mix B>
+LineKernel ByTarget(const DrawState& st) {
+  bool wide = st.target.format == Format::X8R8G8B8 || st.target.format == Format::A8R8G8B8;
+  return wide ? ByDepth<B, false>(st) : ByDepth<B, true>(st);
 }
 
 }  // namespace
 
 LineKernel SelectLineKernel(const DrawState& st) {
   if (!HasVectorKernels() || st.textured) return nullptr;
-  if (st.target.format != Format::X8R8G8B8 && st.target.format != Format::A8R8G8B8) return nullptr;
   switch (MixOf(st)) {
     case Mix::Off:
-      return ByDepth<Mix::Off>(st);
+      return ByTarget<Mix::Off>(st);
     case Mix::Lerp:
-      return ByDepth<Mix::Lerp>(st);
+      return ByTarget<Mix::Lerp>(st);
     case Mix::Add:
-      return ByDepth<Mix::Add>(st);
+      return ByTarget<Mix::Add>(st);
     case Mix::AddSrcAlpha:
-      return ByDepth<Mix::AddSrcAlpha>(st);
+      return ByTarget<Mix::AddSrcAlpha>(st);
     case Mix::AddSrcColor:
-      return ByDepth<Mix::AddSrcColor>(st);
+      return ByTarget<Mix::AddSrcColor>(st);
     case Mix::Generic:
-      return ByDepth<Mix::Generic>(st);
+      return ByTarget<Mix::Generic>(st);
   }
   return nullptr;
 }

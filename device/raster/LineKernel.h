@@ -14,8 +14,8 @@ namespace vt::raster {
 using LineKernel = void (*)(const DrawState& state, const TLVertex* vertices, uint32_t lineCount, int32_t first,
                             int32_t last);
 
-// The vector loop for the draw's states, or null where it does not take them (textured lines, 16-bit
-// targets, or a CPU without AVX2): then DrawLines draws them.
+// The vector loop for the draw's states, or null where it does not take them (textured lines, or a
+// CPU without AVX2): then DrawLines draws them.
 LineKernel SelectLineKernel(const DrawState& state);
 
 }  // namespace vt::raster
