@@ -90,7 +90,7 @@ struct FastRasterizer::Impl {
     uint32_t state;        // index into states (draws) or fills (Fill)
     uint32_t firstVertex;  // into vertices
     uint32_t count;        // primitives
-    uint32_t firstChunk, endChunk;  // set-up chunks (Triangles)
+    uint32_t firstChunk, endChunk;  // set-up chunks (Triangles) or line chunks (Lines)
     TriangleKernel kernel;
     LineKernel lines;  // null: the scalar loop
   };
@@ -107,6 +107,7 @@ struct FastRasterizer::Impl {
   std::vector<TLVertex> vertices;
   std::vector<Op> ops;
   std::vector<Chunk> chunks;
+  std::vector<Chunk> lineChunks;  // lines in runs of kSetupChunk with the rows they may touch
   std::vector<TriangleSetup> setups;
   std::vector<uint8_t> drawn;
   uint32_t slots = 0;  // set-up slots in use
@@ -131,6 +132,7 @@ struct FastRasterizer::Impl {
     vertices.reserve(64 * 1024);
     ops.reserve(1024);
     chunks.reserve(4096);
+    lineChunks.reserve(1024);
     setups.resize(16 * 1024);
     drawn.resize(16 * 1024);
   }
@@ -211,7 +213,26 @@ struct FastRasterizer::Impl {
   void QueueOther(Kind kind, const DrawState& st, const TLVertex* v, uint32_t n, uint32_t perPrimitive) {
     if (n == 0) return;
     LineKernel lines = kind == Kind::Lines && vector ? SelectLineKernel(st) : nullptr;
-    ops.push_back(Op{kind, AddState(st), AddVertices(v, size_t(n) * perPrimitive), n, 0, 0, nullptr, lines});
+    Op op{kind, AddState(st), AddVertices(v, size_t(n) * perPrimitive), n, 0, 0, nullptr, lines};
+    if (kind == Kind::Lines) {
+      // A band looks only at the runs of lines that may reach it (a line's rows lie within a
+      // pixel of its ends' rows; the walk cuts each one exactly).
+      op.firstChunk = uint32_t(lineChunks.size());
+      for (uint32_t first = 0; first < n; first += kSetupChunk) {
+        uint32_t end = std::min(n, first + kSetupChunk);
+        float top = 1e30f, bottom = -1e30f;
+        for (uint32_t i = first * 2; i < end * 2; ++i) {
+          top = std::min(top, v[i].y);
+          bottom = std::max(bottom, v[i].y);
+        }
+        // Rows as integers, wide of the mark (non-finite ends: every row; the walk skips them).
+        int32_t minY = std::isfinite(top) ? int32_t(std::max(top, -1e9f)) - 2 : INT32_MIN;
+        int32_t maxY = std::isfinite(bottom) ? int32_t(std::min(bottom, 1e9f)) + 2 : INT32_MAX;
+        lineChunks.push_back(Chunk{uint32_t(ops.size()), first, end, minY, maxY});
+      }
+      op.endChunk = uint32_t(lineChunks.size());
+    }
+    ops.push_back(op);
     // Lines and points go a pixel at a time through the scalar pipeline: a pixel of theirs
     // costs about what sixteen pixels of a triangle do.
     area += 16 * (kind == Kind::Lines ? LineLengths(st, v, n) : int64_t(n));
@@ -231,6 +252,7 @@ struct FastRasterizer::Impl {
     vertices.clear();
     ops.clear();
     chunks.clear();
+    lineChunks.clear();
     slots = 0;
     rows = 0;
     area = 0;
@@ -273,7 +295,12 @@ struct FastRasterizer::Impl {
           break;
         }
         case Kind::Lines:
-          (op.lines ? op.lines : DrawLines)(states[op.state], vertices.data() + op.firstVertex, op.count, first, last);
+          for (uint32_t c = op.firstChunk; c < op.endChunk; ++c) {
+            const Chunk& ch = lineChunks[c];
+            if (ch.minY > last || ch.maxY < first) continue;
+            (op.lines ? op.lines : DrawLines)(states[op.state], vertices.data() + op.firstVertex + size_t(ch.first) * 2,
+                                              ch.end - ch.first, first, last);
+          }
           break;
         case Kind::Points:
           DrawPoints(states[op.state], vertices.data() + op.firstVertex, op.count, first, last);

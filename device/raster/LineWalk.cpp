@@ -12,17 +12,34 @@ bool Finite(const TLVertex& v) {
 
 // Cuts the columns lo..hi of an x-major line to those whose row may lie in first..last. The row
 // never falls as the column grows, or never rises (each step of its sum rounds monotonically), so
-// a binary search finds the ends; a margin of two columns keeps the cut safe against a last-bit
+// each end is found from the line's own estimate by stepping to the exact column, or by halving
+// when the estimate is far off; a margin of two columns keeps the cut safe against a last-bit
 // difference, and the caller still tests every row.
-template <typename RowAt>
-void NarrowToRows(int64_t& lo, int64_t& hi, RowAt rowAt, int32_t first, int32_t last) {
-  const bool rising = rowAt(hi) >= rowAt(lo);
-  // The first column from which `past(row)` holds up to hi (false when none).
-  auto firstWhere = [&](auto past) {
+void NarrowToRows(const LineWalk& w, int64_t& lo, int64_t& hi, int32_t first, int32_t last) {
+  const bool rising = w.MinorAt(hi) >= w.MinorAt(lo);
+  // Rows per column, for the estimates.
+  const double slope = double(w.dMinor) / double(w.dMajor);
+  // The first column in lo..hi + 1 from which `past(row)` holds (hi + 1 when none). `row` is the
+  // row boundary, for the estimate.
+  auto firstWhere = [&](double row, auto past) {
     int64_t a = lo, b = hi + 1;
+    double guess = double(w.major0) + (row - double(w.minor0)) / slope;
+    if (std::isfinite(guess)) {
+      int64_t e = std::clamp<int64_t>(int64_t(std::clamp(guess, double(a) - 1, double(b) + 1)), a, b - 1);
+      // A few steps from the estimate; past them, halve what is left.
+      if (past(w.MinorAt(e))) {
+        b = e;
+        for (int i = 0; i < 4 && b > a && past(w.MinorAt(b - 1)); ++i) --b;
+        if (b == a || !past(w.MinorAt(b - 1))) return b;
+      } else {
+        a = e + 1;
+        for (int i = 0; i < 4 && a < b && !past(w.MinorAt(a)); ++i) ++a;
+        if (a == b || past(w.MinorAt(a))) return std::min(a, b);
+      }
+    }
     while (a < b) {
       int64_t mid = a + (b - a) / 2;
-      if (past(rowAt(mid)))
+      if (past(w.MinorAt(mid)))
         b = mid;
       else
         a = mid + 1;
@@ -31,11 +48,11 @@ void NarrowToRows(int64_t& lo, int64_t& hi, RowAt rowAt, int32_t first, int32_t 
   };
   int64_t from, to;
   if (rising) {
-    from = firstWhere([&](int64_t row) { return row >= first; });
-    to = firstWhere([&](int64_t row) { return row > last; }) - 1;
+    from = firstWhere(first - 0.5, [&](int64_t row) { return row >= first; });
+    to = firstWhere(last + 0.5, [&](int64_t row) { return row > last; }) - 1;
   } else {
-    from = firstWhere([&](int64_t row) { return row <= last; });
-    to = firstWhere([&](int64_t row) { return row < first; }) - 1;
+    from = firstWhere(last + 0.5, [&](int64_t row) { return row <= last; });
+    to = firstWhere(first - 0.5, [&](int64_t row) { return row < first; }) - 1;
   }
   lo = std::max(lo, from - 2);
   hi = std::min(hi, to + 2);
@@ -77,7 +94,7 @@ bool WalkLine(const DrawState& st, const TLVertex& p0, const TLVertex& p1, int32
     lo = std::max<int64_t>(lo, rowFirst);
     hi = std::min<int64_t>(hi, rowLast);
   } else if (lo <= hi && (rowFirst > 0 || rowLast < st.target.height - 1)) {
-    NarrowToRows(lo, hi, [&](int64_t m) { return w.MinorAt(m); }, rowFirst, rowLast);
+    NarrowToRows(w, lo, hi, rowFirst, rowLast);
   }
   w.lo = lo;
   w.hi = hi;

@@ -12,8 +12,13 @@
 
 namespace vt::raster {
 
-// Pixel whose centre lies nearest to c, ties up/left: ceil(c - 0.5).
-inline int64_t PixelOf(float c) { return int64_t(std::ceil(double(c) - 0.5)); }
+// Pixel whose centre lies nearest to c, ties up/left: ceil(c - 0.5), for |c| < 2^62 (without a
+// call to the library's ceil: the walk asks for it many times a line).
+inline int64_t PixelOf(float c) {
+  double d = double(c) - 0.5;
+  int64_t i = int64_t(d);  // toward zero: one below the ceiling for positive fractions
+  return i + (double(i) < d ? 1 : 0);
+}
 
 struct LineWalk {
   bool xMajor = true;
