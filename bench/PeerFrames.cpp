@@ -193,6 +193,7 @@ void PeerFrames::Draw(const std::string& mode) {
     d->DrawPrimitive(PrimitiveType::TriangleList, 60, 2);
   }
   d->EndScene();
+  d->Present();  // the frame is drawn by here, as the peer's glFinish waits for its frame
 }
 
 }  // namespace vt::bench

@@ -44,6 +44,9 @@ bool OperationOperands(uint32_t op, uint32_t arg1, uint32_t arg2, raster::Operan
 Compare ValidCompare(uint32_t v) { return v >= 1 && v <= 8 ? Compare(v) : Compare::Always; }
 Blend ValidBlend(uint32_t v, Blend fallback) { return v >= 1 && v <= 10 ? Blend(v) : fallback; }
 
+// Far beyond a frame of the show (a few MB), well within memory.
+constexpr size_t kMaxQueuedBytes = size_t(64) << 20;
+
 bool RectInside(const Rect& r, uint32_t width, uint32_t height) {
   return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= int32_t(width) &&
          r.bottom <= int32_t(height);
@@ -340,6 +343,9 @@ void SoftwareDevice::Rasterise(PrimitiveType type, const raster::DrawState& st, 
     Hold(renderTarget_);
     if (st.depthTest) Hold(depthTarget_);
     if (st.textured) Hold(texture_);
+    // A caller that draws on and on without presenting or switching targets still gets its
+    // pixels, and the queue stays bounded.
+    if (fast_->QueuedBytes() > kMaxQueuedBytes) FinishDrawing();
   }
 }
 

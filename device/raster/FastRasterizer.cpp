@@ -421,6 +421,12 @@ void FastRasterizer::QueueFill(const FillRect& fill) { impl_->QueueFill(fill); }
 
 bool FastRasterizer::Pending() const { return !impl_->ops.empty(); }
 
+size_t FastRasterizer::QueuedBytes() const {
+  const Impl& q = *impl_;
+  return q.vertices.size() * sizeof(TLVertex) + q.slots * (sizeof(TriangleSetup) + 1) + q.states.size() * sizeof(DrawState) +
+         q.ops.size() * sizeof(Impl::Op);
+}
+
 void FastRasterizer::Finish() { impl_->Finish(); }
 
 void FastRasterizer::DrawTriangles(const DrawState& state, const TLVertex* vertices, uint32_t triangleCount) {

@@ -47,6 +47,8 @@ class FastRasterizer {
   void QueuePoints(const DrawState& state, const TLVertex* vertices, uint32_t pointCount);
   void QueueFill(const FillRect& fill);
   bool Pending() const;
+  // Bytes the queue holds (states, vertices, set-ups), so that a caller can bound it.
+  size_t QueuedBytes() const;
   // Draws everything queued, in order, and empties the queue.
   void Finish();
   // QueueTriangles, then Finish.

@@ -5,7 +5,9 @@
 // race test. The pixels must still equal the reference's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
 
 #include "device/raster/FastRasterizer.h"
 #include "tests/device/DeviceFixture.h"
@@ -52,6 +54,25 @@ TEST(RasterThreads, ManySmallAndLargeDrawsOnChangingThreadCounts) {
     for (const std::vector<int>& c : counts)
       EXPECT_EQ(Churn(RasterPath::Fast, split, c), reference)
           << "split " << int(split) << ", first thread count " << c[0] << " of " << c.size();
+}
+
+// A caller that never presents, switches targets or locks: the queue is drawn when it grows past
+// its bound (64 MB), so memory stays bounded and the pixels still come out right.
+TEST(RasterThreads, AQueueNeverPresentedStaysBounded) {
+  test::DeviceFixture f(W, H, Format::X8R8G8B8, Format::D24S8, RasterPath::Fast, 2);
+  std::vector<TLVertex> v;
+  for (int t = 0; t < 1365; ++t) {  // tiny triangles over the whole target
+    float x = float(t % 64) * 5, y = float(t / 64) * 11;
+    for (auto [dx, dy] : {std::pair{0.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 4.0f}}) v.push_back(test::V(x + dx, y + dy, 0xFF00FF00));
+  }
+  size_t largest = 0;
+  for (int draw = 0; draw < 200; ++draw) {
+    ASSERT_EQ(f.Triangles(v), DeviceResult::Ok);
+    largest = std::max(largest, f.Software()->FastPath().QueuedBytes());
+  }
+  EXPECT_LT(largest, (size_t(64) << 20) + (size_t(1) << 20));
+  EXPECT_GT(largest, size_t(32) << 20);  // it did grow: the bound, not a flush per draw, held it
+  EXPECT_EQ(f.Raw(1, 1), 0xFF00FF00u);
 }
 
 }  // namespace
