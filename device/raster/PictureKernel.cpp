@@ -1,4 +1,7 @@
 #include "device/raster/PictureKernel.h"
+
+#include <type_traits>
+
 #include "device/raster/SpanStepper.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -29,9 +32,9 @@ inline __m256i AlphaOf(Split c) {
   return _mm256_shuffle_epi8(c.odd, pattern);
 }
 
-// ColumnBlend with the row's weights already interleaved.
-inline __m256i Column(__m256i h0, __m256i h1, __m256i wLo, __m256i wHi) {
-  const __m256i round = _mm256_set1_epi32(16384);
+// ColumnBlend with the row's weights already interleaved (round: 16384 in every 32-bit lane, kept
+// in a register by the caller).
+inline __m256i Column(__m256i h0, __m256i h1, __m256i wLo, __m256i wHi, __m256i round) {
   __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(h0, h1), wLo);
   __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(h0, h1), wHi);
   lo = _mm256_srli_epi32(_mm256_add_epi32(lo, round), 15);
@@ -96,7 +99,7 @@ template <Mix B, Stage S, bool Narrow, bool Upright>
 void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
   const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i laneI = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i m16 = Opaque(_mm256_set1_epi32(0x00FF00FF)), one = _mm256_set1_epi32(1);
+  const __m256i m16 = Opaque(_mm256_set1_epi32(0x00FF00FF));
   const __m256i notRun = Opaque(_mm256_set1_epi32(~7));
   const SamplerConsts sampler(st.sampler);
   const Plane8 pu(s.u), pv(s.v), cb(s.channel[0]), cg(s.channel[1]), cr(s.channel[2]), ca(s.channel[3]);
@@ -111,7 +114,14 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const __m256i colourOdd = _mm256_or_si256(_mm256_srli_epi16(colour, 8), noDiffuse.odd);
   const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
   const __m256i dstOr = _mm256_set1_epi32(st.target.format == Format::X8R8G8B8 ? int32_t(0xFF000000u) : 0);
-  const __m256i w256 = Opaque(_mm256_set1_epi16(256));
+  const __m256i w256 = Opaque(_mm256_set1_epi16(256)), round = Opaque(_mm256_set1_epi32(16384));
+  // Filtered odd halves take alpha 255 from formats without it, and 255 where the operands lack the texture.
+  const __m256i oddOr = _mm256_or_si256(alphaOr, noTexture.odd);
+  const __m256 eight = _mm256_set1_ps(8.0f);
+  // Lane 0's texel column, as the sampler addresses it.
+  const int32_t widthI = st.sampler.width, widthMask = widthI - 1;
+  const bool clampU = sampler.u.clamp, moduloU = sampler.u.modulo;
+  auto AddressOf = [&](int32_t i) { return clampU ? i : moduloU ? Address(i, widthI, false) : i & widthMask; };
 
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
   SpanStepper spans(s, yStart);
@@ -127,9 +137,9 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     }
     const __m256 uy = _mm256_mul_ps(pu.dy, fy);  // the last term of u, the same for the whole row
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
-    for (int32_t x = xa; x <= xb; x += 8) {
-      const int n = xb - x + 1 < 8 ? xb - x + 1 : 8;
-      const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x - s.refX)), lane);
+    // Eight pixels from x (fx: x - refX + lane), or the n < 8 of the row's last step.
+    auto step = [&](auto full, int32_t x, __m256 fx, int n) __attribute__((always_inline)) {
+      if constexpr (decltype(full)::value) n = 8;
       const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
 
       __m256i rowsApart = _mm256_setzero_si256();
@@ -143,16 +153,15 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), _mm256_set1_ps(0.5f)));
       __m256 fu = _mm256_floor_ps(su);
       __m256i i0 = _mm256_cvttps_epi32(fu);
-      __m256i ia = sampler.u.Address(i0), ib = sampler.u.Address(_mm256_add_epi32(i0, one));
-      const int32_t ia0 = _mm256_cvtsi256_si32(ia);
-      __m256i rel = _mm256_sub_epi32(ia, _mm256_broadcastd_epi32(_mm256_castsi256_si128(ia)));
-      // Every lane's texel pair sits side by side (no wrap or clamp seam: ib - ia - 1 is 0, else
-      // negative) within the eight texels from lane 0's (0 <= rel <= 7), the run plus the texel
-      // after it lies inside the texture row, and all lanes read the same two texel rows (rows
-      // apart differ by a multiple of the pitch, more than 7).
-      __m256i outside =
-          _mm256_or_si256(_mm256_or_si256(rel, _mm256_sub_epi32(ib, _mm256_add_epi32(ia, one))), rowsApart);
-      if (ia0 + 8 < sampler.widthI && _mm256_testz_si256(outside, notRun)) {
+      const int32_t i00 = _mm256_cvtsi256_si32(i0), ia0 = AddressOf(i00);
+      __m256i rel = _mm256_sub_epi32(i0, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i0)));
+      // Every lane's texel index lies in the eight from lane 0's (0 <= rel <= 7), lane 0's
+      // addressed index starts a run that, with the texel after it, lies inside the texture row
+      // (clamped, lane 0's own index must be): so every lane's pair is the run's texels rel and
+      // rel + 1, with no wrap or clamp seam between them. And all lanes read the same two texel
+      // rows (rows apart differ by a multiple of the pitch, more than 7).
+      if (ia0 >= 0 && ia0 + 8 < sampler.widthI && 
+          _mm256_testz_si256(_mm256_or_si256(rel, rowsApart), notRun)) {
         __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
         __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
         auto run = [&](const int* p) {
@@ -164,17 +173,20 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         const int* rowB = sampler.texels + _mm256_cvtsi256_si32(rows.rb);
         __m256i t00 = run(rowA + ia0), t10 = run(rowA + ia0 + 1), t01 = run(rowB + ia0), t11 = run(rowB + ia0 + 1);
         __m256i even = Column(RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb),
-                              RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb), wLo, wHi);
+                              RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb), wLo, wHi,
+                              round);
         __m256i odd = Column(RowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb),
-                             RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi);
-        tex = {even, _mm256_or_si256(odd, alphaOr)};
+                             RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi,
+                             round);
+        tex = {even, _mm256_or_si256(odd, S == Stage::Product ? oddOr : alphaOr)};
       } else {
         tex = SplitOf(SampleBilinear8(sampler, u, rows));
+        if constexpr (S == Stage::Product) tex.odd = _mm256_or_si256(tex.odd, noTexture.odd);
       }
 
       Split c = tex;
       if constexpr (S == Stage::Product) {
-        Split texOr = {_mm256_or_si256(tex.even, noTexture.even), _mm256_or_si256(tex.odd, noTexture.odd)};
+        Split texOr = {_mm256_or_si256(tex.even, noTexture.even), tex.odd};
         if (constColour) {
           c = Mul255Split(texOr, colourEven, colourOdd);
         } else {
@@ -187,7 +199,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         }
       }
 
-      const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI);
+      // The lanes of a row's last, partial step.
+      auto valid = [&] { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI); };
       if constexpr (Narrow) {
         uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
         // A full step replaces all eight pixels: an unblended one need not read them.
@@ -196,8 +209,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         if (n == 8)
           Store16(cp, codes);
         else
-          Store16(cp, n, stored, codes, valid);
-        continue;
+          Store16(cp, n, stored, codes, valid());
+        return;
       }
       int* cp = reinterpret_cast<int*>(row) + x;
       __m256i out;
@@ -205,14 +218,19 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         out = Joined(c);
       } else {
         __m256i dst =
-            n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp)) : _mm256_maskload_epi32(cp, valid);
+            n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp)) : _mm256_maskload_epi32(cp, valid());
         out = Blended<B>(c, _mm256_or_si256(dst, dstOr));
       }
       if (n == 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), out);
       else
-        _mm256_maskstore_epi32(cp, valid, out);
-    }
+        _mm256_maskstore_epi32(cp, valid(), out);
+    };
+    // fx stepped: whole numbers far below 2^24, so every sum is exact.
+    __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(xa - s.refX)), lane);
+    int32_t x = xa;
+    for (; x + 7 <= xb; x += 8, fx = _mm256_add_ps(fx, eight)) step(std::true_type{}, x, fx, 8);
+    if (x <= xb) step(std::false_type{}, x, fx, xb - x + 1);
   }
 }
 
