@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <type_traits>
+
 #include "device/raster/Avx2Lanes.h"
 #include "device/raster/PictureKernel.h"
 #include "device/raster/PixelPipeline.h"
@@ -63,22 +65,58 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   const __m256i dstOr =
       _mm256_set1_epi32(st.target.format == Format::X8R8G8B8 ? int32_t(0xFF000000u) : 0);  // X reads alpha 1
 
+  const __m256 eight = _mm256_set1_ps(8.0f);
+  const __m256d eightD = _mm256_set1_pd(8.0);
+  constexpr bool depth = O == Out::D16 || O == Out::D24;
+
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
   SpanStepper spans(s, yStart);
   for (int32_t y = yStart; y <= yEnd; ++y, spans.Next()) {
     int32_t xa, xb;
     if (!spans.Span(xa, xb)) continue;
     const __m256 fy = _mm256_set1_ps(float(y - s.refY));
-    const __m256d fyd = _mm256_set1_pd(double(y - s.refY));
+    // Depth's dy * y, once for the row.
+    const __m256d zy = _mm256_mul_pd(zdy, _mm256_set1_pd(double(y - s.refY)));
     BilinearRows rows{};
     if (rowV) rows = RowsOf(sampler, pv.At(_mm256_set1_ps(float(xa - s.refX)), fy));
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
-    uint8_t* depthRow =
-        O == Out::D16 || O == Out::D24 ? st.target.depth + size_t(y) * size_t(st.target.depthPitch) : nullptr;
-    for (int32_t x = xa; x <= xb; x += 8) {
-      const int n = xb - x + 1 < 8 ? xb - x + 1 : 8;
-      const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI);
-      const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x - s.refX)), lane);
+    uint8_t* depthRow = depth ? st.target.depth + size_t(y) * size_t(st.target.depthPitch) : nullptr;
+    // Eight pixels from x (fx: x - refX + lane; fxLo, fxHi the same in doubles), or the n < 8 of
+    // the row's last step.
+    auto step = [&](auto full, int32_t x, __m256 fx, __m256d fxLo, __m256d fxHi, int n) __attribute__((always_inline)) {
+      constexpr bool Full = decltype(full)::value;
+      if constexpr (Full) n = 8;
+      const __m256i valid = Full ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI);
+      __m256i pass = valid;
+
+      // Depth test and write; without an alpha test it comes first, and a step whose pixels are
+      // all hidden is done.
+      auto depthTest = [&]() __attribute__((always_inline)) {
+        auto code = [&](__m256d fxd) {
+          __m256d z = _mm256_add_pd(_mm256_add_pd(za, _mm256_mul_pd(zdx, fxd)), zy);
+          z = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+          return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(z, maxCode), _mm256_set1_pd(0.5)));
+        };
+        __m256i codes = _mm256_set_m128i(code(fxHi), code(fxLo));
+        if constexpr (O == Out::D24) {
+          int* zp = reinterpret_cast<int*>(depthRow) + x;
+          __m256i stored =
+              Full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zp)) : _mm256_maskload_epi32(zp, valid);
+          pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
+          if (depthWrite) _mm256_maskstore_epi32(zp, pass, codes);
+        } else {
+          uint16_t* zp = reinterpret_cast<uint16_t*>(depthRow) + x;
+          __m256i stored = Load16(zp, n);
+          pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
+          if (depthWrite) Store16(zp, n, stored, codes, pass);
+        }
+      };
+      if constexpr (depth)
+        if (!alphaTest) {
+          depthTest();
+          if (_mm256_testz_si256(pass, pass)) return;
+        }
+
       __m256 w = _mm256_set1_ps(1.0f);
       if (persp) w = _mm256_div_ps(_mm256_set1_ps(1.0f), q.At(fx, fy));
       auto attribute = [&](const Plane8& p) {
@@ -88,9 +126,10 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
 
       __m256i diffuse = colour;
       if (!constColour)
-        diffuse = _mm256_or_si256(_mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cg)), 8)),
-                                  _mm256_or_si256(_mm256_slli_epi32(ToByte8(attribute(cr)), 16),
-                                                  _mm256_slli_epi32(ToByte8(attribute(ca)), 24)));
+        diffuse = _mm256_or_si256(
+            _mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cg)), 8)),
+            _mm256_or_si256(_mm256_slli_epi32(ToByte8(attribute(cr)), 16),
+                            _mm256_slli_epi32(ToByte8(attribute(ca)), 24)));
 
       __m256i texel = _mm256_set1_epi32(-1);
       if constexpr (T != Tex::None) {
@@ -125,34 +164,13 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         c = _mm256_or_si256(_mm256_and_si256(fogged, rgbMask), _mm256_and_si256(c, alphaMask));
       }
 
-      __m256i pass = valid;
-      if (alphaTest) pass = _mm256_and_si256(pass, Compare8(st.alphaFunc, _mm256_srli_epi32(c, 24), alphaRef));
-
-      if constexpr (O == Out::D16 || O == Out::D24) {
-        const __m256d fx0 = _mm256_set1_pd(double(x - s.refX));
-        auto code = [&](__m256d offsets) {
-          __m256d z = _mm256_add_pd(_mm256_add_pd(za, _mm256_mul_pd(zdx, _mm256_add_pd(fx0, offsets))),
-                                    _mm256_mul_pd(zdy, fyd));
-          z = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
-          return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(z, maxCode), _mm256_set1_pd(0.5)));
-        };
-        __m256i codes = _mm256_set_m128i(code(laneHi), code(laneLo));
-        if constexpr (O == Out::D24) {
-          int* zp = reinterpret_cast<int*>(depthRow) + x;
-          __m256i stored =
-              n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zp)) : _mm256_maskload_epi32(zp, valid);
-          pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
-          if (depthWrite) _mm256_maskstore_epi32(zp, pass, codes);
-        } else {
-          uint16_t* zp = reinterpret_cast<uint16_t*>(depthRow) + x;
-          __m256i stored = Load16(zp, n);
-          pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
-          if (depthWrite) Store16(zp, n, stored, codes, pass);
-        }
+      if (alphaTest) {
+        pass = _mm256_and_si256(pass, Compare8(st.alphaFunc, _mm256_srli_epi32(c, 24), alphaRef));
+        if constexpr (depth) depthTest();
       }
 
       int passBits = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
-      if (passBits == 0) continue;
+      if (passBits == 0) return;
       if constexpr (Narrow) {
         uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
         // Every lane passing: nothing of the old pixels is kept, and unblended they are not read.
@@ -163,7 +181,7 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
           Store16(cp, packing.Narrow(out));
         else
           Store16(cp, n, stored, packing.Narrow(out), pass);
-        continue;
+        return;
       }
       int* cp = reinterpret_cast<int*>(row) + x;
       if constexpr (B == Mix::Off) {
@@ -173,14 +191,24 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
           _mm256_maskstore_epi32(cp, pass, c);
       } else {
         __m256i dst =
-            n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp)) : _mm256_maskload_epi32(cp, valid);
+            Full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp)) : _mm256_maskload_epi32(cp, valid);
         __m256i out = Mixed<B>(st, c, _mm256_or_si256(dst, dstOr));
         if (passBits == 0xFF)
           _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), out);
         else
           _mm256_maskstore_epi32(cp, pass, out);
       }
+    };
+    // The offsets stepped: whole numbers far below 2^24, so every sum is exact.
+    __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(xa - s.refX)), lane);
+    __m256d fxLo = _mm256_add_pd(_mm256_set1_pd(double(xa - s.refX)), laneLo);
+    __m256d fxHi = _mm256_add_pd(_mm256_set1_pd(double(xa - s.refX)), laneHi);
+    int32_t x = xa;
+    for (; x + 7 <= xb; x += 8) {
+      step(std::true_type{}, x, fx, fxLo, fxHi, 8);
+      fx = _mm256_add_ps(fx, eight), fxLo = _mm256_add_pd(fxLo, eightD), fxHi = _mm256_add_pd(fxHi, eightD);
     }
+    if (x <= xb) step(std::false_type{}, x, fx, fxLo, fxHi, xb - x + 1);
   }
 }
 
