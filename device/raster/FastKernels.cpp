@@ -17,7 +17,27 @@ namespace vt::raster {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 
-bool HasVectorKernels() { return __builtin_cpu_supports("avx2"); }
+bool Supports(KernelFamily family) {
+  switch (family) {
+    case KernelFamily::Scalar:
+      return true;
+    case KernelFamily::Avx2:
+      return __builtin_cpu_supports("avx2");
+    case KernelFamily::Avx512:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+  }
+  return false;
+}
+
+KernelFamily BestKernelFamily() {
+  static const KernelFamily best = Supports(KernelFamily::Avx512) ? KernelFamily::Avx512
+                                   : Supports(KernelFamily::Avx2) ? KernelFamily::Avx2
+                                                                  : KernelFamily::Scalar;
+  return best;
+}
+
+bool HasVectorKernels() { return Supports(KernelFamily::Avx2); }
 
 // clang takes the target through an attribute on every function in the range.
 #if defined(__clang__)
@@ -212,6 +232,12 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   }
 }
 
+// Pictures on 32-bit targets sixteen pixels a step; the AVX2 loop for what that loop does not take.
+template <Mix B>
+void Picture512(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
+  if (!avx512::DrawPicture<B>(st, s, first, last)) TriangleAvx2<Tex::Bilinear, B, Out::NoDepth, false>(st, s, first, last);
+}
+
 template <Tex T, Mix B, bool Narrow>
 TriangleKernel ByOutput(Out o) {
   switch (o) {
@@ -251,11 +277,28 @@ TriangleKernel ByMix(Mix m, Out o, bool narrow) {
 
 }  // namespace
 
-TriangleKernel SelectKernel(const DrawState& st) {
+TriangleKernel SelectKernel(const DrawState& st) { return SelectKernel(st, BestKernelFamily()); }
+
+TriangleKernel SelectKernel(const DrawState& st, KernelFamily family) {
+  if (family == KernelFamily::Scalar) return nullptr;
   Tex t = !st.textured ? Tex::None : st.sampler.bilinear ? Tex::Bilinear : Tex::Point;
   Mix m = MixOf(st);
   Out o = !st.depthTest ? Out::NoDepth : st.target.depthFormat == Format::D16 ? Out::D16 : Out::D24;
   bool narrow = !(st.target.format == Format::A8R8G8B8 || st.target.format == Format::X8R8G8B8);
+  if (family == KernelFamily::Avx512 && t == Tex::Bilinear && o == Out::NoDepth && !narrow) switch (m) {
+      case Mix::Off:
+        return Picture512<Mix::Off>;
+      case Mix::Lerp:
+        return Picture512<Mix::Lerp>;
+      case Mix::Add:
+        return Picture512<Mix::Add>;
+      case Mix::AddSrcAlpha:
+        return Picture512<Mix::AddSrcAlpha>;
+      case Mix::AddSrcColor:
+        return Picture512<Mix::AddSrcColor>;
+      case Mix::Generic:
+        break;
+    }
   switch (t) {
     case Tex::None:
       return ByMix<Tex::None>(m, o, narrow);
@@ -275,8 +318,11 @@ TriangleKernel SelectKernel(const DrawState& st) {
 
 #else
 
+bool Supports(KernelFamily family) { return family == KernelFamily::Scalar; }
+KernelFamily BestKernelFamily() { return KernelFamily::Scalar; }
 bool HasVectorKernels() { return false; }
 TriangleKernel SelectKernel(const DrawState&) { return nullptr; }
+TriangleKernel SelectKernel(const DrawState&, KernelFamily) { return nullptr; }
 
 #endif
 

@@ -79,7 +79,7 @@ int HardwareThreads() {
 
 struct FastRasterizer::Impl {
   int threads = 1;
-  bool vector = HasVectorKernels();
+  KernelFamily family = BestKernelFamily();
   WorkSplit split = WorkSplit::Claimed;
 
   enum class Kind : uint8_t { Triangles, Lines, Points, Fill };
@@ -196,7 +196,7 @@ struct FastRasterizer::Impl {
   void QueueTriangles(const DrawState& st, const TLVertex* v, uint32_t n) {
     if (n == 0) return;
     Op op{Kind::Triangles, AddState(st), AddVertices(v, size_t(n) * 3), n, uint32_t(chunks.size()), 0,
-          vector ? SelectKernel(st) : TriangleScalar, nullptr};
+          family != KernelFamily::Scalar ? SelectKernel(st, family) : TriangleScalar, nullptr};
     uint32_t need = slots + (n + kSetupChunk - 1) / kSetupChunk * kSetupChunk;
     if (setups.size() < need) {
       setups.resize(need);
@@ -212,7 +212,7 @@ struct FastRasterizer::Impl {
 
   void QueueOther(Kind kind, const DrawState& st, const TLVertex* v, uint32_t n, uint32_t perPrimitive) {
     if (n == 0) return;
-    LineKernel lines = kind == Kind::Lines && vector ? SelectLineKernel(st) : nullptr;
+    LineKernel lines = kind == Kind::Lines && family != KernelFamily::Scalar ? SelectLineKernel(st) : nullptr;
     Op op{kind, AddState(st), AddVertices(v, size_t(n) * perPrimitive), n, 0, 0, nullptr, lines};
     if (kind == Kind::Lines) {
       // A band looks only at the runs of lines that may reach it (a line's rows lie within a
@@ -401,7 +401,11 @@ void FastRasterizer::SetThreads(int threads) {
 
 int FastRasterizer::Threads() const { return impl_->threads; }
 
-void FastRasterizer::SetVector(bool on) { impl_->vector = on && HasVectorKernels(); }
+void FastRasterizer::SetVector(bool on) { impl_->family = on ? BestKernelFamily() : KernelFamily::Scalar; }
+
+void FastRasterizer::SetKernelFamily(KernelFamily family) {
+  impl_->family = Supports(family) ? family : BestKernelFamily();
+}
 
 void FastRasterizer::SetWorkSplit(WorkSplit split) { impl_->split = split; }
 

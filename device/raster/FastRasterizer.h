@@ -12,6 +12,7 @@
 
 #include "device/TLVertex.h"
 #include "device/raster/DrawState.h"
+#include "device/raster/FastKernels.h"
 
 namespace vt::raster {
 
@@ -37,8 +38,11 @@ class FastRasterizer {
   // 1..kMaxThreads (clamped); the extra threads start here, never during a draw.
   void SetThreads(int threads);
   int Threads() const;
-  // Off: the scalar pipeline on the same spans (also what CPUs without AVX2 get).
+  // Off: the scalar pipeline on the same spans (also what CPUs without AVX2 get); on: the widest
+  // vector kernels the CPU runs.
   void SetVector(bool on);
+  // One family of inner loops (one the CPU does not run: the widest it does).
+  void SetKernelFamily(KernelFamily family);
   void SetWorkSplit(WorkSplit split);
   // Queue a draw (states and vertices are copied). Draws that read what an earlier queued draw
   // writes (a target sampled as a texture) need a Finish() in between.

@@ -38,4 +38,27 @@ bool DrawPicture(const DrawState& state, const TriangleSetup& setup, int32_t fir
 #pragma GCC pop_options
 #endif
 
+// The declaration carries the target of its definition, as GCC requires.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#endif
+
+namespace vt::raster::avx512 {
+
+// The same loop sixteen pixels at a time for 32-bit targets (AVX-512 F, BW and VL); false, drawing
+// nothing, where DrawPicture would be false or the target has 16-bit pixels.
+template <avx2::Mix B>
+bool DrawPicture(const DrawState& state, const TriangleSetup& setup, int32_t first, int32_t last);
+
+}  // namespace vt::raster::avx512
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
 #endif

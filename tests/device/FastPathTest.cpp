@@ -1,8 +1,9 @@
 // The fast path must draw exactly what the reference rasteriser draws: random triangles under
 // random state combinations (some mapping texels to pixels at one or more to one, some draws
 // of hundreds of triangles, beyond one set-up chunk), compared pixel for pixel (colour and
-// depth) across the reference, the vector kernels and the scalar fallback on 1, 2, 3 and 8
-// threads, each way of sharing the work; where every thread is dealt a share, each one drew.
+// depth) across the reference, each family of vector kernels the CPU runs (AVX-512, AVX2) and the
+// scalar fallback on 1, 2, 3 and 8 threads, each way of sharing the work; where every thread is
+// dealt a share, each one drew.
 // Lines, points and clears are queued in order with the triangles and drawn band by band too.
 // A second scene draws only upright pictures in the states of the show's layers, which have a
 // loop of their own.
@@ -11,7 +12,10 @@
 #include <cmath>
 #include <random>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "device/raster/FastKernels.h"
 #include "device/raster/FastRasterizer.h"
 #include "tests/device/DeviceFixture.h"
 
@@ -21,7 +25,7 @@ namespace {
 struct Variant {
   RasterPath path;
   int threads;
-  bool vector;
+  raster::KernelFamily family;
   raster::WorkSplit split = raster::WorkSplit::Claimed;
 };
 
@@ -42,7 +46,7 @@ enum class Scene { Mixed, Pictures };
 std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t seed, Scene scene = Scene::Mixed) {
   const uint32_t W = 280, H = 240;
   test::DeviceFixture f(W, H, sc.target, sc.depth, variant.path, variant.threads);
-  f.Software()->SetVectorKernels(variant.vector);
+  f.Software()->FastPath().SetKernelFamily(variant.family);
   f.Software()->FastPath().SetWorkSplit(variant.split);
   std::mt19937 rng(seed);
   auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
@@ -219,30 +223,31 @@ void ExpectEveryVariantMatches(Scene scene) {
       {Format::A1R5G5B5, Format::D24S8, Format::A1R5G5B5, 32, 8},
       {Format::X1R5G5B5, Format::D16, Format::A8R8G8B8, 64, 16},
   };
+  using raster::KernelFamily;
   using raster::WorkSplit;
-  const Variant variants[] = {
-      {RasterPath::Fast, 1, true},
-      {RasterPath::Fast, 2, true},
-      {RasterPath::Fast, 3, true, WorkSplit::Dealt},
-      {RasterPath::Fast, 8, true},
-      {RasterPath::Fast, 8, true, WorkSplit::Dealt},
-      {RasterPath::Fast, 1, false},
-      {RasterPath::Fast, 2, false, WorkSplit::Dealt},
-      {RasterPath::Fast, 3, false},
-  };
+  std::vector<Variant> variants;
+  for (KernelFamily family : {KernelFamily::Avx512, KernelFamily::Avx2})
+    if (raster::Supports(family))
+      for (auto [threads, split] : {std::pair{1, WorkSplit::Claimed}, std::pair{2, WorkSplit::Claimed},
+                                    std::pair{3, WorkSplit::Dealt}, std::pair{8, WorkSplit::Claimed},
+                                    std::pair{8, WorkSplit::Dealt}})
+        variants.push_back({RasterPath::Fast, threads, family, split});
+  for (auto [threads, split] :
+       {std::pair{1, WorkSplit::Claimed}, std::pair{2, WorkSplit::Dealt}, std::pair{3, WorkSplit::Claimed}})
+    variants.push_back({RasterPath::Fast, threads, KernelFamily::Scalar, split});
   int index = 0;
   for (const Scenario& sc : scenarios) {
     for (uint32_t seed = 1; seed <= 3; ++seed) {
       std::vector<uint8_t> reference =
-          Render(sc, {RasterPath::Reference, 1, false}, seed * 7919 + uint32_t(index), scene);
+          Render(sc, {RasterPath::Reference, 1, KernelFamily::Scalar}, seed * 7919 + uint32_t(index), scene);
       for (const Variant& v : variants) {
         std::vector<uint8_t> fast = Render(sc, v, seed * 7919 + uint32_t(index), scene);
         ASSERT_EQ(fast.size(), reference.size());
         size_t mismatches = 0, first = 0;
         for (size_t i = 0; i < fast.size(); ++i)
           if (fast[i] != reference[i] && mismatches++ == 0) first = i;
-        EXPECT_EQ(mismatches, 0u) << "scenario " << index << " seed " << seed << " threads " << v.threads << " vector "
-                                  << v.vector << " split " << int(v.split) << " first byte " << first;
+        EXPECT_EQ(mismatches, 0u) << "scenario " << index << " seed " << seed << " threads " << v.threads << " family "
+                                  << int(v.family) << " split " << int(v.split) << " first byte " << first;
       }
     }
     ++index;

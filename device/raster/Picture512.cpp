@@ -1,0 +1,308 @@
+// The picture loop sixteen pixels at a time in AVX-512 (F, BW, VL) for 32-bit targets: the AVX2
+// loop's arithmetic on twice the lanes, so pixels are identical, with mask registers for the
+// row's last step and the run check. Every 128-bit lane holds what the AVX2 loop's does (the
+// unpacks and packs stay within them), and the AVX2 sampler serves the steps off the fast path,
+// eight lanes at a time. Only called after the run-time check.
+// GCC: AVX-512 brings fused multiply-adds, and C++ lets GCC fuse a product and a sum by default,
+// which rounds once where the scalar pipeline rounds twice: fusing is off for the whole file
+// (headers included). And GCC 12's AVX-512 intrinsics pass an undefined vector as the unused
+// merge source and warn about it where they are inlined: that warning is off too.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("fp-contract=off")
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "device/raster/PictureKernel.h"
+
+#include <type_traits>
+
+#include "device/raster/SpanStepper.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#endif
+
+namespace vt::raster::avx512 {
+
+namespace {
+
+using avx2::Mix;
+
+// A constant the compiler may not look into (see avx2::Opaque).
+inline __m512i Opaque(__m512i v) {
+  __asm__("" : "+v"(v));
+  return v;
+}
+
+struct Split {
+  __m512i even, odd;
+};
+inline Split SplitOf(__m512i c) {
+  return {_mm512_and_si512(c, _mm512_set1_epi32(0x00FF00FF)), _mm512_srli_epi16(c, 8)};
+}
+inline __m512i Joined(Split c) { return _mm512_or_si512(c.even, _mm512_slli_epi16(c.odd, 8)); }
+
+inline __m512i Mul255Lanes(__m512i a, __m512i b) {  // round(a * b / 255), 16-bit lanes of 0..255
+  return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(a, b), _mm512_set1_epi16(128)),
+                            _mm512_set1_epi16(257));
+}
+inline Split Mul255Split(Split a, __m512i even, __m512i odd) {
+  return {Mul255Lanes(a.even, even), Mul255Lanes(a.odd, odd)};
+}
+// Alpha (the high half of `odd`) in both halves.
+inline __m512i AlphaOf(Split c) {
+  const __m512i pattern = _mm512_broadcast_i32x4(_mm_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15));
+  return _mm512_shuffle_epi8(c.odd, pattern);
+}
+
+template <Mix B>
+[[gnu::always_inline]] inline __m512i Blended(Split c, __m512i d) {
+  if constexpr (B == Mix::Off) {
+    return Joined(c);
+  } else if constexpr (B == Mix::Add) {
+    return _mm512_adds_epu8(Joined(c), d);
+  } else if constexpr (B == Mix::AddSrcAlpha) {
+    __m512i a = AlphaOf(c);
+    return _mm512_adds_epu8(Joined(Mul255Split(c, a, a)), d);
+  } else if constexpr (B == Mix::AddSrcColor) {
+    return _mm512_adds_epu8(Joined(Mul255Split(c, c.even, c.odd)), d);
+  } else {  // Lerp
+    __m512i a = AlphaOf(c), inv = _mm512_xor_si512(a, _mm512_set1_epi16(255));
+    return _mm512_adds_epu8(Joined(Mul255Split(c, a, a)), Joined(Mul255Split(SplitOf(d), inv, inv)));
+  }
+}
+
+struct Plane16 {
+  __m512 a, dx, dy;
+  explicit Plane16(const Plane& p) : a(_mm512_set1_ps(p.a)), dx(_mm512_set1_ps(p.dx)), dy(_mm512_set1_ps(p.dy)) {}
+  __m512 At(__m512 x, __m512 y) const {
+    return _mm512_add_ps(_mm512_add_ps(a, _mm512_mul_ps(dx, x)), _mm512_mul_ps(dy, y));
+  }
+};
+
+inline __m512i ToByte16(__m512 v) {
+  v = _mm512_max_ps(v, _mm512_setzero_ps());
+  v = _mm512_min_ps(v, _mm512_set1_ps(255.0f));
+  return _mm512_cvtps_epi32(v);
+}
+inline __m512 ClampCoord16(__m512 s) {
+  s = _mm512_max_ps(s, _mm512_set1_ps(-kCoordLimit));
+  return _mm512_min_ps(s, _mm512_set1_ps(kCoordLimit));
+}
+inline __m512 Floor16(__m512 s) { return _mm512_roundscale_ps(s, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+
+inline __m512i Halves(__m256i lo, __m256i hi) { return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1); }
+inline __m256i Low(__m512i v) { return _mm512_castsi512_si256(v); }
+inline __m256i High(__m512i v) { return _mm512_extracti64x4_epi64(v, 1); }
+inline __m256 Low(__m512 v) { return _mm512_castps512_ps256(v); }
+inline __m256 High(__m512 v) { return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)); }
+
+inline __m512i RowBlend(__m512i a, __m512i b, __m512i wa, __m512i wb) {
+  return _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(a, wa), _mm512_mullo_epi16(b, wb)), 1);
+}
+inline __m512i Column(__m512i h0, __m512i h1, __m512i wLo, __m512i wHi, __m512i round) {
+  __m512i lo = _mm512_madd_epi16(_mm512_unpacklo_epi16(h0, h1), wLo);
+  __m512i hi = _mm512_madd_epi16(_mm512_unpackhi_epi16(h0, h1), wHi);
+  lo = _mm512_srli_epi32(_mm512_add_epi32(lo, round), 15);
+  hi = _mm512_srli_epi32(_mm512_add_epi32(hi, round), 15);
+  return _mm512_packs_epi32(lo, hi);
+}
+
+// The ARGB bytes whose operand pair does not hold `o`: 255 there (as in the AVX2 loop).
+uint32_t OneWhere(const DrawState& st, Operand o) {
+  uint32_t colour = st.colourA == o || st.colourB == o ? 0 : 0x00FFFFFFu;
+  return colour | (st.alphaA == o || st.alphaB == o ? 0 : 0xFF000000u);
+}
+bool IsProduct(Operand a, Operand b) {
+  auto texture = [](Operand x) { return x == Operand::Texture || x == Operand::One; };
+  auto diffuse = [](Operand x) { return x == Operand::Diffuse || x == Operand::One; };
+  return (texture(a) && diffuse(b)) || (diffuse(a) && texture(b));
+}
+bool IsPair(Operand a, Operand b, Operand x, Operand y) { return (a == x && b == y) || (a == y && b == x); }
+
+enum class Stage { Texture, Product };
+
+template <Mix B, Stage S, bool Upright>
+void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
+  const __m512 lane = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i m16 = Opaque(_mm512_set1_epi32(0x00FF00FF));
+  const __m512i notRun = _mm512_set1_epi32(~15);
+  const avx2::SamplerConsts sampler(st.sampler);
+  const Plane16 pu(s.u), pv(s.v), cb(s.channel[0]), cg(s.channel[1]), cr(s.channel[2]), ca(s.channel[3]);
+  // Formats without alpha read alpha 255, and a filtered 255 stays 255: forced after the filter.
+  const __m512i alphaOr = st.sampler.orMask ? _mm512_set1_epi32(0x00FF0000) : _mm512_setzero_si512();
+  const bool constColour = s.constColour;
+  const __m512i colour = _mm512_set1_epi32(int32_t(s.colour));
+  // Lanes whose operands lack the texture or the diffuse colour take 255 (One) in its place.
+  const Split noTexture = SplitOf(_mm512_set1_epi32(int32_t(OneWhere(st, Operand::Texture))));
+  const Split noDiffuse = SplitOf(_mm512_set1_epi32(int32_t(OneWhere(st, Operand::Diffuse))));
+  const __m512i colourEven = _mm512_or_si512(_mm512_and_si512(colour, m16), noDiffuse.even);
+  const __m512i colourOdd = _mm512_or_si512(_mm512_srli_epi16(colour, 8), noDiffuse.odd);
+  const __m512i dstOr = _mm512_set1_epi32(st.target.format == Format::X8R8G8B8 ? int32_t(0xFF000000u) : 0);
+  const __m512i w256 = _mm512_set1_epi16(256), round = Opaque(_mm512_set1_epi32(16384));
+  const __m512i oddOr = _mm512_or_si512(alphaOr, noTexture.odd);
+  const __m512 sixteen = _mm512_set1_ps(16.0f);
+  const __m512 width = _mm512_set1_ps(st.sampler.widthF), height = _mm512_set1_ps(st.sampler.heightF);
+  // Lane 0's texel column (and, turned, row) as the sampler addresses it.
+  const int32_t widthI = st.sampler.width, heightI = st.sampler.height;
+  const bool clampU = sampler.u.clamp, moduloU = sampler.u.modulo;
+  auto AddressOf = [&](int32_t i) { return clampU ? i : moduloU ? Address(i, widthI, false) : i & (widthI - 1); };
+  auto RowOf = [&](int32_t j) { return Address(j, heightI, st.sampler.clampV) * st.sampler.pitch; };
+
+  const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
+  SpanStepper spans(s, yStart);
+  for (int32_t y = yStart; y <= yEnd; ++y, spans.Next()) {
+    int32_t xa, xb;
+    if (!spans.Span(xa, xb)) continue;
+    const __m512 fy = _mm512_set1_ps(float(y - s.refY));
+    avx2::BilinearRows rows8{};
+    __m512i wLo{}, wHi{};
+    if constexpr (Upright) {  // v, so the texel rows and weights, the same along the row
+      rows8 = avx2::RowsOf(sampler, Low(pv.At(_mm512_set1_ps(float(xa - s.refX)), fy)));
+      __m256i w = _mm256_unpacklo_epi16(rows8.wta, rows8.wtb);
+      wLo = wHi = Halves(w, w);
+    }
+    const __m512 uy = _mm512_mul_ps(pu.dy, fy);
+    int* row = reinterpret_cast<int*>(st.target.colour + size_t(y) * size_t(st.target.pitch));
+    // Sixteen pixels from x (fx: x - refX + lane), or the n < 16 of the row's last step.
+    auto step = [&](auto full, int32_t x, __m512 fx, int n) __attribute__((always_inline)) {
+      constexpr bool Full = decltype(full)::value;
+      const __mmask16 valid = Full ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
+      const __m512 u = _mm512_add_ps(_mm512_add_ps(pu.a, _mm512_mul_ps(pu.dx, fx)), uy);
+      __m512 v{};
+      __m512 sv{}, fv{};
+      bool oneRowPair = true;
+      int32_t rowA = 0, rowB = 0;
+      if constexpr (Upright) {
+        rowA = _mm256_cvtsi256_si32(rows8.ra), rowB = _mm256_cvtsi256_si32(rows8.rb);
+      } else {  // each lane's v: the loads below need one pair of texel rows for all lanes
+        v = pv.At(fx, fy);
+        sv = ClampCoord16(_mm512_sub_ps(_mm512_mul_ps(v, height), _mm512_set1_ps(0.5f)));
+        fv = Floor16(sv);
+        __m512i j0 = _mm512_cvttps_epi32(fv);
+        int32_t j00 = _mm_cvtsi128_si32(_mm512_castsi512_si128(j0));
+        oneRowPair = _mm512_cmpneq_epi32_mask(j0, _mm512_set1_epi32(j00)) == 0;
+        rowA = RowOf(j00), rowB = RowOf(j00 + 1);
+      }
+      Split tex;
+      __m512 su = ClampCoord16(_mm512_sub_ps(_mm512_mul_ps(u, width), _mm512_set1_ps(0.5f)));
+      __m512 fu = Floor16(su);
+      __m512i i0 = _mm512_cvttps_epi32(fu);
+      const int32_t i00 = _mm_cvtsi128_si32(_mm512_castsi512_si128(i0)), ia0 = AddressOf(i00);
+      const __m512i rel = _mm512_sub_epi32(i0, _mm512_set1_epi32(i00));
+      // As in the AVX2 loop: every lane's pair is the run's texels rel and rel + 1 (0 <= rel <= 15,
+      // the run and the texel after it inside the texture row), from one pair of texel rows.
+      if (oneRowPair && ia0 >= 0 && ia0 + 16 < widthI && _mm512_test_epi32_mask(rel, notRun) == 0) {
+        __m512i fs = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(su, fu), _mm512_set1_ps(256.0f)));
+        __m512i wsb = _mm512_or_si512(fs, _mm512_slli_epi32(fs, 16)), wsa = _mm512_sub_epi16(w256, wsb);
+        if constexpr (!Upright) {
+          __m512i ft = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(sv, fv), _mm512_set1_ps(256.0f)));
+          __m512i wtb = _mm512_or_si512(ft, _mm512_slli_epi32(ft, 16)), wta = _mm512_sub_epi16(w256, wtb);
+          wLo = _mm512_unpacklo_epi16(wta, wtb), wHi = _mm512_unpackhi_epi16(wta, wtb);
+        }
+        auto run = [&](const int* p) { return _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(p)); };
+        const int* a = sampler.texels + rowA + ia0;
+        const int* b = sampler.texels + rowB + ia0;
+        __m512i t00 = run(a), t10 = run(a + 1), t01 = run(b), t11 = run(b + 1);
+        __m512i even = Column(RowBlend(_mm512_and_si512(t00, m16), _mm512_and_si512(t10, m16), wsa, wsb),
+                              RowBlend(_mm512_and_si512(t01, m16), _mm512_and_si512(t11, m16), wsa, wsb), wLo, wHi,
+                              round);
+        __m512i odd = Column(RowBlend(_mm512_srli_epi16(t00, 8), _mm512_srli_epi16(t10, 8), wsa, wsb),
+                             RowBlend(_mm512_srli_epi16(t01, 8), _mm512_srli_epi16(t11, 8), wsa, wsb), wLo, wHi,
+                             round);
+        tex = {even, _mm512_or_si512(odd, S == Stage::Product ? oddOr : alphaOr)};
+      } else {  // the AVX2 sampler, eight lanes at a time
+        __m256i lo, hi;
+        if constexpr (Upright) {
+          lo = avx2::SampleBilinear8(sampler, Low(u), rows8);
+          hi = avx2::SampleBilinear8(sampler, High(u), rows8);
+        } else {
+          lo = avx2::SampleBilinear8(sampler, Low(u), avx2::RowsOf(sampler, Low(v)));
+          hi = avx2::SampleBilinear8(sampler, High(u), avx2::RowsOf(sampler, High(v)));
+        }
+        tex = SplitOf(Halves(lo, hi));
+        if constexpr (S == Stage::Product) tex.odd = _mm512_or_si512(tex.odd, noTexture.odd);
+      }
+
+      Split c = tex;
+      if constexpr (S == Stage::Product) {
+        Split texOr = {_mm512_or_si512(tex.even, noTexture.even), tex.odd};
+        if (constColour) {
+          c = Mul255Split(texOr, colourEven, colourOdd);
+        } else {
+          __m512i diffuse = _mm512_or_si512(
+              _mm512_or_si512(ToByte16(cb.At(fx, fy)), _mm512_slli_epi32(ToByte16(cg.At(fx, fy)), 8)),
+              _mm512_or_si512(_mm512_slli_epi32(ToByte16(cr.At(fx, fy)), 16),
+                              _mm512_slli_epi32(ToByte16(ca.At(fx, fy)), 24)));
+          Split d = SplitOf(diffuse);
+          c = Mul255Split(texOr, _mm512_or_si512(d.even, noDiffuse.even), _mm512_or_si512(d.odd, noDiffuse.odd));
+        }
+      }
+
+      int* cp = row + x;
+      __m512i out;
+      if constexpr (B == Mix::Off) {
+        out = Joined(c);
+      } else {
+        __m512i dst = Full ? _mm512_loadu_si512(cp) : _mm512_maskz_loadu_epi32(valid, cp);
+        out = Blended<B>(c, _mm512_or_si512(dst, dstOr));
+      }
+      if constexpr (Full)
+        _mm512_storeu_si512(cp, out);
+      else
+        _mm512_mask_storeu_epi32(cp, valid, out);
+    };
+    // fx stepped: whole numbers far below 2^24, so every sum is exact.
+    __m512 fx = _mm512_add_ps(_mm512_set1_ps(float(xa - s.refX)), lane);
+    int32_t x = xa;
+    for (; x + 15 <= xb; x += 16, fx = _mm512_add_ps(fx, sixteen)) step(std::true_type{}, x, fx, 16);
+    if (x <= xb) step(std::false_type{}, x, fx, xb - x + 1);
+  }
+}
+
+}  // namespace
+
+template <Mix B>
+bool DrawPicture(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
+  if (s.perspective || st.fog || st.alphaTest) return false;
+  if (st.target.format != Format::A8R8G8B8 && st.target.format != Format::X8R8G8B8) return false;
+  if (st.sampler.orMask != 0 && st.sampler.orMask != 0xFF000000u) return false;
+  const bool upright = s.v.dx == 0.0f;
+  if (IsPair(st.colourA, st.colourB, Operand::Texture, Operand::One) &&
+      IsPair(st.alphaA, st.alphaB, Operand::Texture, Operand::One)) {
+    if (upright)
+      PictureRows<B, Stage::Texture, true>(st, s, first, last);
+    else
+      PictureRows<B, Stage::Texture, false>(st, s, first, last);
+    return true;
+  }
+  if (IsProduct(st.colourA, st.colourB) && IsProduct(st.alphaA, st.alphaB)) {
+    if (upright)
+      PictureRows<B, Stage::Product, true>(st, s, first, last);
+    else
+      PictureRows<B, Stage::Product, false>(st, s, first, last);
+    return true;
+  }
+  return false;
+}
+
+template bool DrawPicture<Mix::Off>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::Lerp>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::Add>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::AddSrcAlpha>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::AddSrcColor>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+
+}  // namespace vt::raster::avx512
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif
