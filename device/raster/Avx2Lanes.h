@@ -13,12 +13,7 @@
 
 #include "device/raster/PixelPipeline.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "device/raster/BeginAvx2Target.h"
 
 namespace vt::raster::avx2 {
 
@@ -391,6 +386,51 @@ inline __m256i OperandOf(Operand o, __m256i diffuse, __m256i texel) {
   return o == Operand::Diffuse ? diffuse : o == Operand::Texture ? texel : _mm256_set1_epi32(-1);
 }
 
+// Stage 0 for eight pixels: rgb = A x B and alpha = A x B on the draw's operands (One as B leaves
+// A exact), as the scalar Combine.
+struct StageOperands {
+  Operand colourA, colourB, alphaA, alphaB;
+  bool same;  // alpha takes the colour's operands
+  explicit StageOperands(const DrawState& st)
+      : colourA(st.colourA),
+        colourB(st.colourB),
+        alphaA(st.alphaA),
+        alphaB(st.alphaB),
+        same(st.colourA == st.alphaA && st.colourB == st.alphaB) {}
+};
+[[gnu::always_inline]] inline __m256i Stage0(const StageOperands& o, __m256i diffuse, __m256i texel) {
+  __m256i rgb = OperandOf(o.colourA, diffuse, texel);
+  if (o.colourB != Operand::One) rgb = Mul255x4(rgb, OperandOf(o.colourB, diffuse, texel));
+  if (o.same) return rgb;
+  __m256i alpha = OperandOf(o.alphaA, diffuse, texel);
+  if (o.alphaB != Operand::One) alpha = Mul255x4(alpha, OperandOf(o.alphaB, diffuse, texel));
+  return _mm256_or_si256(_mm256_and_si256(rgb, _mm256_set1_epi32(0x00FFFFFF)),
+                         _mm256_and_si256(alpha, _mm256_set1_epi32(int32_t(0xFF000000u))));
+}
+
+// Fog for eight pixels: rgb' = round((f rgb + (255 - f) fog rgb) / 255) with f 0..255 per lane,
+// alpha kept, as the scalar ApplyFog.
+struct FogColour {
+  __m256i lo, hi;  // blue and red, green (and 0) of the fog colour in 16-bit halves
+  explicit FogColour(uint32_t argb)
+      : lo(_mm256_and_si256(_mm256_set1_epi32(int32_t(argb)), _mm256_set1_epi32(0x00FF00FF))),
+        hi(_mm256_and_si256(_mm256_set1_epi32(int32_t(argb >> 8)), _mm256_set1_epi32(0x00FF00FF))) {}
+};
+[[gnu::always_inline]] inline __m256i Fogged(__m256i c, __m256i f, const FogColour& fog) {
+  const __m256i m16 = _mm256_set1_epi32(0x00FF00FF);
+  __m256i fw = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+  __m256i gw = _mm256_sub_epi16(_mm256_set1_epi16(255), fw);
+  auto mix = [&](__m256i ch, __m256i fc) {
+    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(ch, fw), _mm256_mullo_epi16(fc, gw));
+    return Div255Lanes(_mm256_add_epi16(sum, _mm256_set1_epi16(128)));
+  };
+  __m256i lo = mix(_mm256_and_si256(c, m16), fog.lo);
+  __m256i hi = mix(_mm256_and_si256(_mm256_srli_epi32(c, 8), m16), fog.hi);
+  __m256i fogged = _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
+  return _mm256_or_si256(_mm256_and_si256(fogged, _mm256_set1_epi32(0x00FFFFFF)),
+                         _mm256_and_si256(c, _mm256_set1_epi32(int32_t(0xFF000000u))));
+}
+
 // The blend of source c over destination d (ARGB).
 template <Mix B>
 [[gnu::always_inline]] inline __m256i Mixed(const DrawState& st, __m256i c, __m256i d) {
@@ -410,10 +450,6 @@ template <Mix B>
 
 }  // namespace vt::raster::avx2
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "device/raster/EndTarget.h"
 
 #endif

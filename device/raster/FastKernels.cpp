@@ -39,13 +39,7 @@ KernelFamily BestKernelFamily() {
 
 bool HasVectorKernels() { return Supports(KernelFamily::Avx2); }
 
-// clang takes the target through an attribute on every function in the range.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "device/raster/BeginAvx2Target.h"
 
 namespace {
 
@@ -61,8 +55,6 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256d laneLo = _mm256_setr_pd(0, 1, 2, 3), laneHi = _mm256_setr_pd(4, 5, 6, 7);
   const __m256i laneI = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF), alphaMask = _mm256_set1_epi32(int32_t(0xFF000000u));
-  const __m256i m16 = _mm256_set1_epi32(0x00FF00FF);
   const bool persp = s.perspective, constColour = s.constColour, fogOn = st.fog, constFog = s.constFog;
   const Plane8 q(s.q), cb(s.channel[0]), cg(s.channel[1]), cr(s.channel[2]), ca(s.channel[3]), fp(s.fogPlane);
   const Plane8 pu(s.u), pv(s.v);
@@ -71,10 +63,8 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   const bool rowV = T == Tex::Bilinear && !persp && s.v.dx == 0.0f;
   const __m256i colour = _mm256_set1_epi32(int32_t(s.colour)), fog8 = _mm256_set1_epi32(int32_t(s.fog));
   const SamplerConsts sampler(st.sampler);
-  const Operand oca = st.colourA, ocb = st.colourB, oaa = st.alphaA, oab = st.alphaB;
-  const bool sameOperands = oca == oaa && ocb == oab;
-  const __m256i fogLo = _mm256_and_si256(_mm256_set1_epi32(int32_t(st.fogColour)), m16);
-  const __m256i fogHi = _mm256_and_si256(_mm256_set1_epi32(int32_t(st.fogColour >> 8)), m16);
+  const StageOperands operands(st);
+  const FogColour fogColour(st.fogColour);
   const bool alphaTest = st.alphaTest;
   const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
   const __m256i alphaRef = _mm256_set1_epi32(int32_t(st.alphaRef));
@@ -160,29 +150,8 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
           texel = SampleBilinear8(sampler, u, rowV ? rows : RowsOf(sampler, attribute(pv)));
       }
 
-      // Stage 0: rgb = A x B, alpha = A x B (One as B leaves A exact).
-      __m256i rgb = OperandOf(oca, diffuse, texel);
-      if (ocb != Operand::One) rgb = Mul255x4(rgb, OperandOf(ocb, diffuse, texel));
-      __m256i c = rgb;
-      if (!sameOperands) {
-        __m256i alpha = OperandOf(oaa, diffuse, texel);
-        if (oab != Operand::One) alpha = Mul255x4(alpha, OperandOf(oab, diffuse, texel));
-        c = _mm256_or_si256(_mm256_and_si256(rgb, rgbMask), _mm256_and_si256(alpha, alphaMask));
-      }
-
-      if (fogOn) {
-        __m256i f = constFog ? fog8 : ToByte8(attribute(fp));
-        __m256i fw = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
-        __m256i gw = _mm256_sub_epi16(_mm256_set1_epi16(255), fw);
-        auto mix = [&](__m256i ch, __m256i fc) {
-          __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(ch, fw), _mm256_mullo_epi16(fc, gw));
-          return Div255Lanes(_mm256_add_epi16(t, _mm256_set1_epi16(128)));
-        };
-        __m256i lo = mix(_mm256_and_si256(c, m16), fogLo);
-        __m256i hi = mix(_mm256_and_si256(_mm256_srli_epi32(c, 8), m16), fogHi);
-        __m256i fogged = _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
-        c = _mm256_or_si256(_mm256_and_si256(fogged, rgbMask), _mm256_and_si256(c, alphaMask));
-      }
+      __m256i c = Stage0(operands, diffuse, texel);
+      if (fogOn) c = Fogged(c, constFog ? fog8 : ToByte8(attribute(fp)), fogColour);
 
       if (alphaTest) {
         pass = _mm256_and_si256(pass, Compare8(st.alphaFunc, _mm256_srli_epi32(c, 24), alphaRef));
@@ -232,10 +201,16 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   }
 }
 
-// Pictures on 32-bit targets sixteen pixels a step; the AVX2 loop for what that loop does not take.
-template <Mix B>
+// Pictures sixteen pixels a step; the AVX2 loop for what that loop does not take.
+template <Mix B, bool Narrow>
 void Picture512(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
-  if (!avx512::DrawPicture<B>(st, s, first, last)) TriangleAvx2<Tex::Bilinear, B, Out::NoDepth, false>(st, s, first, last);
+  if (!avx512::DrawPicture<B, Narrow>(st, s, first, last))
+    TriangleAvx2<Tex::Bilinear, B, Out::NoDepth, Narrow>(st, s, first, last);
+}
+
+template <Mix B>
+TriangleKernel Picture512Of(bool narrow) {
+  return narrow ? Picture512<B, true> : Picture512<B, false>;
 }
 
 template <Tex T, Mix B, bool Narrow>
@@ -285,17 +260,17 @@ TriangleKernel SelectKernel(const DrawState& st, KernelFamily family) {
   Mix m = MixOf(st);
   Out o = !st.depthTest ? Out::NoDepth : st.target.depthFormat == Format::D16 ? Out::D16 : Out::D24;
   bool narrow = !(st.target.format == Format::A8R8G8B8 || st.target.format == Format::X8R8G8B8);
-  if (family == KernelFamily::Avx512 && t == Tex::Bilinear && o == Out::NoDepth && !narrow) switch (m) {
+  if (family == KernelFamily::Avx512 && t == Tex::Bilinear && o == Out::NoDepth) switch (m) {
       case Mix::Off:
-        return Picture512<Mix::Off>;
+        return Picture512Of<Mix::Off>(narrow);
       case Mix::Lerp:
-        return Picture512<Mix::Lerp>;
+        return Picture512Of<Mix::Lerp>(narrow);
       case Mix::Add:
-        return Picture512<Mix::Add>;
+        return Picture512Of<Mix::Add>(narrow);
       case Mix::AddSrcAlpha:
-        return Picture512<Mix::AddSrcAlpha>;
+        return Picture512Of<Mix::AddSrcAlpha>(narrow);
       case Mix::AddSrcColor:
-        return Picture512<Mix::AddSrcColor>;
+        return Picture512Of<Mix::AddSrcColor>(narrow);
       case Mix::Generic:
         break;
     }
@@ -310,11 +285,7 @@ TriangleKernel SelectKernel(const DrawState& st, KernelFamily family) {
   return ByMix<Tex::Bilinear>(m, o, narrow);
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "device/raster/EndTarget.h"
 
 #else
 

@@ -9,12 +9,7 @@
 
 #include "device/raster/Avx2Lanes.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "device/raster/BeginAvx2Target.h"
 
 namespace vt::raster {
 
@@ -43,13 +38,9 @@ struct Lerp8 {
 template <Mix B, Depth D, bool Narrow>
 void LinesAvx2(const DrawState& st, const TLVertex* vertices, uint32_t lineCount, int32_t rowFirst, int32_t rowLast) {
   const __m256i laneI = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF), alphaMask = _mm256_set1_epi32(int32_t(0xFF000000u));
-  const __m256i m16 = _mm256_set1_epi32(0x00FF00FF);
   const __m256i texel = _mm256_set1_epi32(-1);  // untextured: a texture operand reads white
-  const Operand oca = st.colourA, ocb = st.colourB, oaa = st.alphaA, oab = st.alphaB;
-  const bool sameOperands = oca == oaa && ocb == oab;
-  const __m256i fogLo = _mm256_and_si256(_mm256_set1_epi32(int32_t(st.fogColour)), m16);
-  const __m256i fogHi = _mm256_and_si256(_mm256_set1_epi32(int32_t(st.fogColour >> 8)), m16);
+  const StageOperands operands(st);
+  const FogColour fogColour(st.fogColour);
   const __m256i alphaRef = _mm256_set1_epi32(int32_t(st.alphaRef));
   const __m256d maxCode = _mm256_set1_pd(st.maxDepthCode);
   const __m256i dstOr = _mm256_set1_epi32(st.target.format == Format::X8R8G8B8 ? int32_t(0xFF000000u) : 0);
@@ -99,28 +90,8 @@ void LinesAvx2(const DrawState& st, const TLVertex* vertices, uint32_t lineCount
             _mm256_or_si256(_mm256_slli_epi32(ToByte8(red.At(clamped)), 16),
                             _mm256_slli_epi32(ToByte8(alpha.At(clamped)), 24)));
 
-      // Stage 0: rgb = A x B, alpha = A x B (One as B leaves A exact).
-      __m256i rgb = OperandOf(oca, diffuse, texel);
-      if (ocb != Operand::One) rgb = Mul255x4(rgb, OperandOf(ocb, diffuse, texel));
-      __m256i c = rgb;
-      if (!sameOperands) {
-        __m256i a = OperandOf(oaa, diffuse, texel);
-        if (oab != Operand::One) a = Mul255x4(a, OperandOf(oab, diffuse, texel));
-        c = _mm256_or_si256(_mm256_and_si256(rgb, rgbMask), _mm256_and_si256(a, alphaMask));
-      }
-      if (st.fog) {
-        __m256i f = ToByte8(fog.At(clamped));
-        __m256i fw = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
-        __m256i gw = _mm256_sub_epi16(_mm256_set1_epi16(255), fw);
-        auto mix = [&](__m256i ch, __m256i fc) {
-          __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(ch, fw), _mm256_mullo_epi16(fc, gw));
-          return Div255Lanes(_mm256_add_epi16(sum, _mm256_set1_epi16(128)));
-        };
-        __m256i lo = mix(_mm256_and_si256(c, m16), fogLo);
-        __m256i hi = mix(_mm256_and_si256(_mm256_srli_epi32(c, 8), m16), fogHi);
-        __m256i fogged = _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
-        c = _mm256_or_si256(_mm256_and_si256(fogged, rgbMask), _mm256_and_si256(c, alphaMask));
-      }
+      __m256i c = Stage0(operands, diffuse, texel);
+      if (st.fog) c = Fogged(c, ToByte8(fog.At(clamped)), fogColour);
       if (st.alphaTest) pass = _mm256_and_si256(pass, Compare8(st.alphaFunc, _mm256_srli_epi32(c, 24), alphaRef));
 
       if constexpr (D != Depth::None) {
@@ -226,11 +197,7 @@ LineKernel SelectLineKernel(const DrawState& st) {
 
 }  // namespace vt::raster
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "device/raster/EndTarget.h"
 
 #else
 

@@ -1,4 +1,4 @@
-// The picture loop sixteen pixels at a time in AVX-512 (F, BW, VL) for 32-bit targets: the AVX2
+// The picture loop sixteen pixels at a time in AVX-512 (F, BW, VL) for 32- and 16-bit targets: the AVX2
 // loop's arithmetic on twice the lanes, so pixels are identical, with mask registers for the
 // row's last step and the run check. Every 128-bit lane holds what the AVX2 loop's does (the
 // unpacks and packs stay within them), and the AVX2 sampler serves the steps off the fast path,
@@ -7,7 +7,9 @@
 // which rounds once where the scalar pipeline rounds twice: fusing is off for the whole file
 // (headers included). And GCC 12's AVX-512 intrinsics pass an undefined vector as the unused
 // merge source and warn about it where they are inlined: that warning is off too.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
 #pragma GCC optimize("fp-contract=off")
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
@@ -20,12 +22,7 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
-#endif
+#include "device/raster/BeginAvx512Target.h"
 
 namespace vt::raster::avx512 {
 
@@ -74,6 +71,28 @@ template <Mix B>
   } else {  // Lerp
     __m512i a = AlphaOf(c), inv = _mm512_xor_si512(a, _mm512_set1_epi16(255));
     return _mm512_adds_epu8(Joined(Mul255Split(c, a, a)), Joined(Mul255Split(SplitOf(d), inv, inv)));
+  }
+}
+
+// The same blends on a split destination, for 16-bit targets: halves hold 0..255, so a
+// saturating byte add is an add and a minimum.
+inline __m512i AddSat(__m512i a, __m512i b) { return _mm512_min_epu16(_mm512_add_epi16(a, b), _mm512_set1_epi16(255)); }
+inline Split AddSat(Split a, Split b) { return {AddSat(a.even, b.even), AddSat(a.odd, b.odd)}; }
+
+template <Mix B>
+[[gnu::always_inline]] inline Split BlendedSplit(Split c, Split d) {
+  if constexpr (B == Mix::Off) {
+    return c;
+  } else if constexpr (B == Mix::Add) {
+    return AddSat(c, d);
+  } else if constexpr (B == Mix::AddSrcAlpha) {
+    __m512i a = AlphaOf(c);
+    return AddSat(Mul255Split(c, a, a), d);
+  } else if constexpr (B == Mix::AddSrcColor) {
+    return AddSat(Mul255Split(c, c.even, c.odd), d);
+  } else {  // Lerp
+    __m512i a = AlphaOf(c), inv = _mm512_xor_si512(a, _mm512_set1_epi16(255));
+    return AddSat(Mul255Split(c, a, a), Mul255Split(d, inv, inv));
   }
 }
 
@@ -127,7 +146,7 @@ bool IsPair(Operand a, Operand b, Operand x, Operand y) { return (a == x && b ==
 
 enum class Stage { Texture, Product };
 
-template <Mix B, Stage S, bool Upright>
+template <Mix B, Stage S, bool Narrow, bool Upright>
 void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
   const __m512 lane = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i m16 = Opaque(_mm512_set1_epi32(0x00FF00FF));
@@ -144,6 +163,9 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const __m512i colourEven = _mm512_or_si512(_mm512_and_si512(colour, m16), noDiffuse.even);
   const __m512i colourOdd = _mm512_or_si512(_mm512_srli_epi16(colour, 8), noDiffuse.odd);
   const __m512i dstOr = _mm512_set1_epi32(st.target.format == Format::X8R8G8B8 ? int32_t(0xFF000000u) : 0);
+  // 16-bit targets: codes widen to and narrow from the split form eight lanes at a time, with
+  // the AVX2 loop's formulas.
+  const avx2::Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
   const __m512i w256 = _mm512_set1_epi16(256), round = Opaque(_mm512_set1_epi32(16384));
   const __m512i oddOr = _mm512_or_si512(alphaOr, noTexture.odd);
   const __m512 sixteen = _mm512_set1_ps(16.0f);
@@ -168,7 +190,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       wLo = wHi = Halves(w, w);
     }
     const __m512 uy = _mm512_mul_ps(pu.dy, fy);
-    int* row = reinterpret_cast<int*>(st.target.colour + size_t(y) * size_t(st.target.pitch));
+    uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
     // Sixteen pixels from x (fx: x - refX + lane), or the n < 16 of the row's last step.
     auto step = [&](auto full, int32_t x, __m512 fx, int n) __attribute__((always_inline)) {
       constexpr bool Full = decltype(full)::value;
@@ -244,7 +266,27 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         }
       }
 
-      int* cp = row + x;
+      if constexpr (Narrow) {
+        uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
+        // A full step replaces all sixteen pixels: an unblended one need not read them.
+        __m512i stored = _mm512_setzero_si512();
+        if (B != Mix::Off || !Full)
+          stored = _mm512_cvtepu16_epi32(Full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp))
+                                              : _mm256_maskz_loadu_epi16(valid, cp));
+        Split out = c;
+        if constexpr (B != Mix::Off) {
+          avx2::Split lo = packing.WidenSplit(Low(stored)), hi = packing.WidenSplit(High(stored));
+          out = BlendedSplit<B>(c, Split{Halves(lo.even, hi.even), Halves(lo.odd, hi.odd)});
+        }
+        __m512i codes = Halves(packing.NarrowSplit(avx2::Split{Low(out.even), Low(out.odd)}),
+                               packing.NarrowSplit(avx2::Split{High(out.even), High(out.odd)}));
+        if constexpr (Full)
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), _mm512_cvtepi32_epi16(codes));
+        else
+          _mm256_mask_storeu_epi16(cp, valid, _mm512_cvtepi32_epi16(codes));
+        return;
+      }
+      int* cp = reinterpret_cast<int*>(row) + x;
       __m512i out;
       if constexpr (B == Mix::Off) {
         out = Joined(c);
@@ -267,42 +309,44 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
 
 }  // namespace
 
-template <Mix B>
+template <Mix B, bool Narrow>
 bool DrawPicture(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
   if (s.perspective || st.fog || st.alphaTest) return false;
-  if (st.target.format != Format::A8R8G8B8 && st.target.format != Format::X8R8G8B8) return false;
+  const bool wide = st.target.format == Format::A8R8G8B8 || st.target.format == Format::X8R8G8B8;
+  if (wide == Narrow) return false;
   if (st.sampler.orMask != 0 && st.sampler.orMask != 0xFF000000u) return false;
   const bool upright = s.v.dx == 0.0f;
   if (IsPair(st.colourA, st.colourB, Operand::Texture, Operand::One) &&
       IsPair(st.alphaA, st.alphaB, Operand::Texture, Operand::One)) {
     if (upright)
-      PictureRows<B, Stage::Texture, true>(st, s, first, last);
+      PictureRows<B, Stage::Texture, Narrow, true>(st, s, first, last);
     else
-      PictureRows<B, Stage::Texture, false>(st, s, first, last);
+      PictureRows<B, Stage::Texture, Narrow, false>(st, s, first, last);
     return true;
   }
   if (IsProduct(st.colourA, st.colourB) && IsProduct(st.alphaA, st.alphaB)) {
     if (upright)
-      PictureRows<B, Stage::Product, true>(st, s, first, last);
+      PictureRows<B, Stage::Product, Narrow, true>(st, s, first, last);
     else
-      PictureRows<B, Stage::Product, false>(st, s, first, last);
+      PictureRows<B, Stage::Product, Narrow, false>(st, s, first, last);
     return true;
   }
   return false;
 }
 
-template bool DrawPicture<Mix::Off>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
-template bool DrawPicture<Mix::Lerp>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
-template bool DrawPicture<Mix::Add>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
-template bool DrawPicture<Mix::AddSrcAlpha>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
-template bool DrawPicture<Mix::AddSrcColor>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::Off, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::Off, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::Lerp, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::Lerp, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::Add, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::Add, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::AddSrcAlpha, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::AddSrcAlpha, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::AddSrcColor, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
+template bool DrawPicture<Mix::AddSrcColor, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
 
 }  // namespace vt::raster::avx512
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "device/raster/EndTarget.h"
 
 #endif

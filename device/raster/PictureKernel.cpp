@@ -6,12 +6,7 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "device/raster/BeginAvx2Target.h"
 
 namespace vt::raster::avx2 {
 
@@ -275,10 +270,6 @@ template bool DrawPicture<Mix::AddSrcColor, true>(const DrawState&, const Triang
 
 }  // namespace vt::raster::avx2
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "device/raster/EndTarget.h"
 
 #endif

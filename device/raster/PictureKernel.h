@@ -15,12 +15,7 @@
 
 #include "device/raster/Avx2Lanes.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "device/raster/BeginAvx2Target.h"
 
 namespace vt::raster::avx2 {
 
@@ -32,33 +27,20 @@ bool DrawPicture(const DrawState& state, const TriangleSetup& setup, int32_t fir
 
 }  // namespace vt::raster::avx2
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "device/raster/EndTarget.h"
 
 // The declaration carries the target of its definition, as GCC requires.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
-#endif
+#include "device/raster/BeginAvx512Target.h"
 
 namespace vt::raster::avx512 {
 
-// The same loop sixteen pixels at a time for 32-bit targets (AVX-512 F, BW and VL); false, drawing
-// nothing, where DrawPicture would be false or the target has 16-bit pixels.
-template <avx2::Mix B>
+// The same loop sixteen pixels at a time (AVX-512 F, BW and VL); false, drawing nothing, where
+// DrawPicture would be false or the target's width is not the one asked for.
+template <avx2::Mix B, bool Narrow>
 bool DrawPicture(const DrawState& state, const TriangleSetup& setup, int32_t first, int32_t last);
 
 }  // namespace vt::raster::avx512
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "device/raster/EndTarget.h"
 
 #endif

@@ -7,12 +7,7 @@
 
 #include "device/raster/Avx2Lanes.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "device/raster/BeginAvx2Target.h"
 
 namespace vt::raster {
 
@@ -29,11 +24,7 @@ uint32_t ConvertRow16Avx2(Format format, const uint16_t* source, uint32_t* desti
 
 }  // namespace vt::raster
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "device/raster/EndTarget.h"
 
 #else
 
