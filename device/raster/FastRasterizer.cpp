@@ -102,7 +102,7 @@ struct FastRasterizer::Impl {
 
   // The queue. Sized up front for a busy frame so that drawing allocates nothing; a larger queue
   // grows them, and they never shrink.
-  std::vector<DrawState> states = std::vector<DrawState>();
+  std::vector<DrawState> states;
   std::vector<FillRect> fills;
   std::vector<TLVertex> vertices;
   std::vector<Op> ops;
@@ -115,7 +115,6 @@ struct FastRasterizer::Impl {
   int64_t area = 0;    // pixels of the queued draws' bounds, to decide whether threads pay
 
   uint32_t bands = 0;
-  int32_t bandRows = kBandRows;
   std::atomic<uint32_t> nextSetup{0}, setupsDone{0}, nextBand{0};
 
   std::atomic<uint64_t> job{kClosed};
@@ -225,16 +224,17 @@ struct FastRasterizer::Impl {
           top = std::min(top, v[i].y);
           bottom = std::max(bottom, v[i].y);
         }
-        // Rows as integers, wide of the mark (non-finite ends: every row; the walk skips them).
-        int32_t minY = std::isfinite(top) ? int32_t(std::max(top, -1e9f)) - 2 : INT32_MIN;
-        int32_t maxY = std::isfinite(bottom) ? int32_t(std::min(bottom, 1e9f)) + 2 : INT32_MAX;
+        // Rows as integers, wide of the mark, clamped before converting (ends that are not
+        // finite leave the run open to every row; the walk skips those lines).
+        int32_t minY = std::isfinite(top) ? int32_t(std::clamp(top, -1e9f, 1e9f)) - 2 : INT32_MIN;
+        int32_t maxY = std::isfinite(bottom) ? int32_t(std::clamp(bottom, -1e9f, 1e9f)) + 2 : INT32_MAX;
         lineChunks.push_back(Chunk{uint32_t(ops.size()), first, end, minY, maxY});
       }
       op.endChunk = uint32_t(lineChunks.size());
     }
     ops.push_back(op);
-    // Lines and points go a pixel at a time through the scalar pipeline: a pixel of theirs
-    // costs about what sixteen pixels of a triangle do.
+    // A pixel of a line or point, drawn one lane or one pixel at a time, costs about what
+    // sixteen pixels of a triangle do.
     area += 16 * (kind == Kind::Lines ? LineLengths(st, v, n) : int64_t(n));
   }
 
@@ -313,8 +313,8 @@ struct FastRasterizer::Impl {
   }
 
   void DrawBand(uint32_t b, int index) {
-    int32_t first = int32_t(b) * bandRows;
-    DrawRows(first, first + bandRows - 1);
+    int32_t first = int32_t(b) * kBandRows;
+    DrawRows(first, first + kBandRows - 1);
     ++work[size_t(index)].work.bands;
   }
 
@@ -347,7 +347,7 @@ struct FastRasterizer::Impl {
       Clear();
       return;
     }
-    bands = uint32_t((rows + bandRows - 1) / bandRows);
+    bands = uint32_t((rows + kBandRows - 1) / kBandRows);
     // Publish: everything above is visible to a worker that joins through the job word.
     left.store(0, std::memory_order_relaxed);
     if (++seq == 0) seq = 1;  // 0 is the workers' "no job yet"
