@@ -28,9 +28,9 @@ class SdlAudioOutput final : public AudioOutput {
  private:
   static void Fill(void* self, uint8_t* stream, int bytes);
 
-  uint32_t device_ = 0;  // SDL audio device id; 0 = none
+  uint32_t device_ = 0;        // SDL audio device id; 0 = none
   uint32_t bufferFrames_ = 0;  // frames per buffer the device asks for
-  bool tried_ = false;   // the device is opened (or found missing) once per process
+  bool tried_ = false;         // the device is opened (or found missing) once per process
   bool sdlAudioStarted_ = false;
   // Read on the audio thread; written only under its lock.
   MusicSource* source_ = nullptr;

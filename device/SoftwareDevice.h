@@ -112,7 +112,7 @@ class SoftwareDevice final : public StateKeepingDevice, public QueuedDrawing {
   std::vector<TLVertex> widened_;  // 28-byte vertices widened to 32 bytes; grows, never shrinks
   std::unique_ptr<raster::FastRasterizer> fast_;
   std::shared_ptr<DrawingLink> drawing_;  // shared with every resource this device made
-  std::vector<DeviceObject*> held_;        // references held for queued draws
+  std::vector<DeviceObject*> held_;       // references held for queued draws
 };
 
 class SoftwareGraphicsSystem final : public GraphicsSystem {

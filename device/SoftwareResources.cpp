@@ -10,8 +10,7 @@ namespace vt {
 // --- SoftwareSurface -------------------------------------------------------------------------
 
 SoftwareSurface::SoftwareSurface(uint32_t width, uint32_t height, Format format, uint32_t usage, Pool pool,
-                                 bool lockable, SoftwareTexture* container,
-                                 std::shared_ptr<const DrawingLink> drawing)
+                                 bool lockable, SoftwareTexture* container, std::shared_ptr<const DrawingLink> drawing)
     : pitch_(int32_t(width) * BytesPerPixel(format)),
       lockable_(lockable),
       container_(container),

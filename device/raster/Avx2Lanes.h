@@ -84,8 +84,8 @@ struct Packing16 {
         break;
       case Format::A1R5G5B5:  // and the alpha bit from 15 to 16
         br = _mm256_and_si256(_mm256_or_si256(p, _mm256_slli_epi32(p, 6)), low5);
-        ga = _mm256_and_si256(_mm256_blend_epi16(_mm256_srli_epi32(p, 5), _mm256_slli_epi32(p, 1), 0xAA),
-                              Halves(31, 1));
+        ga =
+            _mm256_and_si256(_mm256_blend_epi16(_mm256_srli_epi32(p, 5), _mm256_slli_epi32(p, 1), 0xAA), Halves(31, 1));
         break;
       default:  // X1R5G5B5
         br = _mm256_and_si256(_mm256_or_si256(p, _mm256_slli_epi32(p, 6)), low5);

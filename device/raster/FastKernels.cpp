@@ -136,10 +136,9 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
 
       __m256i diffuse = colour;
       if (!constColour)
-        diffuse = _mm256_or_si256(
-            _mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cg)), 8)),
-            _mm256_or_si256(_mm256_slli_epi32(ToByte8(attribute(cr)), 16),
-                            _mm256_slli_epi32(ToByte8(attribute(ca)), 24)));
+        diffuse = _mm256_or_si256(_mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cg)), 8)),
+                                  _mm256_or_si256(_mm256_slli_epi32(ToByte8(attribute(cr)), 16),
+                                                  _mm256_slli_epi32(ToByte8(attribute(ca)), 24)));
 
       __m256i texel = _mm256_set1_epi32(-1);
       if constexpr (T != Tex::None) {

@@ -87,9 +87,9 @@ struct FastRasterizer::Impl {
   // boundary so that a set-up chunk never mixes two draws' states.
   struct Op {
     Kind kind;
-    uint32_t state;        // index into states (draws) or fills (Fill)
-    uint32_t firstVertex;  // into vertices
-    uint32_t count;        // primitives
+    uint32_t state;                 // index into states (draws) or fills (Fill)
+    uint32_t firstVertex;           // into vertices
+    uint32_t count;                 // primitives
     uint32_t firstChunk, endChunk;  // set-up chunks (Triangles) or line chunks (Lines)
     TriangleKernel kernel;
     LineKernel lines;  // null: the scalar loop
@@ -194,8 +194,14 @@ struct FastRasterizer::Impl {
 
   void QueueTriangles(const DrawState& st, const TLVertex* v, uint32_t n) {
     if (n == 0) return;
-    Op op{Kind::Triangles, AddState(st), AddVertices(v, size_t(n) * 3), n, uint32_t(chunks.size()), 0,
-          family != KernelFamily::Scalar ? SelectKernel(st, family) : TriangleScalar, nullptr};
+    Op op{Kind::Triangles,
+          AddState(st),
+          AddVertices(v, size_t(n) * 3),
+          n,
+          uint32_t(chunks.size()),
+          0,
+          family != KernelFamily::Scalar ? SelectKernel(st, family) : TriangleScalar,
+          nullptr};
     uint32_t need = slots + (n + kSetupChunk - 1) / kSetupChunk * kSetupChunk;
     if (setups.size() < need) {
       setups.resize(need);
@@ -427,8 +433,8 @@ bool FastRasterizer::Pending() const { return !impl_->ops.empty(); }
 
 size_t FastRasterizer::QueuedBytes() const {
   const Impl& q = *impl_;
-  return q.vertices.size() * sizeof(TLVertex) + q.slots * (sizeof(TriangleSetup) + 1) + q.states.size() * sizeof(DrawState) +
-         q.ops.size() * sizeof(Impl::Op);
+  return q.vertices.size() * sizeof(TLVertex) + q.slots * (sizeof(TriangleSetup) + 1) +
+         q.states.size() * sizeof(DrawState) + q.ops.size() * sizeof(Impl::Op);
 }
 
 void FastRasterizer::Finish() { impl_->Finish(); }

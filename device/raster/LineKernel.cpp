@@ -146,8 +146,8 @@ void LinesAvx2(const DrawState& st, const TLVertex* vertices, uint32_t lineCount
         }
         out = packing.Narrow(out);
       } else if constexpr (B != Mix::Off) {
-        __m256i dst = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(st.target.colour),
-                                                  at, pass, 1);
+        __m256i dst = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
+                                                  reinterpret_cast<const int*>(st.target.colour), at, pass, 1);
         out = Mixed<B>(st, c, _mm256_or_si256(dst, dstOr));
       }
       _mm256_store_si256(reinterpret_cast<__m256i*>(values), out);

@@ -76,8 +76,7 @@ bool WalkLine(const DrawState& st, const TLVertex& p0, const TLVertex& p1, int32
     w.single = true;
     w.x = PixelOf(p0.x);
     w.y = PixelOf(p0.y);
-    return w.x >= 0 && w.y >= 0 && w.x < st.target.width && w.y < st.target.height && w.y >= rowFirst &&
-           w.y <= rowLast;
+    return w.x >= 0 && w.y >= 0 && w.x < st.target.width && w.y < st.target.height && w.y >= rowFirst && w.y <= rowLast;
   }
   w.single = false;
   float major1 = w.xMajor ? p1.x : p1.y;

@@ -45,8 +45,7 @@ inline Split SplitOf(__m512i c) {
 inline __m512i Joined(Split c) { return _mm512_or_si512(c.even, _mm512_slli_epi16(c.odd, 8)); }
 
 inline __m512i Mul255Lanes(__m512i a, __m512i b) {  // round(a * b / 255), 16-bit lanes of 0..255
-  return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(a, b), _mm512_set1_epi16(128)),
-                            _mm512_set1_epi16(257));
+  return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(a, b), _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
 }
 inline Split Mul255Split(Split a, __m512i even, __m512i odd) {
   return {Mul255Lanes(a.even, even), Mul255Lanes(a.odd, odd)};
@@ -231,12 +230,11 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         const int* a = sampler.texels + rowA + ia0;
         const int* b = sampler.texels + rowB + ia0;
         __m512i t00 = run(a), t10 = run(a + 1), t01 = run(b), t11 = run(b + 1);
-        __m512i even = Column(RowBlend(_mm512_and_si512(t00, m16), _mm512_and_si512(t10, m16), wsa, wsb),
-                              RowBlend(_mm512_and_si512(t01, m16), _mm512_and_si512(t11, m16), wsa, wsb), wLo, wHi,
-                              round);
+        __m512i even =
+            Column(RowBlend(_mm512_and_si512(t00, m16), _mm512_and_si512(t10, m16), wsa, wsb),
+                   RowBlend(_mm512_and_si512(t01, m16), _mm512_and_si512(t11, m16), wsa, wsb), wLo, wHi, round);
         __m512i odd = Column(RowBlend(_mm512_srli_epi16(t00, 8), _mm512_srli_epi16(t10, 8), wsa, wsb),
-                             RowBlend(_mm512_srli_epi16(t01, 8), _mm512_srli_epi16(t11, 8), wsa, wsb), wLo, wHi,
-                             round);
+                             RowBlend(_mm512_srli_epi16(t01, 8), _mm512_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
         tex = {even, _mm512_or_si512(odd, S == Stage::Product ? oddOr : alphaOr)};
       } else {  // the AVX2 sampler, eight lanes at a time
         __m256i lo, hi;
@@ -257,10 +255,10 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         if (constColour) {
           c = Mul255Split(texOr, colourEven, colourOdd);
         } else {
-          __m512i diffuse = _mm512_or_si512(
-              _mm512_or_si512(ToByte16(cb.At(fx, fy)), _mm512_slli_epi32(ToByte16(cg.At(fx, fy)), 8)),
-              _mm512_or_si512(_mm512_slli_epi32(ToByte16(cr.At(fx, fy)), 16),
-                              _mm512_slli_epi32(ToByte16(ca.At(fx, fy)), 24)));
+          __m512i diffuse =
+              _mm512_or_si512(_mm512_or_si512(ToByte16(cb.At(fx, fy)), _mm512_slli_epi32(ToByte16(cg.At(fx, fy)), 8)),
+                              _mm512_or_si512(_mm512_slli_epi32(ToByte16(cr.At(fx, fy)), 16),
+                                              _mm512_slli_epi32(ToByte16(ca.At(fx, fy)), 24)));
           Split d = SplitOf(diffuse);
           c = Mul255Split(texOr, _mm512_or_si512(d.even, noDiffuse.even), _mm512_or_si512(d.odd, noDiffuse.odd));
         }

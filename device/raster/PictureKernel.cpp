@@ -155,8 +155,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       // (clamped, lane 0's own index must be): so every lane's pair is the run's texels rel and
       // rel + 1, with no wrap or clamp seam between them. And all lanes read the same two texel
       // rows (rows apart differ by a multiple of the pitch, more than 7).
-      if (ia0 >= 0 && ia0 + 8 < sampler.widthI && 
-          _mm256_testz_si256(_mm256_or_si256(rel, rowsApart), notRun)) {
+      if (ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(_mm256_or_si256(rel, rowsApart), notRun)) {
         __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
         __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
         auto run = [&](const int* p) {
@@ -167,12 +166,11 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         const int* rowA = sampler.texels + _mm256_cvtsi256_si32(rows.ra);
         const int* rowB = sampler.texels + _mm256_cvtsi256_si32(rows.rb);
         __m256i t00 = run(rowA + ia0), t10 = run(rowA + ia0 + 1), t01 = run(rowB + ia0), t11 = run(rowB + ia0 + 1);
-        __m256i even = Column(RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb),
-                              RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb), wLo, wHi,
-                              round);
+        __m256i even =
+            Column(RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb),
+                   RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb), wLo, wHi, round);
         __m256i odd = Column(RowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb),
-                             RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi,
-                             round);
+                             RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
         tex = {even, _mm256_or_si256(odd, S == Stage::Product ? oddOr : alphaOr)};
       } else {
         tex = SplitOf(SampleBilinear8(sampler, u, rows));

@@ -115,7 +115,7 @@ TEST_F(SdlAudioOutputTest, DeviceStartsTheStreamWhereTheClockWillBe) {
     return ec ? size_t(0) : size_t(n);
   };
   constexpr size_t kWanted = 20 * 2048 * 4;  // bytes of music to see through the device
-  constexpr size_t kBufferFrames = 2048;      // frames per buffer the device asks for
+  constexpr size_t kBufferFrames = 2048;     // frames per buffer the device asks for
   size_t mostSkipped = 0;
   {
     SdlAudioOutput device;

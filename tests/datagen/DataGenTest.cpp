@@ -226,8 +226,8 @@ TEST_F(GeneratedData, PicturesAreTheSameFromEveryBuild) {
   const struct {
     const char* file;
     uint64_t hash;
-  } kPinned[] = {{"beton.jpg", 0x8bcee5f82405bc98ull}, {"stone.jpg", 0x678d88522431498aull},
-                 {"trak2.jpg", 0xe77a5d2180151c57ull}};
+  } kPinned[] = {
+      {"beton.jpg", 0x8bcee5f82405bc98ull}, {"stone.jpg", 0x678d88522431498aull}, {"trak2.jpg", 0xe77a5d2180151c57ull}};
   for (const auto& pinned : kPinned) {
     uint64_t hash = 0xcbf29ce484222325ull;
     for (unsigned char c : Slurp(Dir() / pinned.file)) hash = (hash ^ c) * 0x100000001b3ull;

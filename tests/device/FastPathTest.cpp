@@ -228,9 +228,9 @@ void ExpectEveryVariantMatches(Scene scene) {
   std::vector<Variant> variants;
   for (KernelFamily family : {KernelFamily::Avx512, KernelFamily::Avx2})
     if (raster::Supports(family))
-      for (auto [threads, split] : {std::pair{1, WorkSplit::Claimed}, std::pair{2, WorkSplit::Claimed},
-                                    std::pair{3, WorkSplit::Dealt}, std::pair{8, WorkSplit::Claimed},
-                                    std::pair{8, WorkSplit::Dealt}})
+      for (auto [threads, split] :
+           {std::pair{1, WorkSplit::Claimed}, std::pair{2, WorkSplit::Claimed}, std::pair{3, WorkSplit::Dealt},
+            std::pair{8, WorkSplit::Claimed}, std::pair{8, WorkSplit::Dealt}})
         variants.push_back({RasterPath::Fast, threads, family, split});
   for (auto [threads, split] :
        {std::pair{1, WorkSplit::Claimed}, std::pair{2, WorkSplit::Dealt}, std::pair{3, WorkSplit::Claimed}})

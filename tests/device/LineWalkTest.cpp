@@ -12,8 +12,9 @@ namespace vt::raster {
 namespace {
 
 TEST(LineWalk, PixelOfRoundsHalvesUpAndLeft) {
-  const float cases[] = {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 0.49999997f, -0.49999997f, 0.50000006f, 2.25f, -2.25f,
-                         1e-30f, -1e-30f, 8388607.5f, -8388607.5f, 9999999.0f, -9999999.0f, 123456.78f, -3.0f};
+  const float cases[] = {0.0f,         -0.0f,       0.5f,        -0.5f,      1.5f,   -1.5f,   0.49999997f,
+                         -0.49999997f, 0.50000006f, 2.25f,       -2.25f,     1e-30f, -1e-30f, 8388607.5f,
+                         -8388607.5f,  9999999.0f,  -9999999.0f, 123456.78f, -3.0f};
   for (float c : cases) EXPECT_EQ(PixelOf(c), int64_t(std::ceil(double(c) - 0.5))) << c;
   std::mt19937 rng(5);
   for (int i = 0; i < 100000; ++i) {

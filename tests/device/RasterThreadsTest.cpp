@@ -63,7 +63,8 @@ TEST(RasterThreads, AQueueNeverPresentedStaysBounded) {
   std::vector<TLVertex> v;
   for (int t = 0; t < 1365; ++t) {  // tiny triangles over the whole target
     float x = float(t % 64) * 5, y = float(t / 64) * 11;
-    for (auto [dx, dy] : {std::pair{0.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 4.0f}}) v.push_back(test::V(x + dx, y + dy, 0xFF00FF00));
+    for (auto [dx, dy] : {std::pair{0.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 4.0f}})
+      v.push_back(test::V(x + dx, y + dy, 0xFF00FF00));
   }
   size_t largest = 0;
   for (int draw = 0; draw < 200; ++draw) {

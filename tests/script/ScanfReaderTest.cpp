@@ -81,13 +81,24 @@ TEST(ScanfReader, DoubleReadsLikeStrtod) {
     double value;
     size_t position;
   } cases[] = {
-      {"0.1", true, 0.1, 3},        {" 10.5\t", true, 10.5, 5},   {"-2.5E-1", true, -0.25, 7},
-      {"+.5", true, 0.5, 3},        {"1.", true, 1.0, 2},         {"7", true, 7.0, 1},
-      {"1e3x", true, 1000.0, 3},    {"1e", true, 1.0, 1},  // an exponent letter without digits is not part of the
-                                                           // number
-      {"1e+", true, 1.0, 1},        {"0x1p3", true, 8.0, 5},      {"0x", true, 0.0, 1},
-      {"1e999", true, HUGE_VAL, 5}, {"-inf", true, -HUGE_VAL, 4}, {"Infinity", true, HUGE_VAL, 8},
-      {".", false, 3.0, 0},         {"-.e1", false, 3.0, 0},      {"x1", false, 3.0, 0},
+      {"0.1", true, 0.1, 3},
+      {" 10.5\t", true, 10.5, 5},
+      {"-2.5E-1", true, -0.25, 7},
+      {"+.5", true, 0.5, 3},
+      {"1.", true, 1.0, 2},
+      {"7", true, 7.0, 1},
+      {"1e3x", true, 1000.0, 3},
+      {"1e", true, 1.0, 1},  // an exponent letter without digits is not part of the
+                             // number
+      {"1e+", true, 1.0, 1},
+      {"0x1p3", true, 8.0, 5},
+      {"0x", true, 0.0, 1},
+      {"1e999", true, HUGE_VAL, 5},
+      {"-inf", true, -HUGE_VAL, 4},
+      {"Infinity", true, HUGE_VAL, 8},
+      {".", false, 3.0, 0},
+      {"-.e1", false, 3.0, 0},
+      {"x1", false, 3.0, 0},
   };
   for (const auto& c : cases) {
     std::string text = c.text;

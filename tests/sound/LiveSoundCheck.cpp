@@ -45,13 +45,13 @@ using Clock = std::chrono::steady_clock;
 constexpr int32_t kStartTick = 600;
 constexpr int64_t kStartFrame = kStartTick * vt::kFramesPerTick;  // the music's sample at tick 600
 constexpr double kRate = vt::kMusicRate;
-constexpr int kStretches = 8;                // measured every half second from the music's first frame
-constexpr double kStretchSpacing = 0.5;      // seconds
-constexpr int kMinStretches = 2;             // measured before the first dropout, or try again
-constexpr int kTooBusy = 2;                  // exit code: too few stretches to measure
-constexpr double kRecordSeconds = 4.5;       // after the hand-over, before the player is closed
-constexpr size_t kWindow = 8192;             // frames per correlated stretch (186 ms)
-constexpr int64_t kSearch = 13230;           // lags tried either side of the clock's position (300 ms)
+constexpr int kStretches = 8;            // measured every half second from the music's first frame
+constexpr double kStretchSpacing = 0.5;  // seconds
+constexpr int kMinStretches = 2;         // measured before the first dropout, or try again
+constexpr int kTooBusy = 2;              // exit code: too few stretches to measure
+constexpr double kRecordSeconds = 4.5;   // after the hand-over, before the player is closed
+constexpr size_t kWindow = 8192;         // frames per correlated stretch (186 ms)
+constexpr int64_t kSearch = 13230;       // lags tried either side of the clock's position (300 ms)
 constexpr double kToleranceMs = 50.0;
 constexpr double kMinCorrelation = 0.9;
 constexpr double kLoadLimitSeconds = 300.0;  // the sanitizer build loads slowly on a busy machine
@@ -261,8 +261,8 @@ int main() {
     while (!finished.load()) {
       const double handOver = output.HandOver();
       const double now = SecondsOf(Clock::now());
-      bool enough = handOver != 0.0 && recorder.Frames() > 0 &&
-                    recorder.TimeOf(recorder.Frames()) > handOver + kRecordSeconds;
+      bool enough =
+          handOver != 0.0 && recorder.Frames() > 0 && recorder.TimeOf(recorder.Frames()) > handOver + kRecordSeconds;
       if (enough || now - begun > kLoadLimitSeconds) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
