@@ -318,7 +318,7 @@ bool SoftwareDevice::BuildDrawState(raster::DrawState& st) {
   return true;
 }
 
-void SoftwareDevice::Rasterise(PrimitiveType type, const raster::DrawState& st, const TLVertex* v, uint32_t count) {
+void SoftwareDevice::Rasterize(PrimitiveType type, const raster::DrawState& st, const TLVertex* v, uint32_t count) {
   switch (type) {
     case PrimitiveType::TriangleList:
       if (Queueing())
@@ -374,7 +374,7 @@ DeviceResult SoftwareDevice::DrawPrimitive(PrimitiveType type, uint32_t startVer
     }
     vertices = widened_.data();
   }
-  Rasterise(type, st, vertices, primitiveCount);
+  Rasterize(type, st, vertices, primitiveCount);
   renderTarget_->Touch();
   return DeviceResult::Ok;
 }

@@ -90,7 +90,7 @@ class SoftwareDevice final : public StateKeepingDevice, public QueuedDrawing {
                  uint32_t width, uint32_t height);
   SoftwareTexture* BoundTexture() const { return static_cast<SoftwareTexture*>(texture_); }
   bool BuildDrawState(raster::DrawState& state);
-  void Rasterise(PrimitiveType type, const raster::DrawState& state, const TLVertex* vertices, uint32_t count);
+  void Rasterize(PrimitiveType type, const raster::DrawState& state, const TLVertex* vertices, uint32_t count);
   bool Queueing() const { return options_.rasterPath == RasterPath::Fast; }
   // Keeps an object a queued draw reads or writes alive until the queue is drawn.
   void Hold(DeviceObject* object);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "device/TLVertex.h"
-#include "text/GlyphRasteriser.h"
+#include "text/GlyphRasterizer.h"
 
 namespace vt {
 
@@ -57,20 +57,20 @@ DeviceResult AtlasFont::BuildAtlas(GraphicsDevice* device) {
 
   // Negative heights in the old font API meant "em height", which is what a pixel size is.
   int32_t pixelHeight = MulDiv(height, int32_t(kScreenDpi * textureScale), 72);
-  GlyphRasteriser rasteriser;
-  if (!rasteriser.Open(faceName, flags & FontFlags::Bold, flags & FontFlags::Italic, pixelHeight))
+  GlyphRasterizer rasterizer;
+  if (!rasterizer.Open(faceName, flags & FontFlags::Bold, flags & FontFlags::Italic, pixelHeight))
     return DeviceResult::Fail;
 
   std::vector<uint8_t> coverage(size_t(size) * size, 0);
   int x = 0, y = 0;
   for (int c = kFirstGlyph; c <= kLastGlyph; ++c) {
     int cx = 0, cy = 0;
-    rasteriser.Measure(uint8_t(c), cx, cy);
+    rasterizer.Measure(uint8_t(c), cx, cy);
     if (uint32_t(x + cx + 1) > size) {
       y += cy + 1;
       x = 0;
     }
-    rasteriser.Draw(uint8_t(c), x, y, coverage.data(), int(size), int(size), int(size));
+    rasterizer.Draw(uint8_t(c), x, y, coverage.data(), int(size), int(size), int(size));
     float* rect = glyphRects[c - kFirstGlyph];
     rect[0] = float(x) / float(size);
     rect[1] = float(y) / float(size);

@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "device/raster/PixelPipeline.h"
+#include "device/raster/TriangleSetup.h"
 
 #include "device/raster/BeginAvx2Target.h"
 

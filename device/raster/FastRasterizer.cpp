@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "device/raster/FastKernels.h"
-#include "device/raster/LineKernel.h"
+#include "device/raster/Avx2Lines.h"
+#include "device/raster/Avx2Triangles.h"
 #include "device/raster/PixelPipeline.h"
 #include "device/raster/ReferenceRasterizer.h"
 #include "device/raster/SpanStepper.h"

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "device/TLVertex.h"
+#include "device/raster/Avx2Triangles.h"
 #include "device/raster/DrawState.h"
-#include "device/raster/FastKernels.h"
 
 namespace vt::raster {
 

@@ -1,6 +1,7 @@
 #include "device/raster/PixelFormat.h"
 
-#include "device/raster/FastKernels.h"
+#include "device/raster/Avx2RowConversion.h"
+#include "device/raster/Avx2Triangles.h"
 
 namespace vt::raster {
 

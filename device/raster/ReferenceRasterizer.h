@@ -1,6 +1,8 @@
 // The clear scalar rasteriser: every pixel of a triangle's bounds is tested against the edge
 // functions and run through the generic pixel pipeline. It defines what the device draws; the
-// fast path is checked against it. Lines and points are drawn here by both paths.
+// fast path is checked against it. Points and fills are drawn here by both paths; the fast path
+// draws lines with these scalar loops too, band by band, except where its vector line loop
+// (Avx2Lines) takes the draw's states.
 #pragma once
 
 #include <cstdint>

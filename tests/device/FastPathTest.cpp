@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "device/raster/FastKernels.h"
+#include "device/raster/Avx2Triangles.h"
 #include "device/raster/FastRasterizer.h"
 #include "tests/device/DeviceFixture.h"
 

@@ -7,7 +7,7 @@
 // 0: the frames are fixed-step and so the same on every run. They are the same on every CPU as
 // well: the fast path picks its kernels by the CPU's vector width (AVX2 or the scalar loop), and
 // both draw exactly what the reference rasteriser draws (tests/device/FastPathTest.cpp proves
-// that on random triangles; ReferenceRasteriserDrawsTheSameFrames below on the show itself).
+// that on random triangles; ReferenceRasterizerDrawsTheSameFrames below on the show itself).
 // The hash is of the frame's own pixel bytes (little-endian, rows packed), not of an image file.
 //
 // With VELTURNA_GOLDEN_RECORD=DIR each group writes what it drew instead of comparing: its
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Show, GoldenFrames,
                          });
 
 // The reference rasteriser draws the show's frames to the same hashes as the fast path.
-TEST(GoldenFramesReference, ReferenceRasteriserDrawsTheSameFrames) {
+TEST(GoldenFramesReference, ReferenceRasterizerDrawsTheSameFrames) {
   const Group g{"show", 640, 480, 32};
   std::vector<Row> rows = ReadTable(g);
   std::vector<std::vector<uint8_t>> frames = DrawFrames(g, rows, RasterPath::Reference);

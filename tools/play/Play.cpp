@@ -106,7 +106,7 @@ int RunPlay(std::vector<std::string> args) {
     std::fprintf(stderr, "velturna-tool play: %s\n", error.c_str());
     return 1;
   }
-  show.SetRasteriserThreads(options.threads);
+  show.SetRasterizerThreads(options.threads);
   window.Show();
   PreviewState s;
   s.tick = std::max(0.0, options.from.value_or(0.0));

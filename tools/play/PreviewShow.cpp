@@ -72,7 +72,7 @@ bool PreviewShow::OpenWindowDevice(SdlWindow& window, const DisplaySettings& dis
   return true;
 }
 
-void PreviewShow::SetRasteriserThreads(int threads) {
+void PreviewShow::SetRasterizerThreads(int threads) {
   if (auto* software = dynamic_cast<SoftwareDevice*>(graphics_.device)) software->SetThreads(threads);
 }
 

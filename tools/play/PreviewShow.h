@@ -36,7 +36,7 @@ class PreviewShow {
   // an OpenGL context for the GL device.
   bool OpenWindowDevice(SdlWindow& window, const DisplaySettings& display, DeviceKind kind, std::string& error);
   // The software device's rasteriser threads (0: every hardware thread); nothing for the GL device.
-  void SetRasteriserThreads(int threads);
+  void SetRasterizerThreads(int threads);
 
   // Loads the script and everything it names into a new player; on success the new player
   // replaces the old one and is left at tick `now`, with its music cued when `musicOn`. On

@@ -1,7 +1,5 @@
-// 16-bit rows to ARGB eight pixels at a time, with the same integer widening as the 16-bit
-// targets (equal to the format tables): render-target textures of a 16-bit show are converted
-// once per frame before they are sampled.
-#include "device/raster/FastKernels.h"
+// The same integer widening as the 16-bit targets, so equal to the format tables.
+#include "device/raster/Avx2RowConversion.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 

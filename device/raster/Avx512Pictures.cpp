@@ -14,7 +14,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#include "device/raster/PictureKernel.h"
+#include "device/raster/Avx2Pictures.h"
 
 #include <type_traits>
 

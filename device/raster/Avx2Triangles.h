@@ -27,8 +27,4 @@ TriangleKernel SelectKernel(const DrawState& state);
 // The kernel of a vector family the CPU runs (nullptr for Scalar).
 TriangleKernel SelectKernel(const DrawState& state, KernelFamily family);
 
-// Widens the leading multiple of eight pixels of a R5G6B5, X1R5G5B5 or A1R5G5B5 row to ARGB
-// (only when HasVectorKernels()); returns how many it converted (0 for other formats).
-uint32_t ConvertRow16Avx2(Format format, const uint16_t* source, uint32_t* destination, uint32_t width);
-
 }  // namespace vt::raster

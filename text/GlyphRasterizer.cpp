@@ -1,7 +1,7 @@
 // fontconfig finds the file, FreeType renders. Line metrics come from the face's Windows
 // ascent and descent when it has them, so a metric-compatible face lays out like the font
 // it stands in for.
-#include "text/GlyphRasteriser.h"
+#include "text/GlyphRasterizer.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -47,17 +47,17 @@ bool MatchFont(const char* family, bool bold, bool italic, std::string& path, in
 
 }  // namespace
 
-GlyphRasteriser::~GlyphRasteriser() {
+GlyphRasterizer::~GlyphRasterizer() {
   CloseFace();
   if (library_) FT_Done_FreeType(Library(library_));
 }
 
-void GlyphRasteriser::CloseFace() {
+void GlyphRasterizer::CloseFace() {
   if (face_) FT_Done_Face(Face(face_));
   face_ = nullptr;
 }
 
-bool GlyphRasteriser::Open(const char* family, bool bold, bool italic, int pixelHeight) {
+bool GlyphRasterizer::Open(const char* family, bool bold, bool italic, int pixelHeight) {
   if (!library_) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return false;
@@ -68,7 +68,7 @@ bool GlyphRasteriser::Open(const char* family, bool bold, bool italic, int pixel
   return OpenFace("sans-serif", bold, italic, pixelHeight);
 }
 
-bool GlyphRasteriser::OpenFace(const char* family, bool bold, bool italic, int pixelHeight) {
+bool GlyphRasterizer::OpenFace(const char* family, bool bold, bool italic, int pixelHeight) {
   CloseFace();
   std::string path;
   int index = 0;
@@ -93,7 +93,7 @@ bool GlyphRasteriser::OpenFace(const char* family, bool bold, bool italic, int p
   return true;
 }
 
-void GlyphRasteriser::Measure(unsigned char c, int& cx, int& cy) {
+void GlyphRasterizer::Measure(unsigned char c, int& cx, int& cy) {
   cx = 0;
   cy = ascent_ + descent_;
   FT_Face face = Face(face_);
@@ -102,7 +102,7 @@ void GlyphRasteriser::Measure(unsigned char c, int& cx, int& cy) {
   cx = int((face->glyph->advance.x + 32) >> 6);
 }
 
-void GlyphRasteriser::Draw(unsigned char c, int x, int y, uint8_t* coverage, int width, int height, int pitch) {
+void GlyphRasterizer::Draw(unsigned char c, int x, int y, uint8_t* coverage, int width, int height, int pitch) {
   int cx = 0, cy = 0;
   Measure(c, cx, cy);
   for (int row = std::max(y, 0); row < std::min(y + cy, height); ++row)

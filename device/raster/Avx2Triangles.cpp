@@ -2,14 +2,14 @@
 // as the scalar pipeline (no fused multiply-adds), colours in 16-bit lanes with the same integer
 // formulas, so every lane equals the scalar result. Compiled for AVX2 by a target pragma; only
 // called after a run-time check.
-#include "device/raster/FastKernels.h"
+#include "device/raster/Avx2Triangles.h"
 
 #include <immintrin.h>
 
 #include <type_traits>
 
 #include "device/raster/Avx2Lanes.h"
-#include "device/raster/PictureKernel.h"
+#include "device/raster/Avx2Pictures.h"
 #include "device/raster/PixelPipeline.h"
 #include "device/raster/SpanStepper.h"
 

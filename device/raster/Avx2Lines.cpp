@@ -1,6 +1,6 @@
-#include "device/raster/LineKernel.h"
+#include "device/raster/Avx2Lines.h"
 
-#include "device/raster/FastKernels.h"
+#include "device/raster/Avx2Triangles.h"
 #include "device/raster/LineWalk.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)

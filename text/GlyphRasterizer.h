@@ -8,12 +8,12 @@
 
 namespace vt {
 
-class GlyphRasteriser {
+class GlyphRasterizer {
  public:
-  GlyphRasteriser() = default;
-  ~GlyphRasteriser();
-  GlyphRasteriser(const GlyphRasteriser&) = delete;
-  GlyphRasteriser& operator=(const GlyphRasteriser&) = delete;
+  GlyphRasterizer() = default;
+  ~GlyphRasterizer();
+  GlyphRasterizer(const GlyphRasterizer&) = delete;
+  GlyphRasterizer& operator=(const GlyphRasterizer&) = delete;
 
   // pixelHeight is the em height in pixels. False when no usable face exists at all.
   bool Open(const char* family, bool bold, bool italic, int pixelHeight);

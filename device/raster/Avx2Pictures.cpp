@@ -1,4 +1,4 @@
-#include "device/raster/PictureKernel.h"
+#include "device/raster/Avx2Pictures.h"
 
 #include <type_traits>
 
