@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "audio/MusicSource.h"
-#include "audio/SdlAudioOutput.h"
 
 namespace vt {
 namespace {
@@ -19,8 +18,8 @@ size_t PulledAudioOutput::Pull(int16_t* interleaved, size_t frames) {
 
 AudioOutput& DefaultAudioOutput() {
   if (chosenOutput) return *chosenOutput;
-  static SdlAudioOutput device;
-  return device;
+  static SilentAudioOutput silence;
+  return silence;
 }
 
 void SetDefaultAudioOutput(AudioOutput* output) { chosenOutput = output; }

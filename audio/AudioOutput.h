@@ -1,4 +1,4 @@
-// Where music goes once it plays: the sound device, nowhere, or a caller that pulls it.
+// Where music goes once it plays: the sound device (the host's), nowhere, or a caller that pulls it.
 //
 // `Music` hands its decoder (a MusicSource) to an output to play and takes it back before it
 // touches the decoder again (to seek, reload or free it). While an output holds a source, only
@@ -54,10 +54,10 @@ class PulledAudioOutput final : public AudioOutput {
   MusicSource* source_ = nullptr;
 };
 
-// The output a `Music` made without one uses: the sound device unless the program chose
-// another (for example, the offline renderer's pulled output) with SetDefaultAudioOutput.
+// The output a `Music` made without one uses: silence unless the program chose another (the
+// host's sound output, the offline renderer's pulled output) with SetDefaultAudioOutput.
 AudioOutput& DefaultAudioOutput();
-// Null returns to the sound device. The output must outlive every Music that uses it.
+// Null returns to silence. The output must outlive every Music that uses it.
 void SetDefaultAudioOutput(AudioOutput* output);
 
 }  // namespace vt

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "device/OffscreenPresenter.h"
+#include "host/GraphicsSetup.h"
 #include "scene/Scene.h"
 #include "scene/TextureEntry.h"
-#include "shell/DeviceSetup.h"
 
 namespace vt {
 namespace {
@@ -152,12 +152,12 @@ class DiscardingDevice final : public GraphicsDevice {
 };
 
 struct BenchScene {
-  explicit BenchScene(const GraphicsSetup& setup) {
+  explicit BenchScene(const PlayerOutput& setup) {
     scene.device = setup.device;
     scene.triangleBatch = setup.batchA;
     scene.lineBatch = setup.batchB;
-    scene.width = int32_t(setup.width);
-    scene.height = int32_t(setup.height);
+    scene.width = setup.width;
+    scene.height = setup.height;
     scene.zoomFactor = 3.2;
     scene.lastFrame = 200;
     scene.ambient[0] = scene.ambient[1] = scene.ambient[2] = 0.15;
@@ -243,12 +243,12 @@ void BM_RenderFrame(benchmark::State& state) {
   settings.width = 1024;
   settings.height = 768;
   GraphicsSetup setup;
-  if (Failed(CreateGraphicsDevice(presenter, settings, setup))) {
+  if (Failed(setup.Create(presenter, settings))) {
     state.SkipWithError("no graphics device");
     return;
   }
   {
-    BenchScene bench(setup);
+    BenchScene bench(setup.OutputFor(1024, 768));
     double t = 0;
     for (auto _ : state) {
       setup.device->BeginScene();
@@ -261,7 +261,6 @@ void BM_RenderFrame(benchmark::State& state) {
         benchmark::Counter(double(bench.triangles) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   }
-  ReleaseGraphicsDevice();
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -271,14 +270,8 @@ void BM_RenderFrameDiscarded(benchmark::State& state) {
   batchA.capacity = batchB.capacity = kBatchCapacity;
   batchA.Create(&device);
   batchB.Create(&device);
-  GraphicsSetup setup;
-  setup.device = &device;
-  setup.batchA = &batchA;
-  setup.batchB = &batchB;
-  setup.width = 1024;
-  setup.height = 768;
   {
-    BenchScene bench(setup);
+    BenchScene bench(PlayerOutput{&device, 1024, 768, &batchA, &batchB});
     double t = 0;
     for (auto _ : state) {
       bench.scene.RenderFrame(t, 0);

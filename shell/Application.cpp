@@ -1,15 +1,16 @@
 #include "shell/Application.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include "device/DeviceKind.h"
+#include "host/Host.h"
 #include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
 #include "shell/CommandLine.h"
 #include "shell/DemoClock.h"
-#include "shell/DeviceSetup.h"
-#include "shell/PlayerDevice.h"
-#include "shell/SdlWindow.h"
 
 namespace vt {
 namespace {
@@ -19,9 +20,97 @@ struct ShowEnded {
   int code;
 };
 
+// The device VELTURNA_DEVICE names (automatic when unset); false after saying why when it names
+// none.
+bool DeviceChoiceFromEnvironment(DeviceChoice& choice) {
+  choice = DeviceChoice::Automatic;
+  const char* name = std::getenv("VELTURNA_DEVICE");
+  if (name == nullptr || *name == '\0') return true;
+  DeviceKind kind;
+  if (!ParseDeviceKind(name, kind)) {
+    std::fprintf(stderr, "velturna: VELTURNA_DEVICE wants software or gl (got '%s')\n", name);
+    return false;
+  }
+  choice = kind == DeviceKind::Gl ? DeviceChoice::Gl : DeviceChoice::Software;
+  return true;
+}
+
+// The show from start-up to its end, one frame per call, so a host that cannot block drives it
+// as well as one that loops. The show ends from deep inside a frame or the load phase (its exit
+// time, a fatal load or music error); here that unwinds to the frame so the player and the device
+// are given back before the process ends with the show's code.
+class ShowRun {
+ public:
+  ShowRun(Host& host, GraphicsSetup& graphics, const Settings& settings)
+      : host_(host), graphics_(graphics), settings_(settings) {
+    previousHandler_ = SetExitHandler([](int code) { throw ShowEnded{code}; });
+    SetDefaultAudioOutput(&host.Sound());
+  }
+  ~ShowRun() { Finish(); }
+  ShowRun(const ShowRun&) = delete;
+  ShowRun& operator=(const ShowRun&) = delete;
+
+  // Done when the show is over; Code() then says how it ended.
+  FrameResult Frame() {
+    if (finished_) return FrameResult::Done;
+    try {
+      if (!player_) {
+        StartUp();
+        return FrameResult::Drawn;
+      }
+      WindowEvent event;
+      if (host_.GetWindow().PollEvent(event)) {
+        if (event.type != WindowEventType::Quit) return FrameResult::Drawn;
+        Finish();
+        return FrameResult::Done;
+      }
+      player_->Frame(clock_.ticks + settings_.startOffset);
+      clock_.Advance(host_.Milliseconds());
+      graphics_.device->Present();
+      return FrameResult::Drawn;
+    } catch (const ShowEnded& ended) {
+      code_ = ended.code;
+      Finish();
+      return FrameResult::Done;
+    }
+  }
+
+  int Code() const { return code_; }
+
+ private:
+  void StartUp() {
+    player_ = std::make_unique<DemoPlayer>();
+    player_->millisecondClock = [this] { return host_.Milliseconds(); };
+    player_->UseOutput(graphics_.OutputFor(settings_.width, settings_.height));
+    if (!player_->StartUp(settings_.scriptName.c_str())) EndProcess(1);
+    clock_.Start(host_.Milliseconds());
+  }
+
+  void Finish() {
+    if (finished_) return;
+    finished_ = true;
+    // The player's objects are the device's: they go first.
+    player_.reset();
+    graphics_.Release();
+    SetDefaultAudioOutput(nullptr);
+    SetExitHandler(previousHandler_);
+  }
+
+  Host& host_;
+  GraphicsSetup& graphics_;
+  const Settings& settings_;
+  std::unique_ptr<DemoPlayer> player_;
+  DemoClock clock_;
+  ExitHandler previousHandler_ = nullptr;
+  bool finished_ = false;
+  int code_ = 0;
+};
+
 }  // namespace
 
-int RunApplication(int argc, char** argv) {
+int RunApplication(int argc, char** argv) { return RunApplication(argc, argv, *MakePlatformHost()); }
+
+int RunApplication(int argc, char** argv, Host& host) {
   CommandLine commandLine = ParseCommandLine(argc, argv);
   if (commandLine.action == CommandLineAction::ShowHelp) {
     std::fputs(UsageText(), stdout);
@@ -34,41 +123,26 @@ int RunApplication(int argc, char** argv) {
   const Settings& settings = commandLine.settings;
   if (!commandLine.warning.empty()) std::fprintf(stderr, "velturna: %s\n", commandLine.warning.c_str());
 
-  SdlWindow window;
+  DeviceChoice choice;
+  if (!DeviceChoiceFromEnvironment(choice)) return 1;
   GraphicsSetup graphics;
-  if (std::optional<int> failed = OpenWindowAndDevice(window, settings, graphics)) return *failed;
-  window.Show();
-
-  // The show ends from deep inside a frame or the load phase (its exit time, a fatal load or
-  // music error); here that unwinds to this frame so the player and the device are given back
-  // before the process ends with the show's code.
-  ExitHandler previousHandler = SetExitHandler([](int code) { throw ShowEnded{code}; });
-  auto player = std::make_unique<DemoPlayer>();
-  int code = 0;
-  try {
-    player->UseOutput(PlayerOutputOf(graphics, settings.width, settings.height));
-    if (!player->StartUp(settings.scriptName.c_str())) EndProcess(1);
-
-    DemoClock clock;
-    clock.Start(MillisecondsNow());
-    for (;;) {
-      WindowEvent event;
-      if (window.PollEvent(event)) {
-        if (event == WindowEvent::Quit) break;
-        continue;
-      }
-      player->Frame(clock.ticks + settings.startOffset);
-      clock.Advance(MillisecondsNow());
-      graphics.device->Present();
+  DisplaySettings display{!settings.fullScreen, uint32_t(settings.width), uint32_t(settings.height),
+                          uint32_t(settings.bitsPerPixel)};
+  DisplayOutcome outcome = host.OpenDisplay(display, choice, graphics);
+  if (!outcome.opened) {
+    if (choice == DeviceChoice::Gl) {
+      std::fprintf(stderr, "velturna: VELTURNA_DEVICE=gl, but the GL device cannot start: %s\n", outcome.error.c_str());
+      return 1;
     }
-  } catch (const ShowEnded& ended) {
-    code = ended.code;
+    // Without a device there is no show; this ends quietly with 0, but says why.
+    std::fprintf(stderr, "velturna: %s\n", outcome.error.c_str());
+    return 0;
   }
-  // The player's objects are the device's: they go first.
-  player.reset();
-  ReleaseGraphicsDevice();
-  SetExitHandler(previousHandler);
-  return code;
+  host.GetWindow().Show();
+
+  ShowRun run(host, graphics, settings);
+  host.RunFrames([&run] { return run.Frame(); });
+  return run.Code();
 }
 
 }  // namespace vt

@@ -16,13 +16,13 @@
 #include "audio/AudioOutput.h"
 #include "device/OffscreenPresenter.h"
 #include "device/PngWriter.h"
+#include "host/GraphicsSetup.h"
 #include "pipeline/VertexBatch.h"
 #include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
 #include "player/KeySwitchRoom.h"
 #include "scene/Picture.h"
 #include "scene/Scene.h"
-#include "shell/DeviceSetup.h"
 #include "tests/alloc/CountingAllocator.h"
 #include "text/AtlasFont.h"
 
@@ -172,7 +172,6 @@ class FrameAllocation : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    ReleaseGraphicsDevice();
     fs::remove_all(dir_);
     SetDefaultAudioOutput(nullptr);
     SetExitHandler(previousExit_);
@@ -232,9 +231,9 @@ TEST_F(FrameAllocation, PlayingAndPresentingFramesAllocatesNothing) {
   OffscreenPresenter presenter(160, 120);
   DisplaySettings display{false, 160, 120, 32};
   GraphicsSetup graphics;
-  ASSERT_EQ(CreateGraphicsDevice(presenter, display, graphics), DeviceResult::Ok);
+  ASSERT_EQ(graphics.Create(presenter, display), DeviceResult::Ok);
   auto player = std::make_unique<DemoPlayer>();
-  player->UseOutput(PlayerOutputOf(graphics, 160, 120));
+  player->UseOutput(graphics.OutputFor(160, 120));
   player->millisecondClock = FakeClock;
   player->script = script.c_str();
   ASSERT_TRUE(player->StartUp(""));

@@ -12,11 +12,11 @@
 #include "device/OffscreenPresenter.h"
 #include "device/PngWriter.h"
 #include "device/SoftwareDevice.h"
+#include "host/GraphicsSetup.h"
 #include "scene/NamedList.h"
 #include "scene/Scene.h"
 #include "scene/SceneObject.h"
 #include "scene/TextureEntry.h"
-#include "shell/DeviceSetup.h"
 #include "tests/datagen/GeneratedData.h"
 #include "tests/support/RecordingDevice.h"
 
@@ -159,7 +159,7 @@ TEST_F(GeneratedScenes, EachSceneShowsSomethingAtSeveralTimes) {
   settings.width = 640;
   settings.height = 480;
   GraphicsSetup setup;
-  ASSERT_EQ(CreateGraphicsDevice(presenter, settings, setup), DeviceResult::Ok);
+  ASSERT_EQ(setup.Create(presenter, settings), DeviceResult::Ok);
   GraphicsDevice* device = setup.device;
   Surface* flareSurface = nullptr;
   ASSERT_EQ(device->CreateImageSurface(1, 1, setup.backBufferFormat, &flareSurface), DeviceResult::Ok);
@@ -168,8 +168,8 @@ TEST_F(GeneratedScenes, EachSceneShowsSomethingAtSeveralTimes) {
   for (const Expected& e : Scenes()) {
     Scene scene;
     scene.device = device;
-    scene.triangleBatch = setup.batchA;
-    scene.lineBatch = setup.batchB;
+    scene.triangleBatch = &setup.batchA;
+    scene.lineBatch = &setup.batchB;
     scene.textureCache = &cache;
     scene.flareSurface = flareSurface;
     scene.width = 640;
@@ -201,7 +201,7 @@ TEST_F(GeneratedScenes, EachSceneShowsSomethingAtSeveralTimes) {
   }
   cache.ReleaseAll();  // the software device's textures are the cache's to give back
   flareSurface->Release();
-  ReleaseGraphicsDevice();
+  setup.Release();
 }
 
 }  // namespace

@@ -11,13 +11,13 @@
 #include "effects/CrossfadeTarget.h"
 #include "effects/PictureLayer.h"
 #include "effects/RenderToPicture.h"
+#include "host/GraphicsSetup.h"
 #include "pipeline/RasterContext.h"
 #include "scene/Camera.h"
 #include "scene/Picture.h"
 #include "scene/Scene.h"
 #include "scene/SceneObject.h"
 #include "scene/TextureEntry.h"
-#include "shell/DeviceSetup.h"
 #include "text/AtlasFont.h"
 
 namespace vt {
@@ -45,13 +45,12 @@ class SoftwareEffectsTest : public ::testing::Test {
     settings.windowed = false;
     settings.width = w;
     settings.height = h;
-    ASSERT_EQ(CreateGraphicsDevice(new SoftwareGraphicsSystem(presenter.get(), options), settings, setup),
-              DeviceResult::Ok);
+    ASSERT_EQ(setup.Create(new SoftwareGraphicsSystem(presenter.get(), options), settings), DeviceResult::Ok);
     device = setup.device;
     started = true;
   }
   void TearDown() override {
-    if (started) ReleaseGraphicsDevice();
+    if (started) setup.Release();
   }
   uint32_t BackPixel(int x, int y) {
     Surface* back = nullptr;
@@ -68,8 +67,8 @@ class SoftwareEffectsTest : public ::testing::Test {
   }
   void PrepareScene(Scene& scene, uint32_t clearColour) {
     scene.device = device;
-    scene.triangleBatch = setup.batchA;
-    scene.lineBatch = setup.batchB;
+    scene.triangleBatch = &setup.batchA;
+    scene.lineBatch = &setup.batchB;
     scene.width = int32_t(setup.width);
     scene.height = int32_t(setup.height);
     scene.zoomFactor = 1.0;
@@ -100,7 +99,7 @@ class FlareOnSoftwareDevice : public SoftwareEffectsTest {
     flare->width = 640;
     flare->height = 480;
     flare->device = device;
-    flare->triangleBatch = setup.batchA;
+    flare->triangleBatch = &setup.batchA;
     flare->flareSurface = flareSurface;
     flare->position = Vec3{0, 0, 200};
     flare->fogDistance = 1000;  // without fog a flare has no alpha and adds nothing
@@ -122,7 +121,7 @@ class FlareOnSoftwareDevice : public SoftwareEffectsTest {
     context.width = 640;
     context.height = 480;
     context.device = device;
-    context.batch = setup.batchA;
+    context.batch = &setup.batchA;
     context.colour = colour;
     const Shade full{1.0, 1.0, 1.0};
     const ScreenPoint a{300, 220, depth}, b{340, 220, depth}, c{340, 260, depth}, d{300, 260, depth};
@@ -131,8 +130,8 @@ class FlareOnSoftwareDevice : public SoftwareEffectsTest {
     context.EmitTriangle();
     context.points[1] = &d;
     context.EmitTriangle();
-    setup.batchA->FlushTriangles(device);
-    setup.batchA->count = 0;
+    setup.batchA.FlushTriangles(device);
+    setup.batchA.count = 0;
   }
   void Frame() {
     flare->UpdateTransform();
@@ -192,7 +191,7 @@ TEST_F(SoftwareEffectsTest, CrossfadeLooksTheSameInBothModes) {
       PrepareScene(to, 0x00C800);    // new scene: green
       CrossfadeTarget target;
       target.device = device;
-      target.batch = setup.batchA;
+      target.batch = &setup.batchA;
       target.width = int32_t(setup.width);
       target.height = int32_t(setup.height);
       target.depthFormat = setup.depthFormat;
@@ -203,7 +202,7 @@ TEST_F(SoftwareEffectsTest, CrossfadeLooksTheSameInBothModes) {
       for (int i = 0; i < 3; ++i) seen[mode][i] = BackPixel(points[i][0], points[i][1]) & 0xFFFFFF;
       if (target.texture) target.texture->Release();
       if (target.depthSurface) target.depthSurface->Release();
-      ReleaseGraphicsDevice();
+      setup.Release();
       started = false;
     }
     const int blue = c.level >= 255 ? 0 : 200 * (255 - c.level) / 255;
@@ -230,7 +229,7 @@ TEST_F(SoftwareEffectsTest, QuadCentredOnTheTopLeftLightsOnlyTheTopLeftQuarter) 
       reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x] = 0xFFFFFFFF;
   picture.texture->UnlockRect(0);
   picture.device = device;
-  picture.batch = setup.batchA;
+  picture.batch = &setup.batchA;
   picture.width = 64;
   picture.height = 48;
   device->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, 0, 1.0f, 0);
@@ -280,7 +279,7 @@ TEST_F(SoftwareEffectsTest, RenderToPictureFillsThePictureInBothModes) {
     current->Release();
     if (depth) depth->Release();
     picture.texture->Release();
-    ReleaseGraphicsDevice();
+    setup.Release();
     started = false;
   }
 }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "device/OffscreenPresenter.h"
+#include "host/GraphicsSetup.h"
 #include "scene/Scene.h"
-#include "shell/DeviceSetup.h"
 #include "tests/pipeline/LightWaveFiles.h"
 #include "tests/pipeline/SceneBuilder.h"
 
@@ -53,9 +53,9 @@ class SoftwareRender : public ::testing::Test {
     settings.windowed = false;
     settings.width = kWidth;
     settings.height = kHeight;
-    ASSERT_TRUE(Succeeded(CreateGraphicsDevice(presenter, settings, setup)));
+    ASSERT_TRUE(Succeeded(setup.Create(presenter, settings)));
   }
-  void TearDown() override { ReleaseGraphicsDevice(); }
+  void TearDown() override { setup.Release(); }
 
   uint32_t Pixel(int x, int y) {
     Surface* target = nullptr;
@@ -125,7 +125,7 @@ class SoftwareRender : public ::testing::Test {
 // A white square ahead, a nearer additive one over it, one cut by the left edge and a wall
 // starting behind the near plane, under one light at the camera and blue fog.
 TEST_F(SoftwareRender, LitClippedFoggedSceneBuiltInCode) {
-  SceneBuilder builder(setup.device, setup.batchA, setup.batchB, kWidth, kHeight);
+  SceneBuilder builder(setup.device, &setup.batchA, &setup.batchB, kWidth, kHeight);
   Scene& scene = builder.scene;
   scene.ambient[0] = scene.ambient[1] = scene.ambient[2] = kAmbient;
   scene.fogDistance = kFogDistance;
@@ -181,8 +181,8 @@ TEST_F(SoftwareRender, LitClippedFoggedSceneReadFromFiles) {
 
   Scene scene;
   scene.device = setup.device;
-  scene.triangleBatch = setup.batchA;
-  scene.lineBatch = setup.batchB;
+  scene.triangleBatch = &setup.batchA;
+  scene.lineBatch = &setup.batchB;
   scene.width = kWidth;
   scene.height = kHeight;
   ASSERT_TRUE(scene.LoadScene(sceneFile.c_str()));

@@ -14,9 +14,9 @@
 
 #include "audio/AudioOutput.h"
 #include "device/OffscreenPresenter.h"
+#include "host/GraphicsSetup.h"
 #include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
-#include "shell/DeviceSetup.h"
 
 namespace vt::test {
 namespace {
@@ -73,10 +73,9 @@ class SeekTest : public ::testing::Test {
     presenter_.clientHeight = 120;
     presenter_.desktopMode = DisplayMode{160, 120, 60, Format::X8R8G8B8};
     DisplaySettings display{false, 160, 120, 32};
-    GraphicsSetup graphics;
-    ASSERT_EQ(CreateGraphicsDevice(presenter_, display, graphics), DeviceResult::Ok);
+    ASSERT_EQ(graphics_.Create(presenter_, display), DeviceResult::Ok);
     player_ = std::make_unique<DemoPlayer>();
-    player_->UseOutput(PlayerOutputOf(graphics, 160, 120));
+    player_->UseOutput(graphics_.OutputFor(160, 120));
     player_->millisecondClock = FixedStepMilliseconds;
     player_->script = kShow;
     ASSERT_TRUE(player_->StartUp(""));
@@ -84,7 +83,7 @@ class SeekTest : public ::testing::Test {
   }
   void TearDown() override {
     player_.reset();
-    ReleaseGraphicsDevice();
+    graphics_.Release();
     SetDefaultAudioOutput(nullptr);
     if (previousHandler_) SetExitHandler(previousHandler_);
   }
@@ -100,6 +99,7 @@ class SeekTest : public ::testing::Test {
   }
 
   OffscreenPresenter presenter_;
+  GraphicsSetup graphics_;
   PulledAudioOutput audio_;
   std::unique_ptr<DemoPlayer> player_;
   ExitHandler previousHandler_ = nullptr;

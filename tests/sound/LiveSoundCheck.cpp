@@ -1,4 +1,4 @@
-// The live sound path, end to end: the player plays the show from tick 600 through SDL into a
+// The live sound path, end to end: the player plays the show from tick 600 through the desktop host into a
 // sound server (live_sound.sh starts one with a null sink), while this program records the
 // sink's monitor. Run from the folder holding the show's data.
 //
@@ -15,7 +15,6 @@
 // one is not. A busy machine can leave the sound server unfed for a moment (a dropout: silence,
 // then the music resumes later); only the stretches before the first dropout are measured, and
 // exit code 2 says there were too few of them to judge (live_sound.sh tries again).
-#include <SDL.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,7 +34,7 @@
 #include "audio/AudioOutput.h"
 #include "audio/Music.h"
 #include "audio/MusicSource.h"
-#include "audio/SdlAudioOutput.h"
+#include "host/Host.h"
 #include "shell/Application.h"
 
 namespace {
@@ -145,6 +144,7 @@ class Recorder {
 // The player's own sound output, with the time it was first given music.
 class StampedOutput final : public vt::AudioOutput {
  public:
+  explicit StampedOutput(vt::AudioOutput& device) : device_(device) {}
   bool Open() override {
     opened_ = device_.Open();
     return opened_;
@@ -157,9 +157,53 @@ class StampedOutput final : public vt::AudioOutput {
   double HandOver() const { return handOver_.load(); }
 
  private:
-  vt::SdlAudioOutput device_;
+  vt::AudioOutput& device_;
   bool opened_ = false;
   std::atomic<double> handOver_{0.0};
+};
+
+// The host's window, closed from another thread as a viewer would close it.
+class ClosableWindow final : public vt::Window {
+ public:
+  explicit ClosableWindow(vt::Window& window) : window_(window) {}
+  void Close() { closed_.store(true); }
+
+  void Show() override { window_.Show(); }
+  bool WaitsForRetrace() const override { return window_.WaitsForRetrace(); }
+  bool PollEvent(vt::WindowEvent& event) override {
+    if (!closed_.load()) return window_.PollEvent(event);
+    event = vt::WindowEvent{vt::WindowEventType::Quit};
+    return true;
+  }
+  void GetClientSize(uint32_t& width, uint32_t& height) override { window_.GetClientSize(width, height); }
+  vt::DisplayMode GetDesktopMode() override { return window_.GetDesktopMode(); }
+  void Present(const void* pixels, int32_t pitch, uint32_t width, uint32_t height, vt::Format format) override {
+    window_.Present(pixels, pitch, width, height, format);
+  }
+
+ private:
+  vt::Window& window_;
+  std::atomic<bool> closed_{false};
+};
+
+// The desktop host with its sound output stamped and its window closable.
+class StampedHost final : public vt::Host {
+ public:
+  vt::DisplayOutcome OpenDisplay(const vt::DisplaySettings& display, vt::DeviceChoice choice,
+                                 vt::GraphicsSetup& graphics) override {
+    return host_->OpenDisplay(display, choice, graphics);
+  }
+  vt::Window& GetWindow() override { return window_; }
+  vt::AudioOutput& Sound() override { return output_; }
+  uint32_t Milliseconds() override { return host_->Milliseconds(); }
+  void RunFrames(std::function<vt::FrameResult()> frame) override { host_->RunFrames(std::move(frame)); }
+  const StampedOutput& Output() const { return output_; }
+  void CloseWindow() { window_.Close(); }
+
+ private:
+  std::unique_ptr<vt::Host> host_ = vt::MakePlatformHost();
+  StampedOutput output_{host_->Sound()};
+  ClosableWindow window_{host_->GetWindow()};
 };
 
 // The music as the player decodes it, from `first` on, averaged to one channel.
@@ -250,8 +294,8 @@ int main() {
     std::printf("live sound: %s\n", error.c_str());
     return 1;
   }
-  StampedOutput output;
-  vt::SetDefaultAudioOutput(&output);
+  StampedHost host;
+  const StampedOutput& output = host.Output();
 
   // Closes the player once enough has been recorded after the hand-over (or the load took far
   // too long), as closing its window would.
@@ -264,9 +308,7 @@ int main() {
       bool enough =
           handOver != 0.0 && recorder.Frames() > 0 && recorder.TimeOf(recorder.Frames()) > handOver + kRecordSeconds;
       if (enough || now - begun > kLoadLimitSeconds) {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        host.CloseWindow();
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -275,12 +317,10 @@ int main() {
   char arg0[] = "velturna", script[] = "x", width[] = "320", height[] = "240", bpp[] = "32", mode[] = "window",
        offset[] = "600";
   char* argv[] = {arg0, script, width, height, bpp, mode, offset, nullptr};
-  const int code = vt::RunApplication(7, argv);
+  const int code = vt::RunApplication(7, argv, host);
   finished.store(true);
   closer.join();
-  vt::SetDefaultAudioOutput(nullptr);
   recorder.Close();
-  SDL_Quit();
 
   if (code != 0) {
     std::printf("live sound: the player ended with %d before it was closed\n", code);

@@ -9,7 +9,6 @@
 #include "platform/FileOpen.h"
 #include "platform/ProblemReport.h"
 #include "script/BuiltinScript.h"
-#include "shell/PlayerDevice.h"
 #include "text/AtlasFont.h"
 
 namespace vt::tool {
@@ -45,28 +44,15 @@ PreviewShow::~PreviewShow() {
   SetProblemListener(nullptr);
   // The player's objects are the device's: they go first.
   player_.reset();
-  if (deviceMade_) ReleaseGraphicsDevice();
+  graphics_.Release();
   SetExitHandler(previousHandler_);
 }
 
 bool PreviewShow::OpenDevice(Presenter& presenter, const DisplaySettings& display, DeviceKind kind,
                              std::string& error) {
-  deviceMade_ = true;
   std::string reason;
-  if (Failed(CreateGraphicsDevice(presenter, display, graphics_, kind, reason))) {
+  if (Failed(graphics_.Create(presenter, display, kind, reason))) {
     error = kind == DeviceKind::Gl ? "cannot start the GL device: " + reason : "cannot create the graphics device";
-    return false;
-  }
-  return true;
-}
-
-bool PreviewShow::OpenWindowDevice(SdlWindow& window, const DisplaySettings& display, DeviceKind kind,
-                                   std::string& error) {
-  if (kind == DeviceKind::Software) return OpenDevice(window, display, kind, error);
-  deviceMade_ = true;
-  std::string reason;
-  if (!CreateWindowGlDevice(window, display, graphics_, reason)) {
-    error = "cannot start the GL device: " + reason;
     return false;
   }
   return true;
@@ -99,7 +85,7 @@ bool PreviewShow::Load(double now, bool musicOn, std::string& error) {
     text = BuiltinScript();
   }
   if (ok) {
-    fresh->UseOutput(PlayerOutputOf(graphics_, int32_t(graphics_.width), int32_t(graphics_.height)));
+    fresh->UseOutput(graphics_.OutputFor(int32_t(graphics_.width), int32_t(graphics_.height)));
     fresh->millisecondClock = [this] { return milliseconds_; };
     fresh->script = text.c_str();
     try {

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "device/GraphicsDevice.h"
+#include "host/GraphicsSetup.h"
 #include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
-#include "shell/DeviceSetup.h"
-#include "shell/SdlWindow.h"
 #include "tools/play/FileWatch.h"
 
 namespace vt::tool {
@@ -32,9 +31,8 @@ class PreviewShow {
   // Makes the device `kind` presenting through `presenter` (which must outlive this object): the
   // software device, or the GL device on a context without a display.
   bool OpenDevice(Presenter& presenter, const DisplaySettings& display, DeviceKind kind, std::string& error);
-  // Makes the device `kind` drawing into `window` (which must outlive this object), opened with
-  // an OpenGL context for the GL device.
-  bool OpenWindowDevice(SdlWindow& window, const DisplaySettings& display, DeviceKind kind, std::string& error);
+  // Where a host makes the device drawing into its window, instead of OpenDevice.
+  GraphicsSetup& Graphics() { return graphics_; }
   // The software device's rasteriser threads (0: every hardware thread); nothing for the GL device.
   void SetRasterizerThreads(int threads);
 
@@ -64,7 +62,6 @@ class PreviewShow {
   std::string scriptFile_;
   std::string scriptText_;  // of the player that plays
   GraphicsSetup graphics_;
-  bool deviceMade_ = false;
   std::unique_ptr<DemoPlayer> player_;
   FileWatch watch_;
   ExitHandler previousHandler_ = nullptr;

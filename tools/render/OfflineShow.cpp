@@ -7,7 +7,6 @@
 #include "device/SoftwareDevice.h"
 #include "platform/FileOpen.h"
 #include "script/TimelineEvents.h"
-#include "shell/DeviceSetup.h"
 
 namespace vt::tool {
 namespace {
@@ -27,7 +26,7 @@ OfflineShow::OfflineShow() : player(std::make_unique<DemoPlayer>()) {
 OfflineShow::~OfflineShow() {
   // The player releases what it made (its music first) while the device is still there.
   player.reset();
-  if (deviceMade_) ReleaseGraphicsDevice();
+  graphics_.Release();
   SetDefaultAudioOutput(nullptr);
   SetExitHandler(previousHandler_);
 }
@@ -51,18 +50,16 @@ bool OfflineShow::Start(const ShowOptions& options, std::string& error) {
   presenter.clientHeight = options.height;
   presenter.desktopMode =
       DisplayMode{options.width, options.height, 60, options.bitsPerPixel == 32 ? Format::X8R8G8B8 : Format::R5G6B5};
-  GraphicsSetup graphics;
   // Full-screen rules give the back buffer the requested size and depth.
   DisplaySettings display{false, options.width, options.height, options.bitsPerPixel};
-  deviceMade_ = true;
   std::string reason;
-  if (Failed(CreateGraphicsDevice(presenter, display, graphics, options.device, reason))) {
+  if (Failed(graphics_.Create(presenter, display, options.device, reason))) {
     error = options.device == DeviceKind::Gl ? "cannot start the GL device: " + reason
                                              : "cannot create the graphics device";
     return false;
   }
-  if (auto* software = dynamic_cast<SoftwareDevice*>(graphics.device)) software->SetThreads(options.threads);
-  player->UseOutput(PlayerOutputOf(graphics, int32_t(options.width), int32_t(options.height)));
+  if (auto* software = dynamic_cast<SoftwareDevice*>(graphics_.device)) software->SetThreads(options.threads);
+  player->UseOutput(graphics_.OutputFor(int32_t(options.width), int32_t(options.height)));
   // The lens-flare fades and the music-switch correction read the fixed-step clock, so two
   // renders of the same range are the same to the bit.
   frameMilliseconds_ = 0;

@@ -12,6 +12,7 @@
 
 #include "audio/AudioOutput.h"
 #include "device/OffscreenPresenter.h"
+#include "host/GraphicsSetup.h"
 #include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
 #include "tools/render/ShowOptions.h"
@@ -52,7 +53,7 @@ class OfflineShow {
   double loadSeconds = 0.0;
 
  private:
-  bool deviceMade_ = false;
+  GraphicsSetup graphics_;
   uint32_t frameMilliseconds_ = 0;  // the frame being drawn's time on the fixed-step clock
   ExitHandler previousHandler_ = nullptr;
 };

@@ -24,6 +24,8 @@ class SdlAudioOutput final : public AudioOutput {
 
   bool Open() override;
   void Attach(MusicSource* source) override;
+  // Closes the device; the output stays silent from then on.
+  void Close();
 
  private:
   static void Fill(void* self, uint8_t* stream, int bytes);

@@ -1,4 +1,4 @@
-#include "shell/DisplayLoss.h"
+#include "host/sdl/DisplayLoss.h"
 
 #include <X11/Xlib.h>
 #include <signal.h>

@@ -1,24 +1,9 @@
-#include "shell/DeviceSetup.h"
+#include "host/GraphicsSetup.h"
 
 #include "device/SoftwareDevice.h"
 #include "device/gl/GlDevice.h"
 
 namespace vt {
-
-namespace {
-
-struct GraphicsState {
-  GraphicsSystem* system = nullptr;
-  GraphicsDevice* device = nullptr;
-  VertexBatch batchA;
-  VertexBatch batchB;
-};
-GraphicsState& State() {
-  static GraphicsState state;
-  return state;
-}
-
-}  // namespace
 
 Format ChooseBackBufferFormat(const DisplaySettings& settings, const DisplayMode& desktop) {
   if (settings.windowed) return desktop.format;
@@ -32,28 +17,27 @@ Format ChooseDepthFormat(GraphicsSystem& system, Format backBufferFormat) {
   return Format::D24S8;
 }
 
-DeviceResult CreateGraphicsDevice(Presenter& presenter, const DisplaySettings& settings, GraphicsSetup& setup) {
-  return CreateGraphicsDevice(new SoftwareGraphicsSystem(&presenter), settings, setup);
+DeviceResult GraphicsSetup::Create(Presenter& presenter, const DisplaySettings& settings) {
+  return Create(new SoftwareGraphicsSystem(&presenter), settings);
 }
 
-DeviceResult CreateGraphicsDevice(Presenter& presenter, const DisplaySettings& settings, GraphicsSetup& setup,
-                                  DeviceKind kind, std::string& error) {
-  if (kind == DeviceKind::Software) return CreateGraphicsDevice(presenter, settings, setup);
+DeviceResult GraphicsSetup::Create(Presenter& presenter, const DisplaySettings& settings, DeviceKind kind,
+                                   std::string& error) {
+  if (kind == DeviceKind::Software) return Create(presenter, settings);
   std::unique_ptr<GlContext> context = CreateHeadlessGlContext(error);
   if (!context) return DeviceResult::Fail;
   auto* system = new GlGraphicsSystem(std::move(context), &presenter);
   system->AddRef();  // set-up takes one reference; this one reads the reason
-  DeviceResult result = CreateGraphicsDevice(system, settings, setup);
+  DeviceResult result = Create(system, settings);
   if (Failed(result)) error = system->error.empty() ? "the GL device refused the output's settings" : system->error;
   system->Release();
   return result;
 }
 
-DeviceResult CreateGraphicsDevice(GraphicsSystem* system, const DisplaySettings& settings, GraphicsSetup& setup) {
-  GraphicsState& g = State();
-  setup = GraphicsSetup{};
+DeviceResult GraphicsSetup::Create(GraphicsSystem* system, const DisplaySettings& settings) {
+  Release();
   if (system == nullptr) return DeviceResult::Fail;
-  g.system = system;
+  system_ = system;
   DisplayMode desktop;
   if (Failed(system->GetAdapterDisplayMode(desktop))) return DeviceResult::Fail;
 
@@ -65,11 +49,12 @@ DeviceResult CreateGraphicsDevice(GraphicsSystem* system, const DisplaySettings&
   parameters.autoDepthStencil = true;
   parameters.autoDepthStencilFormat = ChooseDepthFormat(*system, parameters.backBufferFormat);
   parameters.lockableBackBuffer = true;
-  setup.depthFormat = parameters.autoDepthStencilFormat;
+  depthFormat = parameters.autoDepthStencilFormat;
 
-  GraphicsDevice* device = nullptr;
-  if (Failed(system->CreateDevice(parameters, &device)) || device == nullptr) return DeviceResult::Fail;
-  g.device = device;
+  if (Failed(system->CreateDevice(parameters, &device)) || device == nullptr) {
+    device = nullptr;
+    return DeviceResult::Fail;
+  }
 
   device->SetRenderState(RenderState::CullMode, Cull::None);
   device->SetRenderState(RenderState::Lighting, 0u);
@@ -83,38 +68,38 @@ DeviceResult CreateGraphicsDevice(GraphicsSystem* system, const DisplaySettings&
   device->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
 
   // Their results are not examined: writers check CanWrite() before storing.
-  g.batchA.capacity = kBatchCapacity;
-  g.batchA.Create(device);
-  g.batchB.capacity = kBatchCapacity;
-  g.batchB.Create(device);
+  batchA.capacity = kBatchCapacity;
+  batchA.Create(device);
+  batchB.capacity = kBatchCapacity;
+  batchB.Create(device);
 
-  setup.device = device;
-  setup.batchA = &g.batchA;
-  setup.batchB = &g.batchB;
   Surface* backBuffer = nullptr;
   if (Succeeded(device->GetRenderTarget(&backBuffer))) {
     SurfaceDesc desc;
     backBuffer->GetDesc(desc);
-    setup.backBufferFormat = desc.format;
-    setup.width = desc.width;
-    setup.height = desc.height;
+    backBufferFormat = desc.format;
+    width = desc.width;
+    height = desc.height;
     backBuffer->Release();
   }
   return DeviceResult::Ok;
 }
 
-PlayerOutput PlayerOutputOf(const GraphicsSetup& setup, int32_t width, int32_t height) {
-  return PlayerOutput{setup.device, width, height, setup.batchA, setup.batchB, setup.depthFormat};
+PlayerOutput GraphicsSetup::OutputFor(int32_t outputWidth, int32_t outputHeight) {
+  return PlayerOutput{device, outputWidth, outputHeight, &batchA, &batchB, depthFormat};
 }
 
-void ReleaseGraphicsDevice() {
-  GraphicsState& g = State();
-  g.batchA.Release();
-  g.batchB.Release();
-  if (g.device) g.device->Release();
-  g.device = nullptr;
-  if (g.system) g.system->Release();
-  g.system = nullptr;
+void GraphicsSetup::Release() {
+  batchA.Release();
+  batchB.Release();
+  if (device) device->Release();
+  device = nullptr;
+  if (system_) system_->Release();
+  system_ = nullptr;
+  depthFormat = Format::D16;
+  backBufferFormat = Format::Unknown;
+  width = 0;
+  height = 0;
 }
 
 }  // namespace vt

@@ -1,6 +1,6 @@
 // The window: full screen presents wait for the vertical retrace, a window's do not; a display
 // that cannot be reached is an error, never a show played where nobody sees it.
-#include "shell/SdlWindow.h"
+#include "host/sdl/SdlWindow.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -22,6 +22,36 @@ TEST(SdlWindow, OnlyFullScreenWaitsForTheRetrace) {
     std::vector<uint32_t> pixels(64 * 48, 0xFF00FFu);
     window.Present(pixels.data(), 64 * 4, 64, 48, Format::X8R8G8B8);
   }
+}
+
+// Programs see our key codes only: letters and digits by their place in the alphabet, named keys
+// one by one, anything else as Other.
+TEST(SdlWindow, KeyCodesBecomeOurs) {
+  const struct {
+    SDL_Keycode sdl;
+    Key ours;
+  } cases[] = {
+      {SDLK_a, Key::A},
+      {SDLK_f, Key::F},
+      {SDLK_z, Key::Z},
+      {SDLK_0, Key::Digit0},
+      {SDLK_9, Key::Digit9},
+      {SDLK_ESCAPE, Key::Escape},
+      {SDLK_SPACE, Key::Space},
+      {SDLK_COMMA, Key::Comma},
+      {SDLK_PERIOD, Key::Period},
+      {SDLK_LEFTBRACKET, Key::LeftBracket},
+      {SDLK_RIGHTBRACKET, Key::RightBracket},
+      {SDLK_HOME, Key::Home},
+      {SDLK_PAGEUP, Key::PageUp},
+      {SDLK_PAGEDOWN, Key::PageDown},
+      {SDLK_LEFT, Key::Left},
+      {SDLK_RIGHT, Key::Right},
+      {SDLK_F1, Key::Other},
+      {SDLK_LSHIFT, Key::Other},
+      {SDLK_BACKQUOTE, Key::Other},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeyOfSdlKeycode(c.sdl), c.ours) << SDL_GetKeyName(c.sdl);
 }
 
 // Keeps an environment variable changed for one test.

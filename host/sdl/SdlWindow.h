@@ -11,6 +11,7 @@
 
 #include "device/GraphicsDevice.h"
 #include "device/gl/GlContext.h"
+#include "host/Window.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -21,16 +22,10 @@ namespace vt {
 // The window title: the class name with one blank before each letter.
 std::string SpacedTitle(const char* className);
 
-// Quit: the window was closed or Escape pressed. Key: another key went down (see KeyPress).
-enum class WindowEvent { None, Quit, Key };
+// The key of ours for an SDL key code (SDL_Keycode); Other for one we have no name for.
+Key KeyOfSdlKeycode(int32_t keycode);
 
-// A key that went down: its SDL key code and whether Shift was held.
-struct KeyPress {
-  int32_t key = 0;
-  bool shift = false;
-};
-
-class SdlWindow : public Presenter {
+class SdlWindow final : public Window {
  public:
   SdlWindow() = default;
   ~SdlWindow() override;
@@ -45,12 +40,10 @@ class SdlWindow : public Presenter {
   void Close();
   // The window's GL context for a GL device; it stays the window's and must not outlive it.
   std::unique_ptr<GlContext> GlContextOf();
-  void Show();
-  // Whether a present waits for the vertical retrace (full screen does, a window does not).
-  bool WaitsForRetrace() const;
-  // Takes one waiting event, if any: returns false when none waits. A Key event fills `key`
-  // when given.
-  bool PollEvent(WindowEvent& event, KeyPress* key = nullptr);
+  void Show() override;
+  // Full screen waits for the retrace, a window does not.
+  bool WaitsForRetrace() const override;
+  bool PollEvent(WindowEvent& event) override;
 
   void GetClientSize(uint32_t& width, uint32_t& height) override;
   DisplayMode GetDesktopMode() override;

@@ -1,11 +1,11 @@
-#include "shell/SdlWindow.h"
+#include "host/sdl/SdlWindow.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 
 #include "device/gl/GlApi.h"
-#include "shell/DisplayLoss.h"
+#include "host/sdl/DisplayLoss.h"
 
 // GCC says AddressSanitizer is on with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
@@ -179,17 +179,55 @@ void SdlWindow::Show() {
   if (window_) SDL_ShowWindow(window_);
 }
 
-bool SdlWindow::PollEvent(WindowEvent& event, KeyPress* key) {
+Key KeyOfSdlKeycode(int32_t keycode) {
+  if (keycode >= SDLK_a && keycode <= SDLK_z) return Key(int(Key::A) + (keycode - SDLK_a));
+  if (keycode >= SDLK_0 && keycode <= SDLK_9) return Key(int(Key::Digit0) + (keycode - SDLK_0));
+  switch (keycode) {
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_RETURN:
+      return Key::Enter;
+    case SDLK_COMMA:
+      return Key::Comma;
+    case SDLK_PERIOD:
+      return Key::Period;
+    case SDLK_LEFTBRACKET:
+      return Key::LeftBracket;
+    case SDLK_RIGHTBRACKET:
+      return Key::RightBracket;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_HOME:
+      return Key::Home;
+    case SDLK_END:
+      return Key::End;
+    case SDLK_PAGEUP:
+      return Key::PageUp;
+    case SDLK_PAGEDOWN:
+      return Key::PageDown;
+    default:
+      return Key::Other;
+  }
+}
+
+bool SdlWindow::PollEvent(WindowEvent& event) {
   SDL_Event e;
   if (!SDL_PollEvent(&e)) return false;
-  event = WindowEvent::None;
-  if (e.type == SDL_QUIT) event = WindowEvent::Quit;
-  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) event = WindowEvent::Quit;
-  if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) {
-    event = WindowEvent::Quit;
-  } else if (e.type == SDL_KEYDOWN) {
-    event = WindowEvent::Key;
-    if (key) *key = KeyPress{int32_t(e.key.keysym.sym), (e.key.keysym.mod & KMOD_SHIFT) != 0};
+  event = WindowEvent{};
+  if (e.type == SDL_QUIT) event.type = WindowEventType::Quit;
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) event.type = WindowEventType::Quit;
+  if (e.type == SDL_KEYDOWN) {
+    event.key = KeyOfSdlKeycode(e.key.keysym.sym);
+    event.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+    event.type = event.key == Key::Escape ? WindowEventType::Quit : WindowEventType::KeyDown;
   }
   return true;
 }

@@ -3,7 +3,7 @@
 
 #include "device/OffscreenPresenter.h"
 #include "device/SoftwareDevice.h"
-#include "shell/DeviceSetup.h"
+#include "host/GraphicsSetup.h"
 
 namespace vt {
 namespace {
@@ -29,7 +29,7 @@ TEST(DeviceSetup, FormatRules) {
     SoftwareDeviceOptions o;
     o.supportD24S8 = c.d24;
     GraphicsSetup setup;
-    ASSERT_EQ(CreateGraphicsDevice(new SoftwareGraphicsSystem(&presenter, o), {c.windowed, 640, 480, c.bits}, setup),
+    ASSERT_EQ(setup.Create(new SoftwareGraphicsSystem(&presenter, o), {c.windowed, 640, 480, c.bits}),
               DeviceResult::Ok);
     EXPECT_EQ(setup.backBufferFormat, c.backBuffer);
     EXPECT_EQ(setup.depthFormat, c.depth);
@@ -41,14 +41,14 @@ TEST(DeviceSetup, FormatRules) {
     ds->GetDesc(desc);
     EXPECT_EQ(desc.format, c.depth);
     ds->Release();
-    ReleaseGraphicsDevice();
+    setup.Release();
   }
 }
 
 TEST(DeviceSetup, SharedStatesAndBatches) {
   OffscreenPresenter presenter;
   GraphicsSetup setup;
-  ASSERT_EQ(CreateGraphicsDevice(presenter, {false, 64, 48, 32}, setup), DeviceResult::Ok);
+  ASSERT_EQ(setup.Create(presenter, {false, 64, 48, 32}), DeviceResult::Ok);
   GraphicsDevice* d = setup.device;
   uint32_t v;
   d->GetRenderState(RenderState::CullMode, v);
@@ -65,12 +65,12 @@ TEST(DeviceSetup, SharedStatesAndBatches) {
   EXPECT_EQ(v, uint32_t(TextureFilter::Linear));
   d->GetTextureStageState(0, TextureStageState::MagFilter, v);
   EXPECT_EQ(v, uint32_t(TextureFilter::Linear));
-  for (VertexBatch* b : {setup.batchA, setup.batchB}) {
+  for (VertexBatch* b : {&setup.batchA, &setup.batchB}) {
     EXPECT_EQ(b->capacity, 12000);
     EXPECT_TRUE(b->CanWrite());
   }
   // The batches draw through the device: a full-screen quad lands in the presented frame.
-  VertexBatch& b = *setup.batchA;
+  VertexBatch& b = setup.batchA;
   TLVertex q[6] = {{-0.5f, -0.5f, 0.5f, 1, 0xFF336699, 0, 0, 0}, {63.5f, -0.5f, 0.5f, 1, 0xFF336699, 0, 0, 0},
                    {-0.5f, 47.5f, 0.5f, 1, 0xFF336699, 0, 0, 0}, {63.5f, -0.5f, 0.5f, 1, 0xFF336699, 0, 0, 0},
                    {63.5f, 47.5f, 0.5f, 1, 0xFF336699, 0, 0, 0}, {-0.5f, 47.5f, 0.5f, 1, 0xFF336699, 0, 0, 0}};
@@ -83,8 +83,25 @@ TEST(DeviceSetup, SharedStatesAndBatches) {
   d->Present();
   EXPECT_EQ(presenter.PixelArgb(10, 10), 0xFF336699u);
   EXPECT_EQ(presenter.PixelArgb(63, 47), 0xFF336699u);
-  ReleaseGraphicsDevice();
-  ReleaseGraphicsDevice();  // twice is harmless
+  setup.Release();
+  setup.Release();  // twice is harmless
+}
+
+// Each set-up owns its device: one going leaves the other drawing (a preview reloading beside a
+// render, two tests in one process).
+TEST(DeviceSetup, TwoSetUpsLiveSideBySide) {
+  OffscreenPresenter first(32, 24), second(32, 24);
+  GraphicsSetup kept;
+  ASSERT_EQ(kept.Create(first, {false, 32, 24, 32}), DeviceResult::Ok);
+  {
+    GraphicsSetup other;
+    ASSERT_EQ(other.Create(second, {false, 32, 24, 32}), DeviceResult::Ok);
+    EXPECT_NE(other.device, kept.device);
+  }
+  kept.device->Clear(0, nullptr, ClearFlags::Target, 0xFF208040u, 1, 0);
+  kept.device->Present();
+  EXPECT_EQ(first.PixelArgb(5, 5), 0xFF208040u);
+  EXPECT_TRUE(kept.batchA.CanWrite());
 }
 
 class FailingSystem : public GraphicsSystem {
@@ -103,9 +120,9 @@ class FailingSystem : public GraphicsSystem {
 TEST(DeviceSetup, FailedCreationReleasesOnlyTheSystem) {
   FailingSystem system;
   GraphicsSetup setup;
-  EXPECT_EQ(CreateGraphicsDevice(&system, {}, setup), DeviceResult::Fail);
+  EXPECT_EQ(setup.Create(&system, {}), DeviceResult::Fail);
   EXPECT_EQ(setup.device, nullptr);
-  ReleaseGraphicsDevice();
+  setup.Release();
   EXPECT_EQ(system.refs, 0u);
 }
 

@@ -1,6 +1,6 @@
 // SDL2 audio device output. The frame thread writes the playing source only while holding SDL's
 // audio lock, so the callback never sees a source that is being seeked, reloaded or freed.
-#include "audio/SdlAudioOutput.h"
+#include "host/sdl/SdlAudioOutput.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -44,9 +44,14 @@ class QuietStderr {
 
 }  // namespace
 
-SdlAudioOutput::~SdlAudioOutput() {
+SdlAudioOutput::~SdlAudioOutput() { Close(); }
+
+void SdlAudioOutput::Close() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (sdlAudioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  device_ = 0;
+  sdlAudioStarted_ = false;
+  source_ = nullptr;
 }
 
 bool SdlAudioOutput::Open() {

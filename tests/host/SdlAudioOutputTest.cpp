@@ -1,7 +1,7 @@
 // The device output: one warning and silence without a sound device; with one (SDL's disk
 // driver stands in for it) the music decoded on SDL's audio thread starts, sample for sample,
 // where the clock will be when it is heard: a buffer and the time since the hand-over ahead.
-#include "audio/SdlAudioOutput.h"
+#include "host/sdl/SdlAudioOutput.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
