@@ -11,34 +11,11 @@ namespace vt {
 
 namespace {
 
-bool IsBackBufferFormat(Format f) {
-  return f == Format::X8R8G8B8 || f == Format::A8R8G8B8 || f == Format::R5G6B5 || f == Format::X1R5G5B5 ||
-         f == Format::A1R5G5B5;
-}
-bool IsRenderTargetFormat(Format f) { return IsBackBufferFormat(f); }  // A4R4G4B4 is refused
-
-raster::Operand ArgOperand(uint32_t arg) {
-  return arg == uint32_t(TextureArg::Texture) ? raster::Operand::Texture : raster::Operand::Diffuse;
-}
-
-// The operand pair of a texture operation; false for DISABLE (and unknown operations).
-bool OperationOperands(uint32_t op, uint32_t arg1, uint32_t arg2, raster::Operand& a, raster::Operand& b) {
-  switch (TextureOp(op)) {
-    case TextureOp::SelectArg1:
-      a = ArgOperand(arg1);
-      b = raster::Operand::One;
-      return true;
-    case TextureOp::SelectArg2:
-      a = ArgOperand(arg2);
-      b = raster::Operand::One;
-      return true;
-    case TextureOp::Modulate:
-      a = ArgOperand(arg1);
-      b = ArgOperand(arg2);
-      return true;
-    default:
-      return false;
-  }
+raster::Operand RasterOperand(StageOperand op) {
+  static_assert(int(raster::Operand::Diffuse) == int(StageOperand::Diffuse) &&
+                int(raster::Operand::Texture) == int(StageOperand::Texture) &&
+                int(raster::Operand::One) == int(StageOperand::One));
+  return raster::Operand(op);
 }
 
 Compare ValidCompare(uint32_t v) { return v >= 1 && v <= 8 ? Compare(v) : Compare::Always; }
@@ -46,11 +23,6 @@ Blend ValidBlend(uint32_t v, Blend fallback) { return v >= 1 && v <= 10 ? Blend(
 
 // Far beyond a frame of the show (a few MB), well within memory.
 constexpr size_t kMaxQueuedBytes = size_t(64) << 20;
-
-bool RectInside(const Rect& r, uint32_t width, uint32_t height) {
-  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= int32_t(width) &&
-         r.bottom <= int32_t(height);
-}
 
 }  // namespace
 
@@ -60,18 +32,9 @@ DeviceResult SoftwareDevice::Create(const PresentParameters& parameters, Present
                                     const SoftwareDeviceOptions& options, GraphicsDevice** device) {
   if (device == nullptr) return DeviceResult::InvalidCall;
   *device = nullptr;
-  uint32_t width = parameters.backBufferWidth, height = parameters.backBufferHeight;
-  if (parameters.windowed && (width == 0 || height == 0) && presenter != nullptr) {
-    uint32_t cw = 0, ch = 0;
-    presenter->GetClientSize(cw, ch);
-    if (width == 0) width = cw;
-    if (height == 0) height = ch;
-  }
-  if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
-    return DeviceResult::InvalidCall;
-  if (!IsBackBufferFormat(parameters.backBufferFormat)) return DeviceResult::InvalidCall;
-  if (parameters.autoDepthStencil && !IsDepthFormat(parameters.autoDepthStencilFormat))
-    return DeviceResult::InvalidCall;
+  uint32_t width = 0, height = 0;
+  ResolveBackBufferSize(parameters, presenter, width, height);
+  if (DeviceResult r = CheckPresentParameters(parameters, width, height, kMaxSurfaceSide); Failed(r)) return r;
   if (parameters.autoDepthStencil && parameters.autoDepthStencilFormat == Format::D24S8 && !options.supportD24S8)
     return DeviceResult::InvalidCall;
   *device = new SoftwareDevice(parameters, presenter, options, width, height);
@@ -148,18 +111,6 @@ uint32_t SoftwareDevice::Release() {
 
 // --- Frame -----------------------------------------------------------------------------------
 
-DeviceResult SoftwareDevice::BeginScene() {
-  if (inScene_) return DeviceResult::InvalidCall;
-  inScene_ = true;
-  return DeviceResult::Ok;
-}
-
-DeviceResult SoftwareDevice::EndScene() {
-  if (!inScene_) return DeviceResult::InvalidCall;
-  inScene_ = false;
-  return DeviceResult::Ok;
-}
-
 DeviceResult SoftwareDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
                                    uint32_t) {
   SoftwareSurface* rt = renderTarget_;
@@ -210,22 +161,13 @@ DeviceResult SoftwareDevice::Present() {
   return DeviceResult::Ok;
 }
 
-// --- State -----------------------------------------------------------------------------------
-
-DeviceResult SoftwareDevice::SetVertexShader(uint32_t vertexFormat) {
-  if (vertexFormat != VertexFormat::TLVertex && vertexFormat != VertexFormat::FontVertex)
-    return DeviceResult::InvalidCall;
-  vertexFormat_ = vertexFormat;
-  return DeviceResult::Ok;
-}
-
 // --- Vertices and drawing --------------------------------------------------------------------
 
 DeviceResult SoftwareDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat, Pool pool,
                                                 VertexBuffer** buffer) {
   if (buffer == nullptr) return DeviceResult::InvalidCall;
   *buffer = nullptr;
-  if (length == 0 || length > (256u << 20)) return DeviceResult::InvalidCall;
+  if (DeviceResult r = CheckVertexBufferArguments(length); Failed(r)) return r;
   *buffer = new SoftwareVertexBuffer(length, usage, vertexFormat, pool);
   return DeviceResult::Ok;
 }
@@ -265,29 +207,12 @@ bool SoftwareDevice::BuildDrawState(raster::DrawState& st) {
     st.maxDepthCode = raster::MaxDepthCode(st.target.depthFormat);
   }
 
-  // Stage 0, normalised to operand pairs. A colour operation that reads a missing texture
-  // disables the stage: the pixel is the diffuse colour and alpha.
-  Operand ca, cb, aa, ab;
-  bool colourOn = OperationOperands(ts(TextureStageState::ColorOp), ts(TextureStageState::ColorArg1),
-                                    ts(TextureStageState::ColorArg2), ca, cb);
-  if (colourOn && texture_ == nullptr && (ca == Operand::Texture || cb == Operand::Texture)) colourOn = false;
-  if (!colourOn) {
-    ca = aa = Operand::Diffuse;
-    cb = ab = Operand::One;
-  } else if (!OperationOperands(ts(TextureStageState::AlphaOp), ts(TextureStageState::AlphaArg1),
-                                ts(TextureStageState::AlphaArg2), aa, ab)) {
-    aa = Operand::Diffuse;
-    ab = Operand::One;
-  }
-  if (texture_ == nullptr) {  // an alpha operation alone reading no texture reads opaque white
-    if (aa == Operand::Texture) aa = Operand::One;
-    if (ab == Operand::Texture) ab = Operand::One;
-  }
-  st.colourA = ca;
-  st.colourB = cb;
-  st.alphaA = aa;
-  st.alphaB = ab;
-  st.textured = ca == Operand::Texture || cb == Operand::Texture || aa == Operand::Texture || ab == Operand::Texture;
+  const StageCombine stage = Stage0();
+  st.colourA = RasterOperand(stage.colourA);
+  st.colourB = RasterOperand(stage.colourB);
+  st.alphaA = RasterOperand(stage.alphaA);
+  st.alphaB = RasterOperand(stage.alphaB);
+  st.textured = stage.textured;
   if (st.textured) {
     SoftwareSurface* top = BoundTexture()->Level(0);
     if (top->IsLocked()) return false;
@@ -350,16 +275,13 @@ void SoftwareDevice::Rasterize(PrimitiveType type, const raster::DrawState& st, 
 }
 
 DeviceResult SoftwareDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
-  uint32_t perPrimitive = type == PrimitiveType::TriangleList ? 3
-                          : type == PrimitiveType::LineList   ? 2
-                          : type == PrimitiveType::PointList  ? 1
-                                                              : 0;
-  if (perPrimitive == 0 || stream_ == nullptr || stream_->IsLocked()) return DeviceResult::InvalidCall;
-  uint32_t size = vertexFormat_ == VertexFormat::TLVertex ? sizeof(TLVertex) : sizeof(FontVertex);
-  if (stride_ != size) return DeviceResult::InvalidCall;
-  if (primitiveCount == 0) return DeviceResult::Ok;
-  uint64_t vertexCount = uint64_t(primitiveCount) * perPrimitive;
-  if (uint64_t(startVertex) + vertexCount > stream_->Length() / stride_) return DeviceResult::InvalidCall;
+  if (stream_ == nullptr || stream_->IsLocked()) return DeviceResult::InvalidCall;
+  uint64_t vertexCount = 0;
+  if (DeviceResult r =
+          CheckDrawRange(type, startVertex, primitiveCount, vertexFormat_, stride_, stream_->Length(), vertexCount);
+      Failed(r) || vertexCount == 0)
+    return r;
+  const uint32_t size = stride_;
   raster::DrawState st;
   if (!BuildDrawState(st)) return DeviceResult::InvalidCall;
 
@@ -385,15 +307,8 @@ DeviceResult SoftwareDevice::CreateTexture(uint32_t width, uint32_t height, uint
                                            Format format, Pool pool, Texture** texture) {
   if (texture == nullptr) return DeviceResult::InvalidCall;
   *texture = nullptr;
-  if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide ||
-      !raster::IsColourFormat(format))
-    return DeviceResult::InvalidCall;
-  if (usage & Usage::DepthStencil) return DeviceResult::InvalidCall;
-  if (usage & Usage::RenderTarget) {
-    if (options_.refuseRenderTargetTextures) return DeviceResult::NotAvailable;
-    if (pool != Pool::Default || !IsRenderTargetFormat(format)) return DeviceResult::InvalidCall;
-    levels = 1;
-  }
+  if (DeviceResult r = CheckTextureArguments(width, height, levels, usage, format, pool); Failed(r)) return r;
+  if ((usage & Usage::RenderTarget) && options_.refuseRenderTargetTextures) return DeviceResult::NotAvailable;
   *texture = new SoftwareTexture(width, height, levels, usage, format, pool, drawing_);
   return DeviceResult::Ok;
 }
@@ -401,9 +316,7 @@ DeviceResult SoftwareDevice::CreateTexture(uint32_t width, uint32_t height, uint
 DeviceResult SoftwareDevice::CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** surface) {
   if (surface == nullptr) return DeviceResult::InvalidCall;
   *surface = nullptr;
-  if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
-      !raster::IsColourFormat(format))
-    return DeviceResult::InvalidCall;
+  if (DeviceResult r = CheckImageSurfaceArguments(width, height, format); Failed(r)) return r;
   *surface = new SoftwareSurface(width, height, format, 0, Pool::SystemMemory, true, nullptr, drawing_);
   return DeviceResult::Ok;
 }
@@ -412,8 +325,7 @@ DeviceResult SoftwareDevice::CreateDepthStencilSurface(uint32_t width, uint32_t 
                                                        Surface** surface) {
   if (surface == nullptr) return DeviceResult::InvalidCall;
   *surface = nullptr;
-  if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide || !IsDepthFormat(format))
-    return DeviceResult::InvalidCall;
+  if (DeviceResult r = CheckDepthSurfaceArguments(width, height, format); Failed(r)) return r;
   if (format == Format::D24S8 && !options_.supportD24S8) return DeviceResult::InvalidCall;
   *surface = new SoftwareSurface(width, height, format, Usage::DepthStencil, Pool::Default, false, nullptr, drawing_);
   return DeviceResult::Ok;
@@ -441,10 +353,10 @@ DeviceResult SoftwareDevice::GetRenderTarget(Surface** surface) {
 DeviceResult SoftwareDevice::SetRenderTarget(Surface* target, Surface* depth) {
   auto* rt = target ? static_cast<SoftwareSurface*>(target) : renderTarget_;
   auto* ds = static_cast<SoftwareSurface*>(depth);
-  if (!(rt->GetUsage() & Usage::RenderTarget) || !IsRenderTargetFormat(rt->GetFormat()))
-    return DeviceResult::InvalidCall;
-  if (ds && (!IsDepthFormat(ds->GetFormat()) || ds->Width() < rt->Width() || ds->Height() < rt->Height()))
-    return DeviceResult::InvalidCall;
+  SurfaceDesc targetDesc, depthDesc;
+  rt->GetDesc(targetDesc);
+  if (ds) ds->GetDesc(depthDesc);
+  if (!RenderTargetsFit(targetDesc, ds ? &depthDesc : nullptr)) return DeviceResult::InvalidCall;
   // What was drawn into the old target may be read from the new one (a picture of a scene).
   FinishDrawing();
   rt->AddRef();
@@ -471,26 +383,14 @@ DeviceResult SoftwareDevice::CopyRects(Surface* source, const Rect* rects, uint3
   if (src == nullptr || dst == nullptr || src == dst) return DeviceResult::InvalidCall;
   if (src->GetFormat() != dst->GetFormat() || IsDepthFormat(src->GetFormat())) return DeviceResult::InvalidCall;
   if (src->IsLocked() || dst->IsLocked()) return DeviceResult::InvalidCall;
+  CopyList list;
+  if (!PrepareCopy(rects, count, points, src->Width(), src->Height(), dst->Width(), dst->Height(), list))
+    return DeviceResult::InvalidCall;
   FinishDrawing();
-  Rect whole{0, 0, int32_t(src->Width()), int32_t(src->Height())};
-  Point origin{0, 0};
-  if (rects == nullptr) {  // the whole source to (0, 0), whatever count and points say
-    rects = &whole;
-    points = &origin;
-    count = 1;
-  }
-  // Every rectangle must fit both surfaces before anything is copied.
-  for (uint32_t i = 0; i < count; ++i) {
-    const Rect& r = rects[i];
-    if (!RectInside(r, src->Width(), src->Height())) return DeviceResult::InvalidCall;
-    Point at = points ? points[i] : Point{r.left, r.top};
-    Rect d{at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top)};
-    if (at.x < 0 || at.y < 0 || !RectInside(d, dst->Width(), dst->Height())) return DeviceResult::InvalidCall;
-  }
   size_t bpp = size_t(BytesPerPixel(src->GetFormat()));
-  for (uint32_t i = 0; i < count; ++i) {
-    const Rect& r = rects[i];
-    Point at = points ? points[i] : Point{r.left, r.top};
+  for (uint32_t i = 0; i < list.count; ++i) {
+    const Rect& r = list.rects[i];
+    Point at = list.At(i);
     size_t rowBytes = size_t(r.right - r.left) * bpp;
     for (int32_t y = r.top; y < r.bottom; ++y)
       std::memcpy(dst->Bits() + size_t(at.y + (y - r.top)) * size_t(dst->Pitch()) + size_t(at.x) * bpp,
@@ -539,7 +439,7 @@ DeviceResult SoftwareGraphicsSystem::CheckDeviceFormat(Format, uint32_t usage, F
     if (options.refuseRenderTargetTextures || !IsRenderTargetFormat(format)) return DeviceResult::NotAvailable;
     return DeviceResult::Ok;
   }
-  return raster::IsColourFormat(format) ? DeviceResult::Ok : DeviceResult::NotAvailable;
+  return IsTextureFormat(format) ? DeviceResult::Ok : DeviceResult::NotAvailable;
 }
 
 DeviceResult SoftwareGraphicsSystem::CreateDevice(const PresentParameters& parameters, GraphicsDevice** device) {

@@ -45,12 +45,9 @@ class SoftwareDevice final : public StateKeepingDevice, public QueuedDrawing {
   uint32_t AddRef() override;
   uint32_t Release() override;
 
-  DeviceResult BeginScene() override;
-  DeviceResult EndScene() override;
   DeviceResult Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
                      uint32_t stencil) override;
   DeviceResult Present() override;
-  DeviceResult SetVertexShader(uint32_t vertexFormat) override;
   DeviceResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat, Pool pool,
                                   VertexBuffer** buffer) override;
   DeviceResult SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override;
@@ -99,9 +96,7 @@ class SoftwareDevice final : public StateKeepingDevice, public QueuedDrawing {
   PresentParameters parameters_;
   Presenter* presenter_;
   SoftwareDeviceOptions options_;
-  bool inScene_ = false;
 
-  uint32_t vertexFormat_ = VertexFormat::TLVertex;
   SoftwareVertexBuffer* stream_ = nullptr;  // holds a reference
   uint32_t stride_ = 0;
 

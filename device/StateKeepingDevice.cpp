@@ -62,6 +62,24 @@ void StateKeepingDevice::ReleaseTextures() {
   texture_ = nullptr;
 }
 
+DeviceResult StateKeepingDevice::BeginScene() {
+  if (inScene_) return DeviceResult::InvalidCall;
+  inScene_ = true;
+  return DeviceResult::Ok;
+}
+
+DeviceResult StateKeepingDevice::EndScene() {
+  if (!inScene_) return DeviceResult::InvalidCall;
+  inScene_ = false;
+  return DeviceResult::Ok;
+}
+
+DeviceResult StateKeepingDevice::SetVertexShader(uint32_t vertexFormat) {
+  if (!IsVertexFormat(vertexFormat)) return DeviceResult::InvalidCall;
+  vertexFormat_ = vertexFormat;
+  return DeviceResult::Ok;
+}
+
 DeviceResult StateKeepingDevice::SetRenderState(RenderState state, uint32_t value) {
   if (uint32_t(state) >= uint32_t(RenderState::Count)) return DeviceResult::InvalidCall;
   if (recording_) {

@@ -1,12 +1,14 @@
 // The part of a device that only keeps state: render states, texture-stage states, the stage-0
-// texture and state blocks, from the creation defaults on. The software and GL devices derive
-// from it and read the states when they draw; none of these calls touches a pixel.
+// texture, the vertex format, the scene bracket and state blocks, from the creation defaults on.
+// The software and GL devices derive from it and read the states when they draw (stage 0
+// normalised here, once for both); none of these calls touches a pixel.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 
+#include "device/DeviceContract.h"
 #include "device/GraphicsDevice.h"
 
 namespace vt {
@@ -15,6 +17,8 @@ class StateKeepingDevice : public GraphicsDevice {
  public:
   ~StateKeepingDevice() override;
 
+  DeviceResult BeginScene() override;
+  DeviceResult EndScene() override;
   using GraphicsDevice::SetRenderState;  // the typed conveniences
   using GraphicsDevice::SetTextureStageState;
   DeviceResult SetRenderState(RenderState state, uint32_t value) override;
@@ -23,6 +27,7 @@ class StateKeepingDevice : public GraphicsDevice {
   DeviceResult GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t& value) override;
   // Only stage 0 samples: a texture on another stage is accepted and not kept.
   DeviceResult SetTexture(uint32_t stage, Texture* texture) override;
+  DeviceResult SetVertexShader(uint32_t vertexFormat) override;
   DeviceResult BeginStateBlock() override;
   DeviceResult EndStateBlock(StateBlockToken& token) override;
   DeviceResult CaptureStateBlock(StateBlockToken token) override;
@@ -35,10 +40,14 @@ class StateKeepingDevice : public GraphicsDevice {
   // Gives back the bound texture and the blocks' textures. A device whose textures need
   // something it tears down (a GL context) calls this first; the destructor does it otherwise.
   void ReleaseTextures();
+  // Stage 0's operands as the states and the bound texture make them.
+  StageCombine Stage0() const { return NormaliseStage0(stageStates_[0], texture_ != nullptr); }
 
   uint32_t renderStates_[size_t(RenderState::Count)] = {};
   uint32_t stageStates_[kTextureStages][size_t(TextureStageState::Count)] = {};
   Texture* texture_ = nullptr;  // stage 0, of the deriving device's own kind; holds a reference
+  uint32_t vertexFormat_ = VertexFormat::TLVertex;
+  bool inScene_ = false;
 
  private:
   struct Block {

@@ -12,37 +12,11 @@ namespace {
 
 constexpr size_t kRingBytes = 4u << 20;
 
-bool IsBackBufferFormat(Format f) {
-  return f == Format::X8R8G8B8 || f == Format::A8R8G8B8 || f == Format::R5G6B5 || f == Format::X1R5G5B5 ||
-         f == Format::A1R5G5B5;
-}
-bool IsRenderTargetFormat(Format f) { return IsBackBufferFormat(f); }  // A4R4G4B4 is refused
-bool IsColourFormat(Format f) { return IsBackBufferFormat(f) || f == Format::A4R4G4B4; }
-
-using gl::Operand;
-
-GLint ArgOperand(uint32_t arg) {
-  return GLint(arg == uint32_t(TextureArg::Texture) ? Operand::Texture : Operand::Diffuse);
-}
-
-// The operand pair of a texture operation; false for DISABLE (and unknown operations).
-bool OperationOperands(uint32_t op, uint32_t arg1, uint32_t arg2, GLint& a, GLint& b) {
-  switch (TextureOp(op)) {
-    case TextureOp::SelectArg1:
-      a = ArgOperand(arg1);
-      b = GLint(Operand::One);
-      return true;
-    case TextureOp::SelectArg2:
-      a = ArgOperand(arg2);
-      b = GLint(Operand::One);
-      return true;
-    case TextureOp::Modulate:
-      a = ArgOperand(arg1);
-      b = ArgOperand(arg2);
-      return true;
-    default:
-      return false;
-  }
+GLint GlOperand(StageOperand op) {
+  static_assert(int(gl::Operand::Diffuse) == int(StageOperand::Diffuse) &&
+                int(gl::Operand::Texture) == int(StageOperand::Texture) &&
+                int(gl::Operand::One) == int(StageOperand::One));
+  return GLint(op);
 }
 
 uint32_t ValidCompare(uint32_t v) { return v >= 1 && v <= 8 ? v : uint32_t(Compare::Always); }
@@ -76,11 +50,6 @@ GLenum GlBlend(uint32_t v, GLenum fallback, bool targetHasAlpha, bool xSource) {
   return fallback;
 }
 
-bool RectInside(const Rect& r, uint32_t width, uint32_t height) {
-  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= int32_t(width) &&
-         r.bottom <= int32_t(height);
-}
-
 void SetEnabled(GLenum capability, bool on) {
   if (on)
     glEnable(capability);
@@ -96,20 +65,12 @@ DeviceResult GlDevice::Create(GlGraphicsSystem& system, const PresentParameters&
                               GraphicsDevice** device) {
   if (device == nullptr) return DeviceResult::InvalidCall;
   *device = nullptr;
-  uint32_t width = parameters.backBufferWidth, height = parameters.backBufferHeight;
-  if (parameters.windowed && (width == 0 || height == 0) && presenter != nullptr) {
-    uint32_t cw = 0, ch = 0;
-    presenter->GetClientSize(cw, ch);
-    if (width == 0) width = cw;
-    if (height == 0) height = ch;
-  }
+  uint32_t width = 0, height = 0;
+  ResolveBackBufferSize(parameters, presenter, width, height);
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  if (width == 0 || height == 0 || width > uint32_t(maxSize) || height > uint32_t(maxSize))
-    return DeviceResult::InvalidCall;
-  if (!IsBackBufferFormat(parameters.backBufferFormat)) return DeviceResult::InvalidCall;
-  if (parameters.autoDepthStencil && !IsDepthFormat(parameters.autoDepthStencilFormat))
-    return DeviceResult::InvalidCall;
+  if (DeviceResult r = CheckPresentParameters(parameters, width, height, uint32_t(std::max(maxSize, 0))); Failed(r))
+    return r;
   auto* made = new GlDevice(system, parameters, presenter, width, height);
   if (!made->InitialiseGl(system.error)) {
     made->Release();
@@ -216,18 +177,6 @@ uint32_t GlDevice::Release() {
 
 // --- Frame -----------------------------------------------------------------------------------
 
-DeviceResult GlDevice::BeginScene() {
-  if (inScene_) return DeviceResult::InvalidCall;
-  inScene_ = true;
-  return DeviceResult::Ok;
-}
-
-DeviceResult GlDevice::EndScene() {
-  if (!inScene_) return DeviceResult::InvalidCall;
-  inScene_ = false;
-  return DeviceResult::Ok;
-}
-
 DeviceResult GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z, uint32_t) {
   GlSurface* rt = renderTarget_;
   if (rt->IsLocked()) return DeviceResult::InvalidCall;
@@ -282,22 +231,13 @@ DeviceResult GlDevice::Present() {
   return DeviceResult::Ok;
 }
 
-// --- State -----------------------------------------------------------------------------------
-
-DeviceResult GlDevice::SetVertexShader(uint32_t vertexFormat) {
-  if (vertexFormat != VertexFormat::TLVertex && vertexFormat != VertexFormat::FontVertex)
-    return DeviceResult::InvalidCall;
-  vertexFormat_ = vertexFormat;
-  return DeviceResult::Ok;
-}
-
 // --- Vertices and drawing --------------------------------------------------------------------
 
 DeviceResult GlDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat, Pool pool,
                                           VertexBuffer** buffer) {
   if (buffer == nullptr) return DeviceResult::InvalidCall;
   *buffer = nullptr;
-  if (length == 0 || length > (256u << 20)) return DeviceResult::InvalidCall;
+  if (DeviceResult r = CheckVertexBufferArguments(length); Failed(r)) return r;
   *buffer = new GlVertexBuffer(length, usage, vertexFormat, pool);
   return DeviceResult::Ok;
 }
@@ -320,30 +260,12 @@ bool GlDevice::BuildStates(PipelineState& p, gl::ProgramState& s) {
   p.depthWrite = p.depthTest && rs(RenderState::ZWriteEnable) != 0;
   p.depthFunc = GlCompare(rs(RenderState::ZFunc));
 
-  // Stage 0, normalised to operand pairs. A colour operation that reads a missing texture
-  // disables the stage: the pixel is the diffuse colour and alpha.
-  const GLint texture = GLint(Operand::Texture), diffuse = GLint(Operand::Diffuse), one = GLint(Operand::One);
-  GLint ca, cb, aa, ab;
-  bool colourOn = OperationOperands(ts(TextureStageState::ColorOp), ts(TextureStageState::ColorArg1),
-                                    ts(TextureStageState::ColorArg2), ca, cb);
-  if (colourOn && texture_ == nullptr && (ca == texture || cb == texture)) colourOn = false;
-  if (!colourOn) {
-    ca = aa = diffuse;
-    cb = ab = one;
-  } else if (!OperationOperands(ts(TextureStageState::AlphaOp), ts(TextureStageState::AlphaArg1),
-                                ts(TextureStageState::AlphaArg2), aa, ab)) {
-    aa = diffuse;
-    ab = one;
-  }
-  if (texture_ == nullptr) {  // an alpha operation alone reading no texture reads opaque white
-    if (aa == texture) aa = one;
-    if (ab == texture) ab = one;
-  }
-  s.colourA = ca;
-  s.colourB = cb;
-  s.alphaA = aa;
-  s.alphaB = ab;
-  s.textured = ca == texture || cb == texture || aa == texture || ab == texture;
+  const StageCombine stage = Stage0();
+  s.colourA = GlOperand(stage.colourA);
+  s.colourB = GlOperand(stage.colourB);
+  s.alphaA = GlOperand(stage.alphaA);
+  s.alphaB = GlOperand(stage.alphaB);
+  s.textured = stage.textured;
   p.texture = sent_.texture;
   if (s.textured) {
     GlSurface* top = BoundTexture()->Level(0);
@@ -440,17 +362,13 @@ GLint GlDevice::StreamVertices(const uint8_t* data, size_t bytes, uint32_t strid
 }
 
 DeviceResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
-  uint32_t perPrimitive = type == PrimitiveType::TriangleList ? 3
-                          : type == PrimitiveType::LineList   ? 2
-                          : type == PrimitiveType::PointList  ? 1
-                                                              : 0;
-  if (perPrimitive == 0 || stream_ == nullptr || stream_->IsLocked()) return DeviceResult::InvalidCall;
-  bool font = vertexFormat_ == VertexFormat::FontVertex;
-  uint32_t size = font ? sizeof(FontVertex) : sizeof(TLVertex);
-  if (stride_ != size) return DeviceResult::InvalidCall;
-  if (primitiveCount == 0) return DeviceResult::Ok;
-  uint64_t vertexCount = uint64_t(primitiveCount) * perPrimitive;
-  if (uint64_t(startVertex) + vertexCount > stream_->Length() / stride_) return DeviceResult::InvalidCall;
+  if (stream_ == nullptr || stream_->IsLocked()) return DeviceResult::InvalidCall;
+  uint64_t vertexCount = 0;
+  if (DeviceResult r =
+          CheckDrawRange(type, startVertex, primitiveCount, vertexFormat_, stride_, stream_->Length(), vertexCount);
+      Failed(r) || vertexCount == 0)
+    return r;
+  const bool font = vertexFormat_ == VertexFormat::FontVertex;
   PipelineState pipeline;
   if (!BuildStates(pipeline, programState_)) return DeviceResult::InvalidCall;
 
@@ -474,13 +392,7 @@ DeviceResult GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t l
                                      Pool pool, Texture** texture) {
   if (texture == nullptr) return DeviceResult::InvalidCall;
   *texture = nullptr;
-  if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide || !IsColourFormat(format))
-    return DeviceResult::InvalidCall;
-  if (usage & Usage::DepthStencil) return DeviceResult::InvalidCall;
-  if (usage & Usage::RenderTarget) {
-    if (pool != Pool::Default || !IsRenderTargetFormat(format)) return DeviceResult::InvalidCall;
-    levels = 1;
-  }
+  if (DeviceResult r = CheckTextureArguments(width, height, levels, usage, format, pool); Failed(r)) return r;
   *texture = new GlTexture(width, height, levels, usage, format, pool);
   return DeviceResult::Ok;
 }
@@ -488,8 +400,7 @@ DeviceResult GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t l
 DeviceResult GlDevice::CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** surface) {
   if (surface == nullptr) return DeviceResult::InvalidCall;
   *surface = nullptr;
-  if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide || !IsColourFormat(format))
-    return DeviceResult::InvalidCall;
+  if (DeviceResult r = CheckImageSurfaceArguments(width, height, format); Failed(r)) return r;
   *surface = new GlSurface(width, height, format, 0, Pool::SystemMemory, true, GlSurface::Storage::Memory, nullptr);
   return DeviceResult::Ok;
 }
@@ -498,8 +409,7 @@ DeviceResult GlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height
                                                  Surface** surface) {
   if (surface == nullptr) return DeviceResult::InvalidCall;
   *surface = nullptr;
-  if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide || !IsDepthFormat(format))
-    return DeviceResult::InvalidCall;
+  if (DeviceResult r = CheckDepthSurfaceArguments(width, height, format); Failed(r)) return r;
   *surface = new GlSurface(width, height, format, Usage::DepthStencil, Pool::Default, false,
                            GlSurface::Storage::Renderbuffer, nullptr);
   return DeviceResult::Ok;
@@ -538,10 +448,10 @@ void GlDevice::AttachTargets() {
 DeviceResult GlDevice::SetRenderTarget(Surface* target, Surface* depth) {
   auto* rt = target ? static_cast<GlSurface*>(target) : renderTarget_;
   auto* ds = static_cast<GlSurface*>(depth);
-  if (!(rt->GetUsage() & Usage::RenderTarget) || !IsRenderTargetFormat(rt->GetFormat()) ||
-      rt->GetStorage() != GlSurface::Storage::Texture)
-    return DeviceResult::InvalidCall;
-  if (ds && (!IsDepthFormat(ds->GetFormat()) || ds->Width() < rt->Width() || ds->Height() < rt->Height()))
+  SurfaceDesc targetDesc, depthDesc;
+  rt->GetDesc(targetDesc);
+  if (ds) ds->GetDesc(depthDesc);
+  if (!RenderTargetsFit(targetDesc, ds ? &depthDesc : nullptr) || rt->GetStorage() != GlSurface::Storage::Texture)
     return DeviceResult::InvalidCall;
   rt->AddRef();
   renderTarget_->Release();
@@ -568,27 +478,15 @@ DeviceResult GlDevice::CopyRects(Surface* source, const Rect* rects, uint32_t co
   if (src == nullptr || dst == nullptr || src == dst) return DeviceResult::InvalidCall;
   if (src->GetFormat() != dst->GetFormat() || IsDepthFormat(src->GetFormat())) return DeviceResult::InvalidCall;
   if (src->IsLocked() || dst->IsLocked()) return DeviceResult::InvalidCall;
-  Rect whole{0, 0, int32_t(src->Width()), int32_t(src->Height())};
-  Point origin{0, 0};
-  if (rects == nullptr) {  // the whole source to (0, 0), whatever count and points say
-    rects = &whole;
-    points = &origin;
-    count = 1;
-  }
-  // Every rectangle must fit both surfaces before anything is copied.
-  for (uint32_t i = 0; i < count; ++i) {
-    const Rect& r = rects[i];
-    if (!RectInside(r, src->Width(), src->Height())) return DeviceResult::InvalidCall;
-    Point at = points ? points[i] : Point{r.left, r.top};
-    Rect d{at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top)};
-    if (at.x < 0 || at.y < 0 || !RectInside(d, dst->Width(), dst->Height())) return DeviceResult::InvalidCall;
-  }
+  CopyList list;
+  if (!PrepareCopy(rects, count, points, src->Width(), src->Height(), dst->Width(), dst->Height(), list))
+    return DeviceResult::InvalidCall;
   using Storage = GlSurface::Storage;
   bool srcGpu = src->GetStorage() == Storage::Texture, dstGpu = dst->GetStorage() == Storage::Texture;
   size_t bpp = size_t(BytesPerPixel(src->GetFormat()));
-  for (uint32_t i = 0; i < count; ++i) {
-    const Rect& r = rects[i];
-    Point at = points ? points[i] : Point{r.left, r.top};
+  for (uint32_t i = 0; i < list.count; ++i) {
+    const Rect& r = list.rects[i];
+    Point at = list.At(i);
     Rect d{at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top)};
     const uint8_t* from = srcGpu ? nullptr : src->Bits() + size_t(r.top) * size_t(src->Pitch()) + size_t(r.left) * bpp;
     uint8_t* to = dstGpu ? nullptr : dst->Bits() + size_t(at.y) * size_t(dst->Pitch()) + size_t(at.x) * bpp;
@@ -647,7 +545,7 @@ DeviceResult GlGraphicsSystem::GetAdapterDisplayMode(DisplayMode& mode) {
 DeviceResult GlGraphicsSystem::CheckDeviceFormat(Format, uint32_t usage, Format format) {
   if (usage & Usage::DepthStencil) return IsDepthFormat(format) ? DeviceResult::Ok : DeviceResult::NotAvailable;
   if (usage & Usage::RenderTarget) return IsRenderTargetFormat(format) ? DeviceResult::Ok : DeviceResult::NotAvailable;
-  return IsColourFormat(format) ? DeviceResult::Ok : DeviceResult::NotAvailable;
+  return IsTextureFormat(format) ? DeviceResult::Ok : DeviceResult::NotAvailable;
 }
 
 DeviceResult GlGraphicsSystem::CreateDevice(const PresentParameters& parameters, GraphicsDevice** device) {

@@ -38,12 +38,9 @@ class GlDevice final : public StateKeepingDevice {
   uint32_t AddRef() override;
   uint32_t Release() override;
 
-  DeviceResult BeginScene() override;
-  DeviceResult EndScene() override;
   DeviceResult Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
                      uint32_t stencil) override;
   DeviceResult Present() override;
-  DeviceResult SetVertexShader(uint32_t vertexFormat) override;
   DeviceResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat, Pool pool,
                                   VertexBuffer** buffer) override;
   DeviceResult SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override;
@@ -94,9 +91,7 @@ class GlDevice final : public StateKeepingDevice {
   GlGraphicsSystem& system_;  // holds a reference
   PresentParameters parameters_;
   Presenter* presenter_;
-  bool inScene_ = false;
 
-  uint32_t vertexFormat_ = VertexFormat::TLVertex;
   GlVertexBuffer* stream_ = nullptr;  // holds a reference
   uint32_t stride_ = 0;
 

@@ -279,60 +279,44 @@ TEST_P(Sampling, WrapAndClamp) {
 }
 
 // Each 16-bit texel format widens every channel to round(x x 255 / (2^n - 1)) on the software
-// device; the codes chosen are ones where copying the top bits down would be one off.
+// device; the 5- and 6-bit codes chosen are ones where copying the top bits down would be one off.
+// A texture changed after it was sampled is seen by the next draw.
 TEST_P(Sampling, SixteenBitTexelFormatsWidenToTheNearestLevel) {
   struct Case {
     Format format;
     uint16_t texel;
     uint32_t expected;
+    double glTolerance;  // a GL driver may widen 5- and 6-bit channels by copying the top bits down
   };
   const Case cases[] = {
-      {Format::R5G6B5, 3 << 11 | 11 << 5 | 24, 0xFF192DC5},              // 25 = round(3 x 255 / 31), 45, 197
-      {Format::A1R5G5B5, 0 << 15 | 7 << 10 | 28 << 5 | 24, 0x003AE6C5},  // alpha 0; 58, 230, 197
-      {Format::A1R5G5B5, 1 << 15 | 7 << 10 | 28 << 5 | 24, 0xFF3AE6C5},
+      {Format::R5G6B5, 3 << 11 | 11 << 5 | 24, 0xFF192DC5, 1},              // 25 = round(3 x 255 / 31), 45, 197
+      {Format::A1R5G5B5, 0 << 15 | 7 << 10 | 28 << 5 | 24, 0x003AE6C5, 1},  // alpha 0; 58, 230, 197
+      {Format::A1R5G5B5, 1 << 15 | 7 << 10 | 28 << 5 | 24, 0xFF3AE6C5, 1},
+      {Format::A4R4G4B4, 0x8F31, 0x88FF3311, 0},  // a 8, r 15, g 3, b 1: x 17 exactly
   };
   for (const Case& c : cases) {
     DeviceFixture f(4, 4, Format::A8R8G8B8);
     Texture* t = nullptr;
     ASSERT_EQ(f.device->CreateTexture(1, 1, 1, 0, c.format, Pool::Managed, &t), DeviceResult::Ok);
-    LockedRect r;
-    t->LockRect(0, r, nullptr, 0);
-    *static_cast<uint16_t*>(r.bits) = c.texel;
-    t->UnlockRect(0);
+    auto write = [&](uint16_t texel) {
+      LockedRect r;
+      ASSERT_EQ(t->LockRect(0, r, nullptr, 0), DeviceResult::Ok);
+      *static_cast<uint16_t*>(r.bits) = texel;
+      t->UnlockRect(0);
+    };
+    write(c.texel);
     f.device->SetTexture(0, t);
     f.device->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
     f.Triangles(Quad(-0.5f, -0.5f, 3.5f, 3.5f));
-    if (f.Software()) {
-      EXPECT_EQ(f.Raw(1, 1), c.expected) << std::hex << c.texel;
-    } else {
-      // A GL driver may widen by copying the top bits down, as the 8-bit output allows: one off.
-      for (int shift = 0; shift < 32; shift += 8)
-        EXPECT_NEAR(double(f.Raw(1, 1) >> shift & 0xFF), double(c.expected >> shift & 0xFF), 1.0)
-            << std::hex << c.texel << " channel at bit " << std::dec << shift;
-    }
+    double tolerance = f.Software() ? 0 : c.glTolerance;
+    for (int shift = 0; shift < 32; shift += 8)
+      EXPECT_NEAR(double(f.Raw(1, 1) >> shift & 0xFF), double(c.expected >> shift & 0xFF), tolerance)
+          << std::hex << c.texel << " channel at bit " << std::dec << shift;
+    write(0xFFFF);  // every channel at its top code: white on every format and device
+    f.Triangles(Quad(-0.5f, -0.5f, 3.5f, 3.5f));
+    EXPECT_EQ(f.Raw(1, 1), 0xFFFFFFFFu) << std::hex << c.texel;
     t->Release();
   }
-}
-
-TEST_P(Sampling, SixteenBitTexturesExpandExactly) {
-  DeviceFixture f(4, 4, Format::A8R8G8B8);
-  Texture* t = nullptr;
-  ASSERT_EQ(f.device->CreateTexture(1, 1, 1, 0, Format::A4R4G4B4, Pool::Managed, &t), DeviceResult::Ok);
-  LockedRect r;
-  t->LockRect(0, r, nullptr, 0);
-  *static_cast<uint16_t*>(r.bits) = 0x8F31;  // a 8, r 15, g 3, b 1
-  t->UnlockRect(0);
-  f.device->SetTexture(0, t);
-  f.device->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
-  f.Triangles(Quad(-0.5f, -0.5f, 3.5f, 3.5f));
-  EXPECT_EQ(f.Raw(1, 1), 0x88FF3311u);
-  // Changing the texture after it was sampled is seen by the next draw.
-  t->LockRect(0, r, nullptr, 0);
-  *static_cast<uint16_t*>(r.bits) = 0xF000;
-  t->UnlockRect(0);
-  f.Triangles(Quad(-0.5f, -0.5f, 3.5f, 3.5f));
-  EXPECT_EQ(f.Raw(1, 1), 0xFF000000u);
-  t->Release();
 }
 
 TEST_P(SixteenBit, TargetsRoundToNearest) {

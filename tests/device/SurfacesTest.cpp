@@ -18,6 +18,7 @@ VT_ON_EACH_DEVICE(Clear);
 VT_ON_EACH_DEVICE(StateBlocks);
 VT_ON_EACH_DEVICE(Defaults);
 VT_ON_EACH_DEVICE(Present);
+VT_ON_EACH_DEVICE(BadInput);
 
 Surface* ImageSurface(GraphicsDevice* d, uint32_t w, uint32_t h, Format f, uint32_t seed) {
   Surface* s = nullptr;
@@ -146,7 +147,8 @@ TEST_P(Locks, BadRectanglesAndDoubleLocksFail) {
   s->Release();
 }
 
-TEST(BadInput, CreationRefusesSizeZeroAndUnknownFormats) {
+// Both devices check arguments through one contract: each must refuse the same calls.
+TEST_P(BadInput, CreationRefusesSizeZeroAndUnknownFormats) {
   DeviceFixture f;
   Texture* t = nullptr;
   Surface* s = nullptr;
@@ -168,14 +170,18 @@ TEST(BadInput, CreationRefusesSizeZeroAndUnknownFormats) {
   p.backBufferWidth = 0;
   p.windowed = false;
   GraphicsDevice* d = nullptr;
-  EXPECT_EQ(SoftwareDevice::Create(p, nullptr, {}, &d), DeviceResult::InvalidCall);
+  auto create = [&] { return f.system ? f.system->CreateDevice(p, &d) : SoftwareDevice::Create(p, nullptr, {}, &d); };
+  EXPECT_EQ(create(), DeviceResult::InvalidCall);
   p.backBufferWidth = p.backBufferHeight = 8;
   p.backBufferFormat = Format::D16;
-  EXPECT_EQ(SoftwareDevice::Create(p, nullptr, {}, &d), DeviceResult::InvalidCall);
+  EXPECT_EQ(create(), DeviceResult::InvalidCall);
+  p.backBufferFormat = Format::X8R8G8B8;
+  p.autoDepthStencilFormat = Format::A8R8G8B8;
+  EXPECT_EQ(create(), DeviceResult::InvalidCall);
   EXPECT_EQ(d, nullptr);
 }
 
-TEST(BadInput, DrawingFromALockedOrShortBufferIsRefused) {
+TEST_P(BadInput, DrawingFromALockedOrShortBufferIsRefused) {
   DeviceFixture f(4, 4);
   f.device->SetStreamSource(0, f.buffer, 32);
   void* data = nullptr;
@@ -188,6 +194,10 @@ TEST(BadInput, DrawingFromALockedOrShortBufferIsRefused) {
   EXPECT_EQ(f.device->DrawPrimitive(PrimitiveType::TriangleList, 4095, 1), DeviceResult::InvalidCall);
   EXPECT_EQ(f.device->SetStreamSource(0, f.buffer, 28), DeviceResult::Ok);
   EXPECT_EQ(f.device->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), DeviceResult::InvalidCall);  // stride
+  EXPECT_EQ(f.device->SetStreamSource(0, f.buffer, 32), DeviceResult::Ok);
+  EXPECT_EQ(f.device->DrawPrimitive(PrimitiveType(3), 0, 1), DeviceResult::InvalidCall);
+  EXPECT_EQ(f.device->DrawPrimitive(PrimitiveType::TriangleList, 0, 0), DeviceResult::Ok);  // nothing to draw
+  EXPECT_EQ(f.device->SetVertexShader(0x102u), DeviceResult::InvalidCall);
   f.device->SetStreamSource(0, nullptr, 32);
   EXPECT_EQ(f.device->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), DeviceResult::InvalidCall);
 }
