@@ -4,6 +4,9 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <string>
+
+#include "platform/Version.h"
 
 namespace vt {
 namespace {
@@ -108,6 +111,9 @@ const char* UsageText() {
          "Escape ends the show (exit code 0); the show's end exits with code 1.\n";
 }
 
-const char* VersionText() { return "velturna 1.0\n"; }
+const char* VersionText() {
+  static const std::string text = std::string("velturna ") + VersionNumber() + "\n";
+  return text.c_str();
+}
 
 }  // namespace vt

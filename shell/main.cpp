@@ -1,4 +1,8 @@
 // The player program: velturna [script width height bpp mode offset]
+#include "platform/DataFolders.h"
 #include "shell/Application.h"
 
-int main(int argc, char** argv) { return vt::RunApplication(argc, argv); }
+int main(int argc, char** argv) {
+  vt::UseDataFolders(nullptr);
+  return vt::RunApplication(argc, argv);
+}

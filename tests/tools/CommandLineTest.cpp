@@ -1,6 +1,8 @@
 // The tool's own command line: help on stdout with success, mistakes on stderr with 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/tools/ToolRunner.h"
 
 namespace vt::test {
@@ -27,6 +29,8 @@ TEST(ToolCommandLine, HelpAndMistakes) {
       {{"play", "--device", "vulkan"}, 2, nullptr, "--device wants software or gl"},
       {{"render"}, 2, nullptr, "--out is required"},
       {{"bench", "--fps", "fast"}, 2, nullptr, "--fps"},
+      {{"--version"}, 0, "velturna-tool ", nullptr},
+      {{"render", "--out", "x/", "--data"}, 2, nullptr, "--data: needs a folder"},
   };
   ToolScratch tool;
   for (const Case& c : cases) {
@@ -42,6 +46,40 @@ TEST(ToolCommandLine, HelpAndMistakes) {
     else
       EXPECT_EQ(tool.err, "") << line;
   }
+}
+
+// --data (either spelling) or VELTURNA_DATA names the folder the script's names are found in,
+// from any working folder; without them a missing file's line names every folder searched.
+TEST(ToolCommandLine, DataFolder) {
+  ToolScratch tool;
+  const std::filesystem::path show = tool.path / "show";
+  std::filesystem::create_directories(show / "Data");
+  WriteFile(show / "Data/Notes.txt", "loadpic\tpic\t\t\tdata\\pic.jpg\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string environment;
+    int code;
+  };
+  const Case cases[] = {
+      {{"inspect", "--script", "data\\notes.txt", "--data", show.string()}, "", 0},
+      {{"inspect", "--data=" + show.string(), "--script", "data\\notes.txt"}, "", 0},
+      {{"inspect", "--script", "data\\notes.txt"}, "VELTURNA_DATA=" + Quote(show.string()), 0},
+      {{"inspect", "--script", "data\\notes.txt", "--data", "nowhere"}, "VELTURNA_DATA=" + Quote(show.string()), 1},
+  };
+  for (const Case& c : cases) {
+    std::string line = c.environment;
+    for (const std::string& a : c.args) line += " " + a;
+    EXPECT_EQ(tool.Run(c.args, c.environment), c.code) << line << "\n" << tool.err;
+    if (c.code == 0) {
+      EXPECT_NE(tool.out.find("loadpic"), std::string::npos) << line << "\n" << tool.out;
+    }
+  }
+  // The last case: one line, --data first, then the working folder and the rest.
+  EXPECT_NE(tool.err.find("data\\notes.txt: not found in nowhere, " + tool.path.string() + " (the working folder), "),
+            std::string::npos)
+      << tool.err;
+  EXPECT_NE(tool.err.find("/usr/share/velturna\n"), std::string::npos) << tool.err;
+  EXPECT_EQ(std::count(tool.err.begin(), tool.err.end(), '\n'), 1) << tool.err;
 }
 
 }  // namespace
