@@ -2,12 +2,16 @@
 # (`cmake --install`, which scripts/package stages into a Debian package).
 include(GNUInstallDirs)
 
-# The data is generated into build/data once and made again only when the generator's own
-# sources change (it includes nothing from the other layers), not on every relink of the tool.
-# It is not part of `all`: the tests, the icons and the install ask for it.
+# A build without the native programs (the browser's) installs nothing from here.
+if(NOT TARGET velturna OR NOT TARGET velturna-tool)
+  return()
+endif()
+
+# The data is generated into build/data once and made again only when the generator's library
+# changes (its sources or their flags; it includes nothing from the other layers), not on every
+# relink of the tool. It is not part of `all`: the tests, the icons and the install ask for it.
 set(VELTURNA_DATA_DIR ${CMAKE_BINARY_DIR}/data)
 set(show_data_stamp ${VELTURNA_DATA_DIR}/.complete)
-file(GLOB generator_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/generate/*)
 add_custom_command(
   OUTPUT ${show_data_stamp}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${VELTURNA_DATA_DIR}.new
@@ -15,7 +19,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${VELTURNA_DATA_DIR}
   COMMAND ${CMAKE_COMMAND} -E rename ${VELTURNA_DATA_DIR}.new ${VELTURNA_DATA_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${show_data_stamp}
-  DEPENDS ${generator_sources}
+  DEPENDS $<TARGET_FILE:velturna_generate>
   COMMENT "Generating the show's data into ${VELTURNA_DATA_DIR}")
 add_custom_target(show_data DEPENDS ${show_data_stamp})
 add_dependencies(show_data velturna-tool)
