@@ -37,9 +37,12 @@ bool SizeWithin(uint32_t width, uint32_t height, uint32_t maxSide) {
   return width != 0 && height != 0 && width <= maxSide && height <= maxSide;
 }
 
+// In 64 bits: a destination is a point plus a size, which may pass the largest int32_t.
+bool RectInside(int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t width, uint32_t height) {
+  return left >= 0 && top >= 0 && left < right && top < bottom && right <= int64_t(width) && bottom <= int64_t(height);
+}
 bool RectInside(const Rect& r, uint32_t width, uint32_t height) {
-  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= int32_t(width) &&
-         r.bottom <= int32_t(height);
+  return RectInside(r.left, r.top, r.right, r.bottom, width, height);
 }
 
 }  // namespace
@@ -143,8 +146,9 @@ bool PrepareCopy(const Rect* rects, uint32_t count, const Point* points, uint32_
     const Rect& r = list.rects[i];
     if (!RectInside(r, sourceWidth, sourceHeight)) return false;
     Point at = list.At(i);
-    Rect d{at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top)};
-    if (at.x < 0 || at.y < 0 || !RectInside(d, destinationWidth, destinationHeight)) return false;
+    if (!RectInside(at.x, at.y, int64_t(at.x) + (r.right - r.left), int64_t(at.y) + (r.bottom - r.top),
+                    destinationWidth, destinationHeight))
+      return false;
   }
   return true;
 }

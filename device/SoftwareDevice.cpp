@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "device/raster/FastRasterizer.h"
 #include "device/raster/PixelFormat.h"
@@ -37,7 +38,11 @@ DeviceResult SoftwareDevice::Create(const PresentParameters& parameters, Present
   if (DeviceResult r = CheckPresentParameters(parameters, width, height, kMaxSurfaceSide); Failed(r)) return r;
   if (parameters.autoDepthStencil && parameters.autoDepthStencilFormat == Format::D24S8 && !options.supportD24S8)
     return DeviceResult::InvalidCall;
-  *device = new SoftwareDevice(parameters, presenter, options, width, height);
+  try {
+    *device = new SoftwareDevice(parameters, presenter, options, width, height);
+  } catch (const std::bad_alloc&) {
+    return DeviceResult::OutOfVideoMemory;
+  }
   return DeviceResult::Ok;
 }
 
@@ -49,17 +54,22 @@ SoftwareDevice::SoftwareDevice(const PresentParameters& parameters, Presenter* p
       options_(options) {
   parameters_.backBufferWidth = width;
   parameters_.backBufferHeight = height;
-  drawing_ = std::make_shared<DrawingLink>(DrawingLink{this});
-  held_.reserve(1024);
-  backBuffer_ = new SoftwareSurface(width, height, parameters.backBufferFormat, Usage::RenderTarget, Pool::Default,
-                                    parameters.lockableBackBuffer, nullptr, drawing_);
-  renderTarget_ = backBuffer_;
-  renderTarget_->AddRef();
-  if (parameters.autoDepthStencil)
-    depthTarget_ = new SoftwareSurface(width, height, parameters.autoDepthStencilFormat, Usage::DepthStencil,
-                                       Pool::Default, false, nullptr, drawing_);
-  fast_ = std::make_unique<raster::FastRasterizer>();
-  SetThreads(options.threads);
+  try {
+    drawing_ = std::make_shared<DrawingLink>(DrawingLink{this});
+    held_.reserve(1024);
+    backBuffer_ = new SoftwareSurface(width, height, parameters.backBufferFormat, Usage::RenderTarget, Pool::Default,
+                                      parameters.lockableBackBuffer, nullptr, drawing_);
+    renderTarget_ = backBuffer_;
+    renderTarget_->AddRef();
+    if (parameters.autoDepthStencil)
+      depthTarget_ = new SoftwareSurface(width, height, parameters.autoDepthStencilFormat, Usage::DepthStencil,
+                                         Pool::Default, false, nullptr, drawing_);
+    fast_ = std::make_unique<raster::FastRasterizer>();
+    SetThreads(options.threads);
+  } catch (...) {
+    ReleaseSurfaces();  // the destructor does not run for a constructor that throws
+    throw;
+  }
 }
 
 SoftwareDevice::~SoftwareDevice() {
@@ -68,9 +78,14 @@ SoftwareDevice::~SoftwareDevice() {
   fast_.reset();
   ReleaseTextures();
   if (stream_) stream_->Release();
+  ReleaseSurfaces();
+}
+
+void SoftwareDevice::ReleaseSurfaces() {
   if (depthTarget_) depthTarget_->Release();
   if (renderTarget_) renderTarget_->Release();
   if (backBuffer_) backBuffer_->Release();
+  depthTarget_ = renderTarget_ = backBuffer_ = nullptr;
 }
 
 void SoftwareDevice::SetThreads(int threads) {
@@ -89,16 +104,29 @@ void SoftwareDevice::FinishDrawing() {
   // Released after the queue is drawn: the last reference may go here.
   for (DeviceObject* o : held_) o->Release();
   held_.clear();
+  heldBytes_ = 0;
+  ++run_;
 }
 
-void SoftwareDevice::Hold(DeviceObject* object) {
-  if (object == nullptr) return;
-  // Draws in a row mostly share their target and texture: hold each once per run of draws.
-  size_t from = held_.size() > 4 ? held_.size() - 4 : 0;
-  for (size_t i = from; i < held_.size(); ++i)
-    if (held_[i] == object) return;
+// Held once per run of queued draws; what it holds counts towards the queue's bound, since a
+// caller may release it at once and make the next.
+template <class Resource>
+void SoftwareDevice::Hold(Resource* object) {
+  if (object == nullptr || object->heldByRun == run_) return;
+  held_.push_back(object);  // before the reference is taken: this may throw
   object->AddRef();
-  held_.push_back(object);
+  object->heldByRun = run_;
+  heldBytes_ += object->Bytes();
+}
+
+size_t SoftwareDevice::QueuedBytes() const {
+  return fast_->QueuedBytes() + heldBytes_ + held_.size() * sizeof(DeviceObject*);
+}
+
+void SoftwareDevice::KeepQueueBounded() {
+  // A caller that draws or clears on and on without presenting or switching targets still gets
+  // its pixels, and the queue stays bounded.
+  if (QueuedBytes() > kMaxQueuedBytes) FinishDrawing();
 }
 
 uint32_t SoftwareDevice::AddRef() { return ++refs_; }
@@ -147,6 +175,7 @@ DeviceResult SoftwareDevice::Clear(uint32_t count, const Rect* rects, uint32_t f
   if (Queueing()) {
     Hold(rt);
     if ((flags & ClearFlags::ZBuffer) && ds) Hold(ds);
+    KeepQueueBounded();
   }
   rt->Touch();
   return DeviceResult::Ok;
@@ -217,7 +246,16 @@ bool SoftwareDevice::BuildDrawState(raster::DrawState& st) {
     SoftwareSurface* top = BoundTexture()->Level(0);
     if (top->IsLocked()) return false;
     raster::Sampler& s = st.sampler;
+    // A draw that samples the target it draws on sees the target as it was before the draw:
+    // what is queued is drawn first, and the draw samples a copy. In place, threads drawing
+    // bands would read rows others are writing, and the vector loops pixels they just wrote.
+    const bool sampled = top == rt;
+    if (sampled) FinishDrawing();
     s.texels = BoundTexture()->SampleTexels(s.pitch, s.orMask);
+    if (sampled && s.texels == reinterpret_cast<const uint32_t*>(top->Bits())) {  // 16-bit ones sample a copy
+      sampledTarget_.assign(s.texels, s.texels + size_t(s.pitch) * top->Height());
+      s.texels = sampledTarget_.data();
+    }
     s.width = int32_t(top->Width());
     s.height = int32_t(top->Height());
     s.widthF = float(s.width);
@@ -267,10 +305,8 @@ void SoftwareDevice::Rasterize(PrimitiveType type, const raster::DrawState& st, 
   if (Queueing()) {
     Hold(renderTarget_);
     if (st.depthTest) Hold(depthTarget_);
-    if (st.textured) Hold(texture_);
-    // A caller that draws on and on without presenting or switching targets still gets its
-    // pixels, and the queue stays bounded.
-    if (fast_->QueuedBytes() > kMaxQueuedBytes) FinishDrawing();
+    if (st.textured) Hold(BoundTexture());
+    KeepQueueBounded();
   }
 }
 

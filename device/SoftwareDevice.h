@@ -81,6 +81,8 @@ class SoftwareDevice final : public StateKeepingDevice, public QueuedDrawing {
   // The fast path queues draws and clears; this draws them. Presenting, switching targets,
   // copying and locking do it themselves; tests reading surface memory directly call it.
   void FinishDrawing() override;
+  // What the queue keeps: its draws and clears, and the objects it holds alive for them.
+  size_t QueuedBytes() const;
 
  private:
   SoftwareDevice(const PresentParameters& parameters, Presenter* presenter, const SoftwareDeviceOptions& options,
@@ -90,7 +92,11 @@ class SoftwareDevice final : public StateKeepingDevice, public QueuedDrawing {
   void Rasterize(PrimitiveType type, const raster::DrawState& state, const TLVertex* vertices, uint32_t count);
   bool Queueing() const { return options_.rasterPath == RasterPath::Fast; }
   // Keeps an object a queued draw reads or writes alive until the queue is drawn.
-  void Hold(DeviceObject* object);
+  template <class Resource>
+  void Hold(Resource* object);
+  // Draws the queue once it keeps more than its bound.
+  void KeepQueueBounded();
+  void ReleaseSurfaces();
 
   std::atomic<uint32_t> refs_{1};
   PresentParameters parameters_;
@@ -108,6 +114,9 @@ class SoftwareDevice final : public StateKeepingDevice, public QueuedDrawing {
   std::unique_ptr<raster::FastRasterizer> fast_;
   std::shared_ptr<DrawingLink> drawing_;  // shared with every resource this device made
   std::vector<DeviceObject*> held_;       // references held for queued draws
+  size_t heldBytes_ = 0;                  // the memory of the objects held
+  uint64_t run_ = 1;                      // the run of queued draws: one per FinishDrawing
+  std::vector<uint32_t> sampledTarget_;   // a draw sampling its own target samples this copy
 };
 
 class SoftwareGraphicsSystem final : public GraphicsSystem {

@@ -127,6 +127,12 @@ const uint32_t* SoftwareTexture::SampleTexels(int32_t& pitchInTexels, uint32_t& 
   return argb_.data();
 }
 
+size_t SoftwareTexture::Bytes() const {
+  size_t bytes = argb_.capacity() * sizeof(uint32_t);
+  for (const auto& level : levels_) bytes += level->Bytes();
+  return bytes;
+}
+
 // --- SoftwareVertexBuffer --------------------------------------------------------------------
 
 SoftwareVertexBuffer::SoftwareVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat, Pool pool)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,6 +58,11 @@ class SoftwareSurface final : public Surface {
   // Bumped whenever the contents may have changed (unlock, draw, clear, copy).
   uint64_t Version() const { return version_; }
   void Touch() { ++version_; }
+  // The memory its pixels take.
+  size_t Bytes() const { return bits_.size(); }
+
+  // The device's queue: the run of queued draws that holds a reference to it (0: none).
+  uint64_t heldByRun = 0;
 
  private:
   SurfaceDesc desc_;
@@ -88,6 +94,11 @@ class SoftwareTexture final : public Texture {
   // Level 0 as ARGB rows for sampling. 32-bit formats are read in place (orMask forces the
   // alpha of X8R8G8B8); 16-bit formats go through a copy refreshed when the level changed.
   const uint32_t* SampleTexels(int32_t& pitchInTexels, uint32_t& orMask);
+  // The memory its levels and its copy for sampling take.
+  size_t Bytes() const;
+
+  // The device's queue: the run of queued draws that holds a reference to it (0: none).
+  uint64_t heldByRun = 0;
 
  private:
   std::vector<std::unique_ptr<SoftwareSurface>> levels_;

@@ -210,7 +210,7 @@ struct Axis {
         size(_mm256_set1_epi32(n)),
         andMask(_mm256_set1_epi32(n - 1)),
         high(_mm256_set1_epi32(n - 1)),
-        invSize(_mm256_set1_ps(1.0f / float(n))) {}
+        invSize(_mm256_set1_ps(n > 0 ? 1.0f / float(n) : 0.0f)) {}  // no texture: size 0
   __m256i Address(__m256i i) const {
     if (modulo) {
       // A quotient estimate off by at most one, then exact corrections into [0, n).

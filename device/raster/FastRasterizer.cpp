@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -138,13 +140,20 @@ struct FastRasterizer::Impl {
   ~Impl() { StopWorkers(); }
 
   // Started when more threads are asked for, not on the first large draw, so that drawing
-  // never creates a thread (or allocates its stack) in the middle of the show.
+  // never creates a thread (or allocates its stack) in the middle of the show. Threads that
+  // cannot be started (memory, a limit on threads) leave the work to those that did: the count
+  // is what runs, since a dealt share waits for every thread counted.
   void StartWorkers() {
     if (int(workers.size()) == threads - 1) return;
     StopWorkers();
-    workers.reserve(size_t(threads - 1));
     uint32_t seen = wake.load(std::memory_order_acquire);
-    for (int i = 1; i < threads; ++i) workers.emplace_back([this, i, seen] { WorkerLoop(i, seen); });
+    try {
+      workers.reserve(size_t(threads - 1));
+      for (int i = 1; i < threads; ++i) workers.emplace_back([this, i, seen] { WorkerLoop(i, seen); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    threads = int(workers.size()) + 1;
   }
 
   void StopWorkers() {
@@ -180,6 +189,39 @@ struct FastRasterizer::Impl {
 
   // --- Queueing ------------------------------------------------------------------------------
 
+  // The queue's extent, to put it back when a call fails part-way (an allocation): a chunk left
+  // behind would name an item that is not there, or the next call's.
+  struct Extent {
+    size_t states, fills, vertices, ops, chunks, lineChunks;
+    uint32_t slots;
+    int32_t rows;
+  };
+  Extent Now() const {
+    return Extent{states.size(), fills.size(),      vertices.size(), ops.size(),
+                  chunks.size(), lineChunks.size(), slots,           rows};
+  }
+  void Restore(const Extent& e) {
+    states.resize(e.states);
+    fills.resize(e.fills);
+    vertices.resize(e.vertices);
+    ops.resize(e.ops);
+    chunks.resize(e.chunks);
+    lineChunks.resize(e.lineChunks);
+    slots = e.slots;
+    rows = e.rows;
+  }
+  // Runs a queueing call whole or not at all.
+  template <class F>
+  void Whole(F&& queue) {
+    const Extent before = Now();
+    try {
+      queue();
+    } catch (...) {
+      Restore(before);
+      throw;
+    }
+  }
+
   uint32_t AddState(const DrawState& st) {
     states.push_back(st);
     rows = std::max(rows, st.target.height);
@@ -194,6 +236,9 @@ struct FastRasterizer::Impl {
 
   void QueueTriangles(const DrawState& st, const TLVertex* v, uint32_t n) {
     if (n == 0) return;
+    Whole([&] { QueueTrianglesPart(st, v, n); });
+  }
+  void QueueTrianglesPart(const DrawState& st, const TLVertex* v, uint32_t n) {
     Op op{Kind::Triangles,
           AddState(st),
           AddVertices(v, size_t(n) * 3),
@@ -217,6 +262,9 @@ struct FastRasterizer::Impl {
 
   void QueueOther(Kind kind, const DrawState& st, const TLVertex* v, uint32_t n, uint32_t perPrimitive) {
     if (n == 0) return;
+    Whole([&] { QueueOtherPart(kind, st, v, n, perPrimitive); });
+  }
+  void QueueOtherPart(Kind kind, const DrawState& st, const TLVertex* v, uint32_t n, uint32_t perPrimitive) {
     LineKernel lines = kind == Kind::Lines && family != KernelFamily::Scalar ? SelectLineKernel(st) : nullptr;
     Op op{kind, AddState(st), AddVertices(v, size_t(n) * perPrimitive), n, 0, 0, nullptr, lines};
     if (kind == Kind::Lines) {
@@ -246,8 +294,10 @@ struct FastRasterizer::Impl {
 
   void QueueFill(const FillRect& f) {
     if (f.left >= f.right || f.top >= f.bottom) return;
-    fills.push_back(f);
-    ops.push_back(Op{Kind::Fill, uint32_t(fills.size() - 1), 0, 0, 0, 0, nullptr, nullptr});
+    Whole([&] {
+      fills.push_back(f);
+      ops.push_back(Op{Kind::Fill, uint32_t(fills.size() - 1), 0, 0, 0, 0, nullptr, nullptr});
+    });
     rows = std::max(rows, f.bottom);
     area += int64_t(f.right - f.left) * int64_t(f.bottom - f.top);
   }
@@ -346,8 +396,7 @@ struct FastRasterizer::Impl {
     // (drawing a frame band by band on one thread measured slower, not faster: the pixels are
     // bound by arithmetic, not by memory, and every band sets each triangle up again).
     if (threads < 2 || area < kThreadedArea) {
-      bands = 0;
-      Participate(0);  // all set-ups, no bands
+      for (uint32_t c = 0; c < chunks.size(); ++c) SetUpChunk(c, 0);
       DrawRows(0, rows - 1);
       ++work[0].work.bands;
       Clear();
@@ -434,7 +483,8 @@ bool FastRasterizer::Pending() const { return !impl_->ops.empty(); }
 size_t FastRasterizer::QueuedBytes() const {
   const Impl& q = *impl_;
   return q.vertices.size() * sizeof(TLVertex) + q.slots * (sizeof(TriangleSetup) + 1) +
-         q.states.size() * sizeof(DrawState) + q.ops.size() * sizeof(Impl::Op);
+         q.states.size() * sizeof(DrawState) + q.fills.size() * sizeof(FillRect) + q.ops.size() * sizeof(Impl::Op) +
+         (q.chunks.size() + q.lineChunks.size()) * sizeof(Impl::Chunk);
 }
 
 void FastRasterizer::Finish() { impl_->Finish(); }

@@ -20,7 +20,7 @@ namespace vt::raster {
 // gets to it, and a thread that wakes after the caller finished everything stays out (the
 // default: a busy machine never makes a draw wait for a thread without a core). Dealt: chunks
 // and bands go round the threads in turn and the caller waits for every thread; for tests,
-// which must see every thread draw.
+// which must see every thread draw. Either way a queue too small to share is drawn on the caller.
 enum class WorkSplit { Claimed, Dealt };
 
 // What one thread did in the draws since the counters were last reset (index 0: the caller).
@@ -35,7 +35,8 @@ class FastRasterizer {
 
   FastRasterizer();
   ~FastRasterizer();
-  // 1..kMaxThreads (clamped); the extra threads start here, never during a draw.
+  // 1..kMaxThreads (clamped); the extra threads start here, never during a draw. Threads that
+  // cannot be started are left out: Threads() says how many run.
   void SetThreads(int threads);
   int Threads() const;
   // Off: the scalar pipeline on the same spans (also what CPUs without AVX2 get); on: the widest
@@ -51,7 +52,8 @@ class FastRasterizer {
   void QueuePoints(const DrawState& state, const TLVertex* vertices, uint32_t pointCount);
   void QueueFill(const FillRect& fill);
   bool Pending() const;
-  // Bytes the queue holds (states, vertices, set-ups), so that a caller can bound it.
+  // Bytes the queue holds (states, vertices, set-ups, clears, chunks), so that a caller can bound it.
+  // A queueing call that throws (an allocation) leaves the queue as it was.
   size_t QueuedBytes() const;
   // Draws everything queued, in order, and empties the queue.
   void Finish();

@@ -181,6 +181,19 @@ TEST_P(BadInput, CreationRefusesSizeZeroAndUnknownFormats) {
   EXPECT_EQ(d, nullptr);
 }
 
+// A destination's far edge is its point plus the size, worked out without wrapping past the
+// largest int (the sanitizer build reports the overflow).
+TEST_P(BadInput, CopyDestinationsNearTheLargestIntAreRefused) {
+  DeviceFixture f;
+  Surface* src = ImageSurface(f.device, 8, 8, Format::X8R8G8B8, 1);
+  Surface* dst = ImageSurface(f.device, 4, 4, Format::X8R8G8B8, 2);
+  const Rect r{0, 0, 2, 2};
+  for (Point far : {Point{INT32_MAX - 1, 0}, Point{0, INT32_MAX}, Point{INT32_MAX, INT32_MAX}, Point{INT32_MIN, 0}})
+    EXPECT_EQ(f.device->CopyRects(src, &r, 1, dst, &far), DeviceResult::InvalidCall) << far.x << ", " << far.y;
+  src->Release();
+  dst->Release();
+}
+
 TEST_P(BadInput, DrawingFromALockedOrShortBufferIsRefused) {
   DeviceFixture f(4, 4);
   f.device->SetStreamSource(0, f.buffer, 32);

@@ -1,0 +1,229 @@
+// The fast path's queue at its edges: a queue too small to share under the dealt split, the
+// bound that keeps a caller who never presents within memory, and calls that run out of memory
+// part-way (the queue stays whole; a device whose threads cannot all start draws with those it has).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <vector>
+
+#include "device/raster/FastRasterizer.h"
+#include "tests/device/DeviceFixture.h"
+#include "tests/device/FailingAllocator.h"
+
+namespace vt {
+namespace {
+
+constexpr uint32_t W = 320, H = 240;
+constexpr size_t kBound = size_t(64) << 20;
+
+std::vector<uint8_t> BackBufferBytes(test::DeviceFixture& f) {
+  f.Software()->FinishDrawing();  // the memory is read directly below
+  SoftwareSurface* bb = f.Software()->BackBuffer();
+  return std::vector<uint8_t>(bb->Bits(), bb->Bits() + size_t(bb->Pitch()) * bb->Height());
+}
+
+// Tiny triangles side by side in the top left corner.
+std::vector<TLVertex> Crowd(int triangles) {
+  std::vector<TLVertex> v;
+  for (int t = 0; t < triangles; ++t) {
+    float x = float(t % 20) * 2, y = float(t / 20) * 2;
+    uint32_t colour = 0xFF000000u | uint32_t(t) * 0x010203u;
+    v.insert(v.end(), {test::V(x, y, colour), test::V(x + 3, y, colour), test::V(x, y + 3, colour)});
+  }
+  return v;
+}
+
+// Too small to share, so the caller draws it alone: under the dealt split it must still set up
+// every chunk, not wait for threads that were never woken.
+TEST(RasterQueue, ASmallQueueWithSeveralSetUpChunksIsDrawnWhenDealt) {
+  auto draw = [](RasterPath path) {
+    test::DeviceFixture f(W, H, Format::X8R8G8B8, Format::D24S8, path, 3);
+    f.Software()->FastPath().SetWorkSplit(raster::WorkSplit::Dealt);
+    f.Software()->FinishDrawing();                         // the fixture's clear of the whole target
+    EXPECT_EQ(f.Triangles(Crowd(200)), DeviceResult::Ok);  // four set-up chunks
+    return BackBufferBytes(f);
+  };
+  EXPECT_EQ(draw(RasterPath::Fast), draw(RasterPath::Reference));
+}
+
+// Clears alone, never presented: the queue is drawn when it passes its bound too.
+TEST(RasterQueue, ClearsNeverPresentedStayBounded) {
+  test::DeviceFixture f(W, H, Format::X8R8G8B8, Format::D24S8, RasterPath::Fast, 1);
+  std::vector<Rect> rects;
+  for (int32_t i = 0; i < 1000; ++i) {
+    int32_t x = i * 7 % int32_t(W), y = i * 13 % int32_t(H);
+    rects.push_back(Rect{x, y, x + 1, y + 1});
+  }
+  size_t largest = 0;
+  uint32_t colour = 0;
+  for (int call = 0; call < 1200; ++call) {
+    colour = 0xFF000000u | uint32_t(call);
+    ASSERT_EQ(f.device->Clear(uint32_t(rects.size()), rects.data(), ClearFlags::Target | ClearFlags::ZBuffer, colour,
+                              1.0f, 0),
+              DeviceResult::Ok);
+    largest = std::max(largest, f.Software()->QueuedBytes());
+  }
+  EXPECT_LT(largest, kBound + (size_t(1) << 20));
+  EXPECT_EQ(f.Raw(rects[5].left, rects[5].top), colour);
+}
+
+// A texture released right after its draw lives on in the queue until the queue is drawn, so
+// what it holds counts towards the bound: a caller making a texture per draw stays bounded.
+TEST(RasterQueue, TexturesKeptAliveForQueuedDrawsCountTowardsTheBound) {
+  test::DeviceFixture f(W, H, Format::X8R8G8B8, Format::D24S8, RasterPath::Fast, 1);
+  Texture* first = nullptr;
+  for (int i = 0; i < 24; ++i) {  // 4 MB each
+    Texture* t = nullptr;
+    ASSERT_EQ(f.device->CreateTexture(1024, 1024, 1, 0, Format::A8R8G8B8, Pool::Managed, &t), DeviceResult::Ok);
+    if (i == 0) {
+      first = t;
+      first->AddRef();
+    }
+    f.device->SetTexture(0, t);
+    ASSERT_EQ(f.Triangles({test::V(1, 1), test::V(3, 1), test::V(1, 3)}), DeviceResult::Ok);
+    f.device->SetTexture(0, nullptr);
+    t->Release();
+    EXPECT_LT(f.Software()->QueuedBytes(), kBound + (size_t(5) << 20));
+  }
+  first->AddRef();
+  EXPECT_EQ(first->Release(), 1u) << "the queue still holds the first texture";
+  first->Release();
+}
+
+// A queue call whose allocation fails part-way leaves the queue as it was: the same bytes queued,
+// and what was queued before it and is queued after it drawn as if it had never been made. Every
+// allocation of each call is failed in turn; the queue is filled first to where its
+// up-front room runs out, so that the call must grow each part of it.
+TEST(RasterQueue, ACallThatRunsOutOfMemoryLeavesTheQueueWhole) {
+  std::vector<uint32_t> pixels(size_t(W) * H);
+  raster::DrawState st;
+  st.target.colour = reinterpret_cast<uint8_t*>(pixels.data());
+  st.target.pitch = int32_t(W * 4);
+  st.target.width = int32_t(W);
+  st.target.height = int32_t(H);
+  st.cull = Cull::None;
+  const std::vector<TLVertex> small = Crowd(1), crowd = Crowd(30000);
+  std::vector<TLVertex> lines;
+  for (int i = 0; i < 40000; ++i)
+    lines.insert(lines.end(), {test::V(float(i % W), 0, 0xFF00FF00u), test::V(float(i % H), float(H), 0xFF00FF00u)});
+  const raster::FillRect fill{st.target.colour, st.target.pitch, 4, 0xFF0000FFu, 10, 10, 90, 70};
+  struct Call {
+    const char* name;
+    std::function<void(raster::FastRasterizer&)> queue;
+  };
+  const Call calls[] = {
+      {"triangles", [&](raster::FastRasterizer& q) { q.QueueTriangles(st, crowd.data(), 30000); }},
+      {"lines", [&](raster::FastRasterizer& q) { q.QueueLines(st, lines.data(), 40000); }},
+      {"points", [&](raster::FastRasterizer& q) { q.QueuePoints(st, lines.data(), 80000); }},
+      {"fill", [&](raster::FastRasterizer& q) { q.QueueFill(fill); }},
+  };
+  // 768 draws and 256 clears: the queue's room for items and clears is used up.
+  auto before = [&](raster::FastRasterizer& q) {
+    for (int i = 0; i < 1024; ++i) {
+      if (i % 4 == 3) {
+        int32_t x = i % 300;
+        q.QueueFill(
+            raster::FillRect{st.target.colour, st.target.pitch, 4, 0xFF000000u | uint32_t(i), x, 100, x + 5, 110});
+      } else {
+        q.QueueTriangles(st, small.data(), 1);
+      }
+    }
+  };
+  const std::vector<TLVertex> after = {test::V(100, 100, 0xFFFF0000u), test::V(200, 100, 0xFFFF0000u),
+                                       test::V(100, 200, 0xFFFF0000u)};
+  std::fill(pixels.begin(), pixels.end(), 0u);
+  {
+    raster::FastRasterizer q;
+    before(q);
+    q.QueueTriangles(st, after.data(), 1);
+    q.Finish();
+  }
+  const std::vector<uint32_t> expected = pixels;
+
+  for (const Call& call : calls) {
+    int failures = 0;
+    for (int n = 1;; ++n) {
+      std::fill(pixels.begin(), pixels.end(), 0u);
+      raster::FastRasterizer q;
+      before(q);
+      const size_t queued = q.QueuedBytes();
+      bool threw = false;
+      test::FailAllocation(n);
+      try {
+        call.queue(q);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      if (!test::AllocationFailed()) break;  // every allocation of the call has failed once
+      ++failures;
+      ASSERT_TRUE(threw) << call.name << ", allocation " << n;
+      EXPECT_EQ(q.QueuedBytes(), queued) << call.name << ", allocation " << n;
+      q.QueueTriangles(st, after.data(), 1);
+      q.Finish();
+      EXPECT_EQ(pixels, expected) << call.name << ", allocation " << n;
+    }
+    EXPECT_GT(failures, 0) << call.name << " allocated nothing: the queue had room to spare";
+  }
+}
+
+// Making a device whose allocations fail one after another, each in turn (among them the
+// threads' start): it is refused with OutOfVideoMemory and nothing else, or it works with the
+// threads it started and says how many. Dealt work waits for every thread it counts, so a count
+// above those running would never finish.
+TEST(RasterQueue, ADeviceWhoseThreadsCannotAllStartDrawsWithThoseItHas) {
+  PresentParameters p;
+  p.windowed = false;
+  p.backBufferWidth = W;
+  p.backBufferHeight = H;
+  p.autoDepthStencil = true;
+  SoftwareDeviceOptions options;
+  options.threads = 4;
+  const std::vector<TLVertex> quad = test::Quad(0, 0, float(W), float(H), 0xFF336699u);
+  int refused = 0, fewer = 0;
+  for (int n = 1;; ++n) {
+    GraphicsDevice* device = nullptr;
+    test::FailAllocation(n);
+    DeviceResult result = SoftwareDevice::Create(p, nullptr, options, &device);
+    const bool failed = test::AllocationFailed();
+    if (result != DeviceResult::Ok) {
+      EXPECT_EQ(result, DeviceResult::OutOfVideoMemory);
+      EXPECT_EQ(device, nullptr);
+      EXPECT_TRUE(failed);
+      ++refused;
+      continue;
+    }
+    auto* software = static_cast<SoftwareDevice*>(device);
+    const int threads = software->FastPath().Threads();
+    EXPECT_EQ(software->Options().threads, threads);
+    fewer += threads < 4;
+    software->FastPath().SetWorkSplit(raster::WorkSplit::Dealt);
+    VertexBuffer* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(uint32_t(quad.size() * 32), 0, VertexFormat::TLVertex, Pool::Default, &buffer),
+              DeviceResult::Ok);
+    void* data = nullptr;
+    buffer->Lock(0, 0, &data, 0);
+    std::memcpy(data, quad.data(), quad.size() * sizeof(TLVertex));
+    buffer->Unlock();
+    device->SetStreamSource(0, buffer, 32);
+    device->SetRenderState(RenderState::CullMode, Cull::None);
+    device->Clear(0, nullptr, ClearFlags::ZBuffer, 0, 1.0f, 0);
+    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleList, 0, 2), DeviceResult::Ok);
+    software->FinishDrawing();
+    for (int t = 0; t < threads; ++t) EXPECT_GT(software->FastPath().WorkOf(t).bands, 0u) << "thread " << t;
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(software->BackBuffer()->Bits())[0], 0xFF336699u);
+    buffer->Release();
+    device->Release();
+    if (!failed) {
+      EXPECT_EQ(threads, 4);
+      break;
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(fewer, 0);
+}
+
+}  // namespace
+}  // namespace vt
