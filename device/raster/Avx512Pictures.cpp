@@ -3,14 +3,12 @@
 // row's last step and the run check. Every 128-bit lane holds what the AVX2 loop's does (the
 // unpacks and packs stay within them), and the AVX2 sampler serves the steps off the fast path,
 // eight lanes at a time. Only called after the run-time check.
-// GCC: AVX-512 brings fused multiply-adds, and C++ lets GCC fuse a product and a sum by default,
-// which rounds once where the scalar pipeline rounds twice: fusing is off for the whole file
-// (headers included). And GCC 12's AVX-512 intrinsics pass an undefined vector as the unused
-// merge source and warn about it where they are inlined: that warning is off too.
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#elif defined(__GNUC__)
-#pragma GCC optimize("fp-contract=off")
+// AVX-512 brings fused multiply-adds, and C++ lets a compiler fuse a product and a sum, which
+// rounds once where the scalar pipeline rounds twice: the build compiles this file with
+// -ffp-contract=off (CMakeLists.txt), headers included. GCC 12's AVX-512 intrinsics pass an
+// undefined vector as the unused merge source and warn about it where they are inlined: that
+// warning is off here.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
