@@ -152,8 +152,12 @@ ScanfReader& ScanfReader::Double(double& out) {
     end = q;
     const char* first = text_ + digitsStart;
     const char* last = text_ + end;
+#if defined(__cpp_lib_to_chars)
     auto result = std::from_chars(first, last, value, hex ? std::chars_format::hex : std::chars_format::general);
     converted = result.ec == std::errc() && result.ptr == last;
+#else
+    converted = false;  // a library without floating-point from_chars: strtod reads every number
+#endif
     if (!converted) {
       // Out of range (overflow to infinity, underflow to zero): strtod's answer, on a copy
       // that is zero-terminated for certain.

@@ -3,7 +3,9 @@
 // it stands in for.
 #include "text/GlyphRasterizer.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 
 #include <algorithm>
@@ -19,6 +21,16 @@ namespace {
 FT_Library Library(void* p) { return static_cast<FT_Library>(p); }
 FT_Face Face(void* p) { return static_cast<FT_Face>(p); }
 
+#ifdef __EMSCRIPTEN__
+// A page has no font service: the site carries the files fontconfig matches natively for the
+// show's face, one per style, whatever family is asked for.
+bool MatchFont(const char*, bool bold, bool italic, std::string& path, int& index, bool& embolden) {
+  path = std::string("/fonts/sans") + (bold ? "-bold" : "") + (italic ? "-italic" : "") + ".ttf";
+  index = 0;
+  embolden = false;
+  return true;
+}
+#else
 // The file and face index fontconfig matches for a family, style applied.
 bool MatchFont(const char* family, bool bold, bool italic, std::string& path, int& index, bool& embolden) {
   FcPattern* pattern = FcPatternCreate();
@@ -44,6 +56,7 @@ bool MatchFont(const char* family, bool bold, bool italic, std::string& path, in
   FcPatternDestroy(match);
   return found;
 }
+#endif
 
 }  // namespace
 
@@ -63,7 +76,9 @@ bool GlyphRasterizer::Open(const char* family, bool bold, bool italic, int pixel
     if (FT_Init_FreeType(&library) != 0) return false;
     library_ = library;
   }
+#ifndef __EMSCRIPTEN__
   if (!FcInit()) return false;
+#endif
   if (OpenFace(family, bold, italic, pixelHeight)) return true;
   return OpenFace("sans-serif", bold, italic, pixelHeight);
 }

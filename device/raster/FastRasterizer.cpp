@@ -72,11 +72,15 @@ struct alignas(64) WorkSlot {
 }  // namespace
 
 int HardwareThreads() {
+#ifdef __EMSCRIPTEN__
+  return 1;  // a page built without threads draws on its one thread
+#else
   cpu_set_t set;
   int n = 0;
   if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
   if (n <= 0) n = int(std::thread::hardware_concurrency());
   return std::clamp(n, 1, FastRasterizer::kMaxThreads);
+#endif
 }
 
 struct FastRasterizer::Impl {

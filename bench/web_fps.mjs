@@ -1,0 +1,34 @@
+// Frames a second of the browser build in headless Chromium (SwiftShader; no graphics card), and
+// the time from the start button to the first frame, at the sizes given.
+//   node --experimental-websocket bench/web_fps.mjs SITE DATA [SECONDS] [WxH...]
+import { assemble, close, launch, openTab, serve, sleep, waitFor } from '../tests/web/browser.mjs';
+
+const [site, data, secondsText = '10', ...sizes] = process.argv.slice(2);
+if (!site || !data) {
+  console.error('usage: web_fps.mjs SITE DATA [SECONDS] [WxH...]');
+  process.exit(2);
+}
+const seconds = Number(secondsText);
+assemble(site, data, 'bench');
+const server = await serve();
+const browser = await launch();
+try {
+  for (const size of sizes.length ? sizes : ['640x480', '1024x768']) {
+    const [w, h] = size.split('x').map(Number);
+    const opened = Date.now();
+    const tab = await openTab(browser, `http://127.0.0.1:${server.address().port}/bench/index.html?width=${w}&height=${h}&offset=600`);
+    if (!(await waitFor(tab, `velturna.state === 'ready'`, 300))) throw new Error(`${size}: the page did not get ready`);
+    const ready = (Date.now() - opened) / 1000;
+    await tab.evaluate(`document.getElementById('start').click()`);
+    await waitFor(tab, `velturna.frames > 0`, 60);
+    const first = await tab.evaluate('velturna.firstFrameMs');
+    const before = await tab.evaluate('[velturna.frames, performance.now()]');
+    await sleep(seconds * 1000);
+    const after = await tab.evaluate('[velturna.frames, performance.now()]');
+    const fps = ((after[0] - before[0]) * 1000) / (after[1] - before[1]);
+    console.log(`${size}: ${fps.toFixed(1)} frames/s; page ready (data loaded, show prepared) ${ready.toFixed(1)} s; first frame ${first.toFixed(0)} ms after the start`);
+    await tab.close();
+  }
+} finally {
+  await close(browser, server);
+}

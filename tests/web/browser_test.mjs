@@ -1,0 +1,132 @@
+// The show in a real browser: headless Chromium (SwiftShader, no sound card) drives the page the
+// browser build made, served from 127.0.0.1, over the DevTools protocol.
+//   node --experimental-websocket browser_test.mjs SITE DATA TOOL
+// SITE: the built site (build-web/site); DATA: the show's data (build/data); TOOL: velturna-tool,
+// whose software render is what the still frames are held against. Exit 77 skips (no site).
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { assemble, chromium, close, launch, openTab, serve, sleep, waitFor, work } from './browser.mjs';
+
+const [site, data, tool] = process.argv.slice(2);
+if (!site || !data || !tool) {
+  console.error('usage: browser_test.mjs SITE DATA TOOL');
+  process.exit(2);
+}
+if (!fs.existsSync(path.join(site, 'velturna-web.wasm'))) {
+  console.log(`skipped: no browser build in ${site} (scripts/web makes it)`);
+  fs.rmSync(work, { recursive: true, force: true });
+  process.exit(77);
+}
+if (!fs.existsSync(chromium)) {
+  console.log(`skipped: no ${chromium}`);
+  fs.rmSync(work, { recursive: true, force: true });
+  process.exit(77);
+}
+
+const failures = [];
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+}
+
+const server = await serve();
+const base = `http://127.0.0.1:${server.address().port}`;
+const browser = await launch();
+try {
+  // Still frames across the show against the software device's render of the same tick.
+  const still = assemble(site, data, 'still');
+  const [w, h] = [320, 240];
+  for (const tick of [100, 1500, 3300, 5200, 7600]) {
+    const reference = path.join(work, `reference-${tick}`);
+    const render = spawnSync(path.resolve(tool), ['render', '--from', String(tick), '--to', String(tick + 1), '--fps', '20',
+      '--size', `${w}x${h}`, '--out', reference + '/'], { cwd: path.dirname(path.resolve(data)), encoding: 'utf8' });
+    const png = fs.existsSync(reference) && fs.readdirSync(reference).find((f) => f.endsWith('.png'));
+    if (render.status !== 0 || !png) {
+      check(false, `still ${tick}: the software render failed: ${render.stderr}`);
+      continue;
+    }
+    fs.copyFileSync(path.join(reference, png), path.join(still, `reference-${tick}.png`));
+    const tab = await openTab(browser, `${base}/still/index.html?width=${w}&height=${h}&tick=${tick}&still=1`);
+    const drawn = await waitFor(tab, `document.title === 'velturna: still ${tick}' || velturna.state === 'failed'`, 120);
+    const state = await tab.evaluate('velturna.state + " " + velturna.message');
+    check(drawn && state.startsWith('still'), `still ${tick}: drawn (${state}; ${tab.console.slice(-3).join(' | ')})`);
+    if (drawn && state.startsWith('still')) {
+      const layout = await tab.evaluate(`(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        const e = document.documentElement;
+        const scrolls = e.scrollWidth > innerWidth || e.scrollHeight > innerHeight;
+        return [r.left, r.top, r.width, r.height, scrolls ? 'scroll bars' : 'no scroll bars',
+                document.getElementById('panel').hidden ? 'no panel' : 'a panel'].join(' ');
+      })()`);
+      check(layout === `0 0 ${w} ${h} no scroll bars no panel`, `still ${tick}: only the canvas, at the top left (${layout})`);
+      const error = await tab.evaluate(`(async () => {
+        const image = new Image();
+        image.src = 'reference-${tick}.png';
+        await image.decode();
+        const scratch = document.createElement('canvas');
+        scratch.width = ${w}; scratch.height = ${h};
+        const c = scratch.getContext('2d');
+        c.drawImage(image, 0, 0);
+        const want = c.getImageData(0, 0, ${w}, ${h}).data;
+        const got = document.getElementById('screen').getContext('2d').getImageData(0, 0, ${w}, ${h}).data;
+        let sum = 0;
+        for (let i = 0; i < want.length; i += 4)
+          sum += Math.abs(want[i] - got[i]) + Math.abs(want[i + 1] - got[i + 1]) + Math.abs(want[i + 2] - got[i + 2]);
+        return sum / (${w} * ${h} * 3 * 255);
+      })()`);
+      check(error <= 0.01, `still ${tick}: mean absolute error ${(100 * error).toFixed(4)} % of full scale (at most 1 %)`);
+    }
+    await tab.close();
+  }
+
+  // Playing: the start button starts sound and picture; Escape ends on the end screen.
+  {
+    const tab = await openTab(browser, `${base}/still/index.html?width=320&height=240&offset=600`);
+    const ready = await waitFor(tab, `velturna.state === 'ready' || velturna.state === 'failed'`, 120);
+    check(ready && (await tab.evaluate('velturna.state')) === 'ready', 'play: ready with a start button');
+    const box = await tab.evaluate(`(() => { const r = document.getElementById('start').getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
+    for (const type of ['mousePressed', 'mouseReleased'])
+      await tab.send('Input.dispatchMouseEvent', { type, x: box[0], y: box[1], button: 'left', clickCount: 1 });
+    await waitFor(tab, `velturna.frames > 2`, 60);
+    const picture = `(() => { const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 240).data;
+      let h = 0; for (let i = 0; i < d.length; i += 4) h = (h * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) | 0; return h; })()`;
+    const first = await tab.evaluate(`[velturna.soundFrames, velturna.frames, ${picture}]`);
+    await sleep(3000);
+    const later = await tab.evaluate(`[velturna.soundFrames, velturna.frames, ${picture}]`);
+    const message = await tab.evaluate('document.getElementById("message").textContent');
+    check(later[0] > first[0], `play: the sound position advances (${first[0]} -> ${later[0]} frames) ${message}`);
+    check(later[1] > first[1] && later[2] !== first[2], `play: the picture moves (${first[1]} -> ${later[1]} frames)`);
+    await tab.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
+    await tab.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
+    const ended = await waitFor(tab, `velturna.state === 'ended'`, 20);
+    const screen = await tab.evaluate(`document.getElementById('status').textContent + ' / canvas hidden: ' + document.getElementById('screen').hidden`);
+    check(ended && screen.includes('ended'), `Escape: the end screen (${screen})`);
+    await tab.close();
+  }
+
+  // A missing data file: said once, on the page and in the console, naming the file.
+  const files = fs.readdirSync(data).filter((f) => f.endsWith('.lws')).sort();
+  for (const [name, options, file] of [
+    ['missing-download', { missingFromFolder: [files[0]] }, files[0]],
+    ['missing-to-player', { missingEverywhere: [files[0]] }, files[0]],
+  ]) {
+    assemble(site, data, name, options);
+    const tab = await openTab(browser, `${base}/${name}/index.html?width=320&height=240`);
+    const failed = await waitFor(tab, `velturna.state === 'failed'`, 120);
+    const shown = await tab.evaluate(`document.getElementById('message').hidden ? '' : document.getElementById('message').textContent`);
+    const logged = tab.console.filter((line) => line.startsWith('error:'));
+    check(failed && shown.includes(file) && logged.length === 1 && logged[0].includes(file),
+      `${name}: "${shown}" on the page, ${JSON.stringify(logged)} in the console`);
+    await tab.close();
+  }
+} finally {
+  await close(browser, server);
+}
+if (failures.length) {
+  console.error(`${failures.length} browser check(s) failed`);
+  process.exit(1);
+}
+console.log('every browser check passed');
