@@ -221,8 +221,10 @@ inline Rect ReadRect(Input& in, int32_t scale) {
   Rect r;
   r.left = in.Int(scale);
   r.top = in.Int(scale);
-  r.right = in.Byte() < 192 ? r.left + 1 + in.Int(scale) % 200 : in.Int(scale);
-  r.bottom = in.Byte() < 192 ? r.top + 1 + in.Int(scale) % 200 : in.Int(scale);
+  // Mostly a size past the corner (wrapping at the ends of the range), sometimes any edge.
+  auto past = [&](int32_t from) { return int32_t(uint32_t(from) + 1u + uint32_t(in.Int(scale) % 200)); };
+  r.right = in.Byte() < 192 ? past(r.left) : in.Int(scale);
+  r.bottom = in.Byte() < 192 ? past(r.top) : in.Int(scale);
   return r;
 }
 
