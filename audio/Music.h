@@ -14,10 +14,11 @@
 
 #include "audio/AudioOutput.h"
 #include "audio/MusicSource.h"
+#include "platform/DemoTicks.h"
 
 namespace vt {
 
-constexpr int64_t kFramesPerTick = kMusicRate / 20;  // 2,205 sample frames per demo tick
+constexpr int64_t kFramesPerTick = kMusicRate / kTicksPerSecond;  // 2,205 sample frames per demo tick
 
 class Music {
  public:

@@ -88,7 +88,7 @@ inline void LoadPhase(const uint8_t* data, size_t size) {
   const std::string text = AsText(data, size);
   DemoPlayer player;
   player.UseOutput(PlayerOutput{&Device(), 64, 48, &shared.batchA, &shared.batchB});
-  player.script = text.c_str();
+  player.UseScript(text);
   try {
     player.RunLoadPhase();
   } catch (const ProcessEnded&) {

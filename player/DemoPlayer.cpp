@@ -2,6 +2,7 @@
 
 #include "audio/Music.h"
 #include "player/StartState.h"
+#include "scene/Picture.h"
 #include "text/AtlasFont.h"
 
 namespace vt {
@@ -9,23 +10,57 @@ namespace vt {
 DemoPlayer::DemoPlayer() = default;
 
 void DemoPlayer::UseOutput(const PlayerOutput& output) {
-  device = output.device;
-  width = output.width;
-  height = output.height;
-  batchA = output.batchA;
-  batchB = output.batchB;
-  depthFormat = output.depthFormat;
+  device_ = output.device;
+  width_ = output.width;
+  height_ = output.height;
+  batchA_ = output.batchA;
+  batchB_ = output.batchB;
+  depthFormat_ = output.depthFormat;
+  overlay_ = OverlayContext{width_, height_, batchA_, device_};
+}
+
+void DemoPlayer::UseScript(std::string text) {
+  scriptText_ = text.c_str();
+  script_ = scriptText_.c_str();
+}
+
+void DemoPlayer::UseMillisecondClock(std::function<uint32_t()> clock) { millisecondClock_ = std::move(clock); }
+
+void DemoPlayer::Equip(Scene& scene) {
+  scene.device = device_;
+  scene.triangleBatch = batchA_;
+  scene.lineBatch = batchB_;
+  scene.width = width_;
+  scene.height = height_;
+  scene.flareSurface = flareSurface_;
+  scene.textureCache = &pictures_;
+}
+
+Scene* DemoPlayer::AddScene(std::unique_ptr<Scene> scene) {
+  Scene* added = ownedScenes_.emplace_back(std::move(scene)).get();
+  scenes_.Append(added);
+  return added;
+}
+
+Picture* DemoPlayer::AddPicture(std::unique_ptr<Picture> picture) {
+  Picture* added = picture.get();
+  pictures_.Append(picture.release());  // the registry's entries go with the player
+  return added;
+}
+
+void DemoPlayer::StopMusic() {
+  if (music_) music_->Stop();
 }
 
 // The player program, the tools and the tests all end here, while the device is still there, so
 // the player goes with everything it made. Registry entries (pictures and the object textures
 // the scene readers append) are all the player's; their textures are released with them.
 DemoPlayer::~DemoPlayer() {
-  ownedMusic.clear();
-  pictures.ReleaseAll();
-  crossfadeTarget.Release();
-  if (flareSurface) flareSurface->Release();
-  if (pictureDepth) pictureDepth->Release();
+  ownedMusic_.clear();
+  pictures_.ReleaseAll();
+  crossfadeTarget_.Release();
+  if (flareSurface_) flareSurface_->Release();
+  if (pictureDepth_) pictureDepth_->Release();
 }
 
 }  // namespace vt

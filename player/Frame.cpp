@@ -8,9 +8,11 @@
 #include "effects/PictureLayer.h"
 #include "effects/RenderToPicture.h"
 #include "effects/TextLayer.h"
+#include "platform/DemoTicks.h"
 #include "platform/MillisecondClock.h"
 #include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
+#include "scene/ObjectBySurface.h"
 #include "scene/Picture.h"
 #include "scene/Scene.h"
 #include "scene/TextItem.h"
@@ -45,30 +47,21 @@ Event* LatestStarted(EventList& list, double now, StartOf startOf) {
   return chosen;
 }
 
-SceneObject* FindObjectBySurfaceName(Scene& scene, const char* name) {
-  RenderList* lists[] = {&scene.flatList, &scene.smoothList, &scene.additiveList, &scene.additiveOutlineList,
-                         &scene.wireList};
-  for (RenderList* list : lists)
-    for (SceneObject* object = list->head; object; object = object->next)
-      if (object->surfaceName == name) return object;
-  return nullptr;
-}
-
 }  // namespace
 
 void DemoPlayer::Frame(double now) {
-  now = now - timeShift;
-  if (timeline.exitTime != -1 && now >= timeline.exitTime) EndProcess(1);
+  now = now - timeShift_;
+  if (timeline_.exitTime != -1 && now >= timeline_.exitTime) EndProcess(1);
 
   StartMusic(now);
   SwitchMusic(now);
   // Read after a music switch has loaded: the flares fade by the time the frame is drawn at.
-  const uint32_t frameMilliseconds = millisecondClock();
-  device->BeginScene();
+  const uint32_t frameMilliseconds = millisecondClock_();
+  device_->BeginScene();
   RenderToPictures(now, frameMilliseconds);
-  const SceneChoice choice = ChooseScenes(timeline, now);
+  const SceneChoice choice = ChooseScenes(timeline_, now);
   if (!choice.play) {
-    device->EndScene();
+    device_->EndScene();
     return;
   }
   SwitchKeysEvent* keys = KeySwitch(now);
@@ -78,52 +71,52 @@ void DemoPlayer::Frame(double now) {
   DrawPictureLayers(now);
   DrawTexts(now);
   DrawFade(now);
-  device->EndScene();
+  device_->EndScene();
 }
 
 void DemoPlayer::StartMusic(double now) {
-  if (music && timeline.musicStart != -1 && now >= timeline.musicStart && !music->playing) {
-    if (!music->Play(int32_t(now) - timeline.musicStart)) EndProcess(1);
-    music->playing = true;
+  if (music_ && timeline_.musicStart != -1 && now >= timeline_.musicStart && !music_->playing) {
+    if (!music_->Play(int32_t(now) - timeline_.musicStart)) EndProcess(1);
+    music_->playing = true;
   }
 }
 
 void DemoPlayer::SwitchMusic(double now) {
-  for (int32_t i = 0; i < timeline.switchMusicEvents.count; ++i) {
-    auto* e = timeline.switchMusicEvents.At<SwitchMusicEvent>(i);
-    if (now - e->time < 0 || e->done || !music) continue;
-    uint32_t t0 = millisecondClock();
-    music->Free();
-    if (!music->LoadStream(e->fileName)) EndProcess(1);
-    music->Play(0);
-    uint32_t t1 = millisecondClock();
-    timeShift = timeShift + MillisecondsBetween(t0, t1) * 0.02;
+  for (int32_t i = 0; i < timeline_.switchMusicEvents.count; ++i) {
+    auto* e = timeline_.switchMusicEvents.At<SwitchMusicEvent>(i);
+    if (now - e->time < 0 || e->done || !music_) continue;
+    uint32_t t0 = millisecondClock_();
+    music_->Free();
+    if (!music_->LoadStream(e->fileName)) EndProcess(1);
+    music_->Play(0);
+    uint32_t t1 = millisecondClock_();
+    timeShift_ = timeShift_ + TicksOfMilliseconds(MillisecondsBetween(t0, t1));
     e->done = true;
   }
 }
 
 void DemoPlayer::RenderToPictures(double now, uint32_t frameMilliseconds) {
-  for (int32_t i = 0; i < timeline.renderToPictureEvents.count; ++i) {
-    auto* e = timeline.renderToPictureEvents.At<RenderToPictureEvent>(i);
+  for (int32_t i = 0; i < timeline_.renderToPictureEvents.count; ++i) {
+    auto* e = timeline_.renderToPictureEvents.At<RenderToPictureEvent>(i);
     if (!IsActive(e->start, e->end, now)) continue;
-    Picture* picture = AsPicture(pictures.FindByName(e->pictureName));
-    Scene* scene = scenes.FindByName(e->sceneName);
+    Picture* picture = AsPicture(pictures_.FindByName(e->pictureName));
+    Scene* scene = scenes_.FindByName(e->sceneName);
     if (!picture || !scene) continue;
-    RenderSceneToPicture(device, *picture, *scene, SceneTime(*e, now), frameMilliseconds, pictureFallback, pictureDepth,
-                         width, height);
+    RenderSceneToPicture(device_, *picture, *scene, SceneTime(*e, now), frameMilliseconds, pictureFallback_,
+                         pictureDepth_, width_, height_);
   }
 }
 
 SwitchKeysEvent* DemoPlayer::KeySwitch(double now) {
-  return LatestStarted<SwitchKeysEvent>(timeline.switchKeysEvents, now,
+  return LatestStarted<SwitchKeysEvent>(timeline_.switchKeysEvents, now,
                                         [](const SwitchKeysEvent& e) { return e.time; });
 }
 
 void DemoPlayer::ApplySceneSettings(double now) {
-  for (int32_t i = 0; i < timeline.sceneSettingEvents.count; ++i) {
-    auto* e = timeline.sceneSettingEvents.At<SceneSettingEvent>(i);
+  for (int32_t i = 0; i < timeline_.sceneSettingEvents.count; ++i) {
+    auto* e = timeline_.sceneSettingEvents.At<SceneSettingEvent>(i);
     if (now - e->time < 0 || e->done) continue;
-    if (Scene* target = scenes.FindByName(e->sceneName)) {
+    if (Scene* target = scenes_.FindByName(e->sceneName)) {
       if (e->kind == kHideTransparentInFog) target->hideTransparentInFog = e->flag;
       if (e->kind == kFlareSize) target->flareSize = e->size;
       if (e->kind == kSlowFlares) target->slowFlares = e->flag;
@@ -133,10 +126,10 @@ void DemoPlayer::ApplySceneSettings(double now) {
 }
 
 void DemoPlayer::RotateTextures(double now) {
-  for (int32_t i = 0; i < timeline.rotateTextureEvents.count; ++i) {
-    auto* e = timeline.rotateTextureEvents.At<RotateTextureEvent>(i);
+  for (int32_t i = 0; i < timeline_.rotateTextureEvents.count; ++i) {
+    auto* e = timeline_.rotateTextureEvents.At<RotateTextureEvent>(i);
     if (!(now - e->time >= 0 && now < e->end)) continue;
-    Scene* target = scenes.FindByName(e->sceneName);
+    Scene* target = scenes_.FindByName(e->sceneName);
     SceneObject* object = target ? FindObjectBySurfaceName(*target, e->objectName) : nullptr;
     if (!object) continue;
     double d = now - e->time;
@@ -147,7 +140,7 @@ void DemoPlayer::RotateTextures(double now) {
 }
 
 void DemoPlayer::DrawScenes(double now, const SceneChoice& choice, SwitchKeysEvent* keys, uint32_t frameMilliseconds) {
-  Scene* scene = scenes.FindByName(choice.play->sceneName);
+  Scene* scene = scenes_.FindByName(choice.play->sceneName);
   if (choice.fade) {
     DrawCrossfade(now, scene, *choice.play, *choice.fade, keys, frameMilliseconds);
   } else {
@@ -157,34 +150,34 @@ void DemoPlayer::DrawScenes(double now, const SceneChoice& choice, SwitchKeysEve
 
 void DemoPlayer::DrawCrossfade(double now, Scene* scene, const PlaySceneEvent& play, CrossfadeEvent& fade,
                                SwitchKeysEvent* keys, uint32_t frameMilliseconds) {
-  Scene* target = scenes.FindByName(fade.sceneName);
+  Scene* target = scenes_.FindByName(fade.sceneName);
   if (keys && !keys->done && target) SwitchKeysDuringCrossfade(*keys, fade, *target);
   if (scene && target) {
     // A zero span shows the old scene on its start tick and the new one after it.
     int32_t level = fade.end != fade.start ? int32_t((now - fade.start) * 255 / (fade.end - fade.start))
                     : now > fade.start     ? 255
                                            : 0;
-    crossfadeTarget.Draw(*scene, SceneTime(play, now), *target, SceneTime(fade, now), level, frameMilliseconds);
+    crossfadeTarget_.Draw(*scene, SceneTime(play, now), *target, SceneTime(fade, now), level, frameMilliseconds);
   }
 }
 
 void DemoPlayer::SwitchKeysDuringCrossfade(SwitchKeysEvent& keys, CrossfadeEvent& fade, Scene& target) {
-  if (std::strcmp(keySave.name, target.name) != 0) {
-    keySave.CopyKeysFrom(target);
-    std::memcpy(keySave.name, target.name, sizeof keySave.name);
-    keySave.currentTime = fade.offset - fade.start * fade.speed;
+  if (std::strcmp(keySave_.name, target.name) != 0) {
+    keySave_.CopyKeysFrom(target);
+    std::memcpy(keySave_.name, target.name, sizeof keySave_.name);
+    keySave_.currentTime = fade.offset - fade.start * fade.speed;
   }
-  if (keysSource) keysSource->currentTime = fade.offset - fade.start * fade.speed;
-  if (std::strcmp(keys.sceneName, keySave.name) != 0) {
-    if (Scene* source = scenes.FindByName(keys.sceneName)) {
-      keysSource = source;
-      fade.offset = int32_t(keysSource->currentTime);
-      target.CopyKeysFrom(*keysSource);
+  if (keysSource_) keysSource_->currentTime = fade.offset - fade.start * fade.speed;
+  if (std::strcmp(keys.sceneName, keySave_.name) != 0) {
+    if (Scene* source = scenes_.FindByName(keys.sceneName)) {
+      keysSource_ = source;
+      fade.offset = int32_t(keysSource_->currentTime);
+      target.CopyKeysFrom(*keysSource_);
     }
   } else {
-    target.CopyKeysFrom(keySave);
+    target.CopyKeysFrom(keySave_);
     // With no scene ever given to the target, the offset stays as it is.
-    if (keysSource) fade.offset = int32_t(keysSource->currentTime);
+    if (keysSource_) fade.offset = int32_t(keysSource_->currentTime);
   }
   keys.done = true;
 }
@@ -192,17 +185,17 @@ void DemoPlayer::SwitchKeysDuringCrossfade(SwitchKeysEvent& keys, CrossfadeEvent
 void DemoPlayer::DrawSingleScene(double now, Scene* scene, const PlaySceneEvent& play, SwitchKeysEvent* keys,
                                  uint32_t frameMilliseconds) {
   if (keys && !keys->done && scene) {
-    if (Scene* source = scenes.FindByName(keys->sceneName)) scene->CopyKeysFrom(*source);
+    if (Scene* source = scenes_.FindByName(keys->sceneName)) scene->CopyKeysFrom(*source);
     keys->done = true;
   }
   if (scene) scene->RenderFrame(SceneTime(play, now), frameMilliseconds);
 }
 
 void DemoPlayer::DrawPictureLayers(double now) {
-  for (int32_t i = 0; i < timeline.pictureLayerEvents.count; ++i) {
-    auto* e = timeline.pictureLayerEvents.At<PictureLayerEvent>(i);
+  for (int32_t i = 0; i < timeline_.pictureLayerEvents.count; ++i) {
+    auto* e = timeline_.pictureLayerEvents.At<PictureLayerEvent>(i);
     if (!IsActive(e->start, e->end, now)) continue;
-    Picture* picture = AsPicture(pictures.FindByName(e->pictureName));
+    Picture* picture = AsPicture(pictures_.FindByName(e->pictureName));
     if (!picture) continue;
     double x = Interpolate(e->from.x, e->to.x, e->start, e->end, now);
     double y = Interpolate(e->from.y, e->to.y, e->start, e->end, now);
@@ -210,8 +203,8 @@ void DemoPlayer::DrawPictureLayers(double now) {
     double h = Interpolate(e->from.height, e->to.height, e->start, e->end, now);
     double alpha = Interpolate(e->from.alpha, e->to.alpha, e->start, e->end, now);
     picture->SetRect(x, y, w, h);
-    for (int32_t j = 0; j < timeline.rotatePictureEvents.count; ++j) {
-      auto* r = timeline.rotatePictureEvents.At<RotatePictureEvent>(j);
+    for (int32_t j = 0; j < timeline_.rotatePictureEvents.count; ++j) {
+      auto* r = timeline_.rotatePictureEvents.At<RotatePictureEvent>(j);
       if (std::strcmp(r->pictureName, e->pictureName) != 0 || !IsActive(r->start, r->end, now)) continue;
       picture->Rotate(r->pivotX, r->pivotY, Interpolate(r->angleFrom, r->angleTo, r->start, r->end, now));
     }
@@ -224,13 +217,13 @@ void DemoPlayer::DrawPictureLayers(double now) {
 }
 
 void DemoPlayer::DrawTexts(double now) {
-  for (int32_t i = 0; i < timeline.showTextEvents.count; ++i) {
-    auto* e = timeline.showTextEvents.At<ShowTextEvent>(i);
+  for (int32_t i = 0; i < timeline_.showTextEvents.count; ++i) {
+    auto* e = timeline_.showTextEvents.At<ShowTextEvent>(i);
     if (!IsActive(e->start, e->end, now)) continue;
-    auto* keyMap = static_cast<KeyMap*>(keyMaps.FindByName(e->keyMapName));
+    auto* keyMap = static_cast<KeyMap*>(keyMaps_.FindByName(e->keyMapName));
     const char* text = e->text;
     if (e->literal != 1) {
-      auto* item = static_cast<TextItem*>(texts.FindByName(e->text));
+      auto* item = static_cast<TextItem*>(texts_.FindByName(e->text));
       text = item ? item->text.data() : nullptr;
     }
     if (!keyMap || !keyMap->atlas || !text) continue;
@@ -243,14 +236,14 @@ void DemoPlayer::DrawTexts(double now) {
 
 void DemoPlayer::DrawFade(double now) {
   FadeEvent* colourFade =
-      LatestStarted<FadeEvent>(timeline.fadeEvents, now, [](const FadeEvent& e) { return e.start; });
+      LatestStarted<FadeEvent>(timeline_.fadeEvents, now, [](const FadeEvent& e) { return e.start; });
   if (!colourFade) return;
   double d = now - colourFade->start;
   double span = double(colourFade->end) - double(colourFade->start);
   if (colourFade->direction == 0) {
-    overlay.Fade(colourFade->colour, d < span ? d * colourFade->level / span : colourFade->level);
+    overlay_.Fade(colourFade->colour, d < span ? d * colourFade->level / span : colourFade->level);
   } else if (d < span) {
-    overlay.Fade(colourFade->colour, colourFade->level - d * colourFade->level / span);
+    overlay_.Fade(colourFade->colour, colourFade->level - d * colourFade->level / span);
   }
 }
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "player/DemoPlayer.h"
 #include "scene/Scene.h"
 
 namespace vt {
@@ -39,16 +38,16 @@ void Grow(Scene& scene, const Room& room) {
 
 }  // namespace
 
-void PrepareKeySwitchRoom(DemoPlayer& player) {
-  if (player.timeline.switchKeysEvents.count == 0) return;
+void PrepareKeySwitchRoom(const Timeline& timeline, SceneList& scenes, Scene& keySave) {
+  if (timeline.switchKeysEvents.count == 0) return;
   Room room;
-  for (Scene* scene = player.scenes.head; scene; scene = scene->next) {
+  for (Scene* scene = scenes.head; scene; scene = scene->next) {
     for (int i = 0; i < kLists; ++i)
       room.objects[i] = std::max(room.objects[i], (scene->*Scene::kListOrder[i]).Count());
     room.lights = std::max(room.lights, scene->lights.Count());
   }
-  for (Scene* scene = player.scenes.head; scene; scene = scene->next) Grow(*scene, room);
-  Grow(player.keySave, room);
+  for (Scene* scene = scenes.head; scene; scene = scene->next) Grow(*scene, room);
+  Grow(keySave, room);
 }
 
 }  // namespace vt

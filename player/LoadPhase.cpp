@@ -62,7 +62,7 @@ bool EndsTheShowWhenMissing(LoadCommand command) {
 
 bool DemoPlayer::RunLoadPhase() {
   double progress = 0.0;
-  for (const LoadCommandLine& line : ReadLoadCommands(script)) {
+  for (const LoadCommandLine& line : ReadLoadCommands(script_)) {
     const char* commandWord = line.word.c_str();
     // A line without its file name fails as the load of a missing file would, but says so
     // itself: there is no file to name.
@@ -85,27 +85,21 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
                                 const std::string& second, const std::string& file) {
   switch (static_cast<LoadCommand>(commandIndex)) {
     case LoadCommand::LoadScene: {
-      Scene* scene = ownedScenes.emplace_back(std::make_unique<Scene>()).get();
+      Scene* scene = ownedScenes_.emplace_back(std::make_unique<Scene>()).get();
       std::snprintf(scene->name, sizeof scene->name, "%s", name.c_str());
-      scene->device = device;
-      scene->triangleBatch = batchA;
-      scene->lineBatch = batchB;
-      scene->width = width;
-      scene->height = height;
-      scene->flareSurface = flareSurface;
-      scene->textureCache = &pictures;
+      Equip(*scene);
       if (!scene->LoadScene(file.c_str())) return false;
-      scenes.Append(scene);
+      scenes_.Append(scene);
       return true;
     }
     case LoadCommand::LoadKeys: {
-      Scene* scene = ownedScenes.emplace_back(std::make_unique<Scene>()).get();
+      Scene* scene = ownedScenes_.emplace_back(std::make_unique<Scene>()).get();
       std::snprintf(scene->name, sizeof scene->name, "%s", name.c_str());
-      scene->device = device;
+      scene->device = device_;
       if (!scene->LoadKeyScene(file.c_str())) return false;
-      scene->width = width;
-      scene->height = height;
-      scenes.Append(scene);
+      scene->width = width_;
+      scene->height = height_;
+      scenes_.Append(scene);
       return true;
     }
     case LoadCommand::LoadPic:
@@ -114,20 +108,20 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
       auto owned = std::make_unique<Picture>();
       Picture* picture = owned.get();
       std::snprintf(picture->name, sizeof picture->name, "%s", name.c_str());
-      picture->device = device;
+      picture->device = device_;
       LoadCommand command = static_cast<LoadCommand>(commandIndex);
       bool loaded = command == LoadCommand::LoadPic    ? picture->LoadTexture(file.c_str())
                     : command == LoadCommand::LoadPicT ? picture->LoadKeyedTexture(file.c_str(), ParseHex(second))
                                                        : picture->LoadAlphaTexture(file.c_str());
       if (!loaded) return false;
-      picture->batch = batchA;
-      picture->width = width;
-      picture->height = height;
-      pictures.Append(owned.release());  // the registry's entries go with the player
+      picture->batch = batchA_;
+      picture->width = width_;
+      picture->height = height_;
+      pictures_.Append(owned.release());  // the registry's entries go with the player
       return true;
     }
     case LoadCommand::LoadAlpha: {
-      TextureEntry* entry = pictures.FindByName(name.c_str());
+      TextureEntry* entry = pictures_.FindByName(name.c_str());
       if (!entry || !entry->texture) {
         ReportProblem("loadalpha", "no picture named '%s' is loaded", name.c_str());
         return false;
@@ -135,23 +129,23 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
       return entry->MergeAlphaMask(file.c_str());
     }
     case LoadCommand::LoadText: {
-      auto* item = static_cast<TextItem*>(ownedItems.emplace_back(std::make_unique<TextItem>()).get());
+      auto* item = static_cast<TextItem*>(ownedItems_.emplace_back(std::make_unique<TextItem>()).get());
       std::snprintf(item->name, sizeof item->name, "%s", name.c_str());
       if (!ReadTextFile(file, item->text)) EndProcess(1);
       item->text.push_back('\0');
-      texts.Append(item);
+      texts_.Append(item);
       return true;
     }
     case LoadCommand::LoadKeyMap: {
-      auto* keyMap = static_cast<KeyMap*>(ownedItems.emplace_back(std::make_unique<KeyMap>()).get());
+      auto* keyMap = static_cast<KeyMap*>(ownedItems_.emplace_back(std::make_unique<KeyMap>()).get());
       std::snprintf(keyMap->name, sizeof keyMap->name, "%s", name.c_str());
       if (!keyMap->Parse(file.c_str())) EndProcess(1);
-      keyMaps.Append(keyMap);
+      keyMaps_.Append(keyMap);
       return true;
     }
     case LoadCommand::SetFont: {
-      auto* keyMap = static_cast<KeyMap*>(keyMaps.FindByName(name.c_str()));
-      Picture* picture = AsPicture(pictures.FindByName(second.c_str()));
+      auto* keyMap = static_cast<KeyMap*>(keyMaps_.FindByName(name.c_str()));
+      Picture* picture = AsPicture(pictures_.FindByName(second.c_str()));
       if (!keyMap) FailLoad(commandWord, "no key map named '" + name + "' is loaded");
       if (!picture) FailLoad(commandWord, "no picture named '" + second + "' is loaded");
       keyMap->atlas = picture;
@@ -163,10 +157,10 @@ bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const
     case LoadCommand::LoadMod:
     case LoadCommand::LoadStream: {
       // A second music replaces the first, which is freed so only one plays.
-      if (music) music->Free();
-      music = ownedMusic.emplace_back(std::make_unique<Music>()).get();
-      bool loaded = static_cast<LoadCommand>(commandIndex) == LoadCommand::LoadMod ? music->LoadModule(file.c_str())
-                                                                                   : music->LoadStream(file.c_str());
+      if (music_) music_->Free();
+      music_ = ownedMusic_.emplace_back(std::make_unique<Music>()).get();
+      bool loaded = static_cast<LoadCommand>(commandIndex) == LoadCommand::LoadMod ? music_->LoadModule(file.c_str())
+                                                                                   : music_->LoadStream(file.c_str());
       if (!loaded) EndProcess(1);  // the music layer has said which file and why
       return true;
     }
@@ -181,32 +175,32 @@ void DemoPlayer::CreateRenderPicture(const std::string& name) {
   Picture* picture = owned.get();
   std::snprintf(picture->name, sizeof picture->name, "%s", name.c_str());
   SceneTextureMode mode;
-  picture->texture = CreateSceneTexture(device, kRenderPictureSize, kRenderPictureSize, mode);
+  picture->texture = CreateSceneTexture(device_, kRenderPictureSize, kRenderPictureSize, mode);
   if (picture->texture && mode == SceneTextureMode::RenderTarget) {
-    if (!pictureDepth && Failed(device->CreateDepthStencilSurface(kRenderPictureSize, kRenderPictureSize, depthFormat,
-                                                                  Multisample::None, &pictureDepth))) {
-      pictureDepth = nullptr;
+    if (!pictureDepth_ && Failed(device_->CreateDepthStencilSurface(kRenderPictureSize, kRenderPictureSize,
+                                                                    depthFormat_, Multisample::None, &pictureDepth_))) {
+      pictureDepth_ = nullptr;
       FailLoad("createpic", "cannot create the depth surface for '" + name + "'");
     }
   }
-  pictureFallback = mode == SceneTextureMode::Copy ? 1 : 0;
+  pictureFallback_ = mode == SceneTextureMode::Copy ? 1 : 0;
   if (!picture->texture) FailLoad("createpic", "cannot create the picture '" + name + "'");
-  picture->device = device;
-  picture->batch = batchA;
-  picture->width = width;
-  picture->height = height;
-  pictures.Append(owned.release());
+  picture->device = device_;
+  picture->batch = batchA_;
+  picture->width = width_;
+  picture->height = height_;
+  pictures_.Append(owned.release());
 }
 
 void DemoPlayer::ShowLoadingProgress(double& progress) {
-  device->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, 0, 1.0f, 0);
+  device_->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, 0, 1.0f, 0);
   progress = 1 - (1 - progress) * 0.9;
   char text[32];
   std::snprintf(text, sizeof text, "%.2lf", progress);
   uint32_t colour = (static_cast<uint32_t>(progress * 255) << 24) | 0xFFFFFFu;
-  if (loadingFont) loadingFont->DrawText(float(width * progress * 0.5), float(height / 4), colour, text, 0);
-  device->SetVertexShader(VertexFormat::TLVertex);
-  device->Present();
+  if (loadingFont_) loadingFont_->DrawText(float(width_ * progress * 0.5), float(height_ / 4), colour, text, 0);
+  device_->SetVertexShader(VertexFormat::TLVertex);
+  device_->Present();
 }
 
 }  // namespace vt

@@ -18,41 +18,44 @@ namespace vt {
 
 bool DemoPlayer::StartUp(const char* /*scriptName: the built-in script is always played*/) {
   DisplayMode mode;
-  device->GetDisplayMode(mode);
-  if (Failed(device->CreateImageSurface(1, 1, mode.format, &flareSurface))) flareSurface = nullptr;
-  if (!script) script = BuiltinScript();
-  ParseTimeline(script, timeline);
-  if (timeline.crossfadeEvents.count > 0) {
-    crossfadeTarget.device = device;
-    crossfadeTarget.depthFormat = depthFormat;
-    crossfadeTarget.batch = batchA;
-    crossfadeTarget.width = width;
-    crossfadeTarget.height = height;
-    if (!crossfadeTarget.Create()) {
+  device_->GetDisplayMode(mode);
+  if (Failed(device_->CreateImageSurface(1, 1, mode.format, &flareSurface_))) flareSurface_ = nullptr;
+  ReadTimeline();
+  ownedFont_ = std::make_unique<AtlasFont>("Arial", height_ / 40, 1);
+  loadingFont_ = ownedFont_.get();
+  loadingFont_->BuildAtlas(device_);
+  loadingFont_->CreateDeviceObjects();
+  if (!RunLoadPhase()) return false;
+  PrepareKeySwitchRoom();
+  // Object textures share the registry but have no placement; only pictures are drawn.
+  for (int32_t i = pictures_.count - 1; i >= 0; --i) {
+    Picture* picture = AsPicture(pictures_.At(i));
+    if (!picture) continue;
+    picture->width = width_;
+    picture->height = height_;
+    picture->batch = batchA_;
+    DrawPictureQuad(*picture, 0, 0, 1, 1, 1.0);
+  }
+  KeepStartState();
+  return true;
+}
+
+void DemoPlayer::ReadTimeline() {
+  if (!script_) script_ = BuiltinScript();
+  ParseTimeline(script_, timeline_);
+  if (timeline_.crossfadeEvents.count > 0) {
+    crossfadeTarget_.device = device_;
+    crossfadeTarget_.depthFormat = depthFormat_;
+    crossfadeTarget_.batch = batchA_;
+    crossfadeTarget_.width = width_;
+    crossfadeTarget_.height = height_;
+    if (!crossfadeTarget_.Create()) {
       ReportProblem("crossfade", "cannot create the target texture");
       EndProcess(1);
     }
   }
-  ownedFont = std::make_unique<AtlasFont>("Arial", height / 40, 1);
-  loadingFont = ownedFont.get();
-  loadingFont->BuildAtlas(device);
-  loadingFont->CreateDeviceObjects();
-  if (!RunLoadPhase()) return false;
-  PrepareKeySwitchRoom(*this);
-  overlay.width = width;
-  overlay.height = height;
-  overlay.batch = batchA;
-  overlay.device = device;
-  // Object textures share the registry but have no placement; only pictures are drawn.
-  for (int32_t i = pictures.count - 1; i >= 0; --i) {
-    Picture* picture = AsPicture(pictures.At(i));
-    if (!picture) continue;
-    picture->width = width;
-    picture->height = height;
-    picture->batch = batchA;
-    DrawPictureQuad(*picture, 0, 0, 1, 1, 1.0);
-  }
-  return true;
 }
+
+void DemoPlayer::PrepareKeySwitchRoom() { vt::PrepareKeySwitchRoom(timeline_, scenes_, keySave_); }
 
 }  // namespace vt

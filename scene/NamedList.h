@@ -86,7 +86,8 @@ class PictureList {
   int32_t count = 0;
 };
 
-// Event lists, walked every frame with At(0), At(1), ...: the cursor makes each walk linear.
+// Event lists, walked every frame with At(0), At(1), ...: the cursor makes each walk linear. It
+// only remembers where the last walk was, so a walk of a const list moves it too.
 class EventList {
  public:
   void Append(ListItem* item) {
@@ -100,7 +101,7 @@ class EventList {
     }
     return nullptr;
   }
-  ListItem* At(int32_t index) {
+  ListItem* At(int32_t index) const {
     if (index < 0 || index >= count) return nullptr;
     if (index < cursorIndex || cursorItem == nullptr) {
       cursorItem = head;
@@ -113,14 +114,14 @@ class EventList {
     return cursorItem;
   }
   template <class T>
-  T* At(int32_t index) {
+  T* At(int32_t index) const {
     return static_cast<T*>(At(index));
   }
 
   ListItem* head = nullptr;
   ListItem* tail = nullptr;
-  ListItem* cursorItem = nullptr;
-  int32_t cursorIndex = 0;
+  mutable ListItem* cursorItem = nullptr;
+  mutable int32_t cursorIndex = 0;
   int32_t count = 0;
 };
 

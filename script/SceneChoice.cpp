@@ -2,7 +2,7 @@
 
 namespace vt {
 
-SceneChoice ChooseScenes(Timeline& timeline, double now) {
+SceneChoice ChooseScenes(const Timeline& timeline, double now) {
   SceneChoice choice;
   for (int32_t i = 0; i < timeline.playSceneEvents.count; ++i) {
     auto* e = timeline.playSceneEvents.At<PlaySceneEvent>(i);

@@ -14,6 +14,6 @@ struct SceneChoice {
   CrossfadeEvent* fade = nullptr;  // null: `play` alone
 };
 
-SceneChoice ChooseScenes(Timeline& timeline, double now);
+SceneChoice ChooseScenes(const Timeline& timeline, double now);
 
 }  // namespace vt

@@ -80,7 +80,7 @@ class ShowRun {
  private:
   void StartUp() {
     player_ = std::make_unique<DemoPlayer>();
-    player_->millisecondClock = [this] { return host_.Milliseconds(); };
+    player_->UseMillisecondClock([this] { return host_.Milliseconds(); });
     player_->UseOutput(graphics_.OutputFor(settings_.width, settings_.height));
     if (!player_->StartUp(settings_.scriptName.c_str())) EndProcess(1);
     clock_.Start(host_.Milliseconds());

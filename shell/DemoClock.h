@@ -1,8 +1,9 @@
-// The demo clock: ticks of 1/20 s, advanced after each frame by the measured milliseconds × 0.02.
+// The demo clock: ticks of 1/20 s, advanced after each frame by the measured milliseconds.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/DemoTicks.h"
 #include "platform/MillisecondClock.h"
 
 namespace vt {
@@ -14,7 +15,7 @@ struct DemoClock {
   void Start(uint32_t reading) { previousReading = reading; }
   // Adds the time since the previous reading; the difference is a signed 32-bit value.
   void Advance(uint32_t reading) {
-    ticks = ticks + MillisecondsBetween(previousReading, reading) * 0.02;
+    ticks = ticks + TicksOfMilliseconds(MillisecondsBetween(previousReading, reading));
     previousReading = reading;
   }
 };

@@ -20,7 +20,6 @@
 #include "pipeline/VertexBatch.h"
 #include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
-#include "player/KeySwitchRoom.h"
 #include "scene/Picture.h"
 #include "scene/Scene.h"
 #include "tests/alloc/CountingAllocator.h"
@@ -78,13 +77,7 @@ void MakeCube(SceneObject& o, double s, uint32_t colour, bool edges) {
 // A scene with an object in each of the five lists, moving on keyed paths, two lights (one with
 // a lens flare), a moving camera and, when asked, fog.
 void BuildScene(Scene& scene, DemoPlayer& player, TextureEntry* texture, TextureEntry* lens, bool fog) {
-  scene.device = player.device;
-  scene.triangleBatch = player.batchA;
-  scene.lineBatch = player.batchB;
-  scene.width = player.width;
-  scene.height = player.height;
-  scene.flareSurface = player.flareSurface;
-  scene.textureCache = &player.pictures;
+  player.Equip(scene);
   scene.zoomFactor = 3.2;
   scene.lastFrame = 120;
   scene.ambient[0] = scene.ambient[1] = scene.ambient[2] = 0.2;
@@ -234,24 +227,22 @@ TEST_F(FrameAllocation, PlayingAndPresentingFramesAllocatesNothing) {
   ASSERT_EQ(graphics.Create(presenter, display), DeviceResult::Ok);
   auto player = std::make_unique<DemoPlayer>();
   player->UseOutput(graphics.OutputFor(160, 120));
-  player->millisecondClock = FakeClock;
-  player->script = script.c_str();
+  player->UseMillisecondClock(FakeClock);
+  player->UseScript(script);
   ASSERT_TRUE(player->StartUp(""));
 
   // The scenes are built in code; the readers have tests of their own.
-  TextureEntry* texture = player->pictures.FindByName("pic");
-  TextureEntry* lens = player->pictures.FindByName("keyed");
-  std::vector<std::unique_ptr<Scene>> scenes;
+  TextureEntry* texture = player->Pictures().FindByName("pic");
+  TextureEntry* lens = player->Pictures().FindByName("keyed");
   for (const char* name : {"a", "b", "k"}) {
-    scenes.push_back(std::make_unique<Scene>());
-    Scene& scene = *scenes.back();
-    std::snprintf(scene.name, sizeof scene.name, "%s", name);
-    BuildScene(scene, *player, texture, lens, name[0] == 'b');
-    player->scenes.Append(&scene);
+    auto scene = std::make_unique<Scene>();
+    std::snprintf(scene->name, sizeof scene->name, "%s", name);
+    BuildScene(*scene, *player, texture, lens, name[0] == 'b');
+    player->AddScene(std::move(scene));
   }
-  ASSERT_EQ(player->timeline.crossfadeEvents.count, 1);
+  ASSERT_EQ(player->Events().crossfadeEvents.count, 1);
   // Start-up makes this room for the scenes it loads; these came later.
-  PrepareKeySwitchRoom(*player);
+  player->PrepareKeySwitchRoom();
 
   const int kFrames = 240;
   StartCounting();
@@ -263,9 +254,6 @@ TEST_F(FrameAllocation, PlayingAndPresentingFramesAllocatesNothing) {
   const long allocations = StopCounting();
   EXPECT_EQ(allocations, 0) << "allocations during " << kFrames << " frames";
   EXPECT_GE(presenter.frameCount, uint64_t(kFrames));
-
-  // The scenes are the test's; the player releases the rest when it goes.
-  player->scenes.head = player->scenes.tail = nullptr;
 }
 
 }  // namespace

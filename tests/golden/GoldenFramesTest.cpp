@@ -91,7 +91,7 @@ std::vector<std::vector<uint8_t>> DrawFrames(const Group& g, const std::vector<R
     ADD_FAILURE() << GroupName(g) << ": " << error << " (is build/data generated?)";
     return {};
   }
-  static_cast<SoftwareDevice*>(show.player->device)->SetRasterPath(path);
+  static_cast<SoftwareDevice*>(show.player->Device())->SetRasterPath(path);
   std::vector<std::vector<uint8_t>> frames;
   for (const Row& row : rows) {
     // Frame 0 of a range starting at the tick: the tick itself, flare clock at 0.

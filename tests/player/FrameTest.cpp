@@ -4,7 +4,6 @@
 
 #include "audio/Music.h"
 
-#include "player/KeySwitchRoom.h"
 #include "scene/Light.h"
 #include "scene/Picture.h"
 #include "scene/Scene.h"
@@ -19,15 +18,14 @@ class FrameTest : public PlayerFixture {
  protected:
   // A picture with a small texture, drawn as a layer; the player's registry owns it.
   Picture* AddPicture(const char* name) {
-    auto* picture = new Picture();
+    auto picture = std::make_unique<Picture>();
     std::snprintf(picture->name, sizeof picture->name, "%s", name);
     device.CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &picture->texture);
     picture->device = &device;
     picture->batch = &batchA;
-    picture->width = player.width;
-    picture->height = player.height;
-    player.pictures.Append(picture);
-    return picture;
+    picture->width = 640;
+    picture->height = 480;
+    return player.AddPicture(std::move(picture));
   }
   // The alpha byte of the last untextured full-screen quad drawn (the fade), or -1.
   int LastFadeAlpha() const {
@@ -114,12 +112,7 @@ TEST_F(FrameTest, FinishedFadeToKeepsCovering) {
 TEST_F(FrameTest, CrossfadeLevelAndTheToSceneAloneAfterItsEnd) {
   Scene* a = AddScene("a");
   Scene* b = AddScene("b");
-  Parse("playscene a 0 1.0\r\ncrossfade b 100 200 1.0\r\n");
-  player.crossfadeTarget.device = &device;
-  player.crossfadeTarget.batch = &batchA;
-  player.crossfadeTarget.width = 640;
-  player.crossfadeTarget.height = 480;
-  ASSERT_TRUE(player.crossfadeTarget.Create());
+  Parse("playscene a 0 1.0\r\ncrossfade b 100 200 1.0\r\n");  // makes the crossfade target
   device.ClearLog();
   player.Frame(150);
   EXPECT_DOUBLE_EQ(a->currentTime, 150.0);
@@ -139,11 +132,6 @@ TEST_F(FrameTest, OvertakenCrossfadeLeavesItsTargetPlaying) {
   Scene* b = AddScene("b");
   Scene* c = AddScene("c");
   Parse("playscene a 0 1.0\r\ncrossfade b 100 200 1.0 7\r\ncrossfade c 150 250 1.0\r\n");
-  player.crossfadeTarget.device = &device;
-  player.crossfadeTarget.batch = &batchA;
-  player.crossfadeTarget.width = 640;
-  player.crossfadeTarget.height = 480;
-  ASSERT_TRUE(player.crossfadeTarget.Create());
   player.Frame(160);
   EXPECT_DOUBLE_EQ(a->currentTime, -1.0);
   EXPECT_DOUBLE_EQ(b->currentTime, 60.0 + 7);  // b plays with its own start, speed and offset
@@ -201,7 +189,7 @@ TEST_F(FrameTest, KeySwitchLeavesTargetEntriesBeyondTheKeySceneTheirPaths) {
   }
   const MotionKey* secondLightPath = a->lights.head->next->keys;
   Parse("playscene a 0 1.0\r\nswitchkeys k 50\r\n");
-  PrepareKeySwitchRoom(player);
+  player.PrepareKeySwitchRoom();
   ASSERT_EQ(k->smoothList.Count(), 3);
   player.Frame(60);
 
@@ -225,15 +213,15 @@ TEST_F(FrameTest, FlareClockIsReadAfterAMusicSwitchLoads) {
   flare->camera = &a->camera;
   a->flatList.Append(flare);
   Music music;
-  player.music = &music;
+  player.UseMusic(&music);
   g_clockReads = 0;
-  player.millisecondClock = [] { return ++g_clockReads * 100; };
+  player.UseMillisecondClock([] { return ++g_clockReads * 100; });
   Parse("playscene a 0 1.0\r\nswitchmusic 10 data\\music.mp3\r\n");
   player.Frame(20);
   EXPECT_EQ(g_clockReads, 3u);  // before and after the load, then the frame's own reading
   EXPECT_EQ(flare->nowMs, 300u);
   music.Free();
-  player.music = nullptr;
+  player.UseMusic(nullptr);
 }
 
 TEST_F(FrameTest, ExitTimeEndsTheProcessWithOne) {

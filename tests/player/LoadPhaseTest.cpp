@@ -32,8 +32,7 @@ class LoadPhaseTest : public PlayerFixture {
     return path.string();
   }
   bool Load(const std::string& script) {
-    scriptText_ = script;
-    player.script = scriptText_.c_str();
+    player.UseScript(script);
     return player.RunLoadPhase();
   }
   int Presents() const {
@@ -41,7 +40,7 @@ class LoadPhaseTest : public PlayerFixture {
     for (const auto& line : device.log) n += line == "Present";
     return n;
   }
-  TextItem* Text(const char* name) { return static_cast<TextItem*>(player.texts.FindByName(name)); }
+  TextItem* Text(const char* name) { return static_cast<TextItem*>(player.Texts().FindByName(name)); }
 
   fs::path dir_;
   std::string scriptText_;
@@ -57,7 +56,7 @@ TEST_F(LoadPhaseTest, ReadsCommandsAcrossBlankLinesCaseAndNamesWithBlanks) {
   ASSERT_NE(Text("first"), nullptr);
   EXPECT_STREQ(Text("first")->text.data(), "raw\r\nbytes");  // raw, no line-ending translation
   ASSERT_NE(Text("second"), nullptr);
-  EXPECT_EQ(player.texts.count, 2);
+  EXPECT_EQ(player.Texts().count, 2);
   EXPECT_EQ(Presents(), 2);  // progress after each executed command only
 }
 
@@ -65,7 +64,7 @@ TEST_F(LoadPhaseTest, EndOfTextRules) {
   std::string file = WriteFile("t.txt", "t");
   // A file command cut off by the end of the text is not run; the load phase still succeeds.
   EXPECT_TRUE(Load("loadpic cut " + file));
-  EXPECT_EQ(player.pictures.count, 0);
+  EXPECT_EQ(player.Pictures().count, 0);
   EXPECT_EQ(Presents(), 0);
   // Other commands run first, then the phase ends without showing progress.
   EXPECT_TRUE(Load("loadtext last " + file));
@@ -78,16 +77,15 @@ TEST_F(LoadPhaseTest, EndOfTextRules) {
 }
 
 TEST_F(LoadPhaseTest, ProgressNumberGrowsMovesAndFadesIn) {
-  player.width = 1024;
-  player.height = 768;
-  AtlasFont font("Arial", player.height / 40, 1);
+  player.UseOutput(PlayerOutput{&device, 1024, 768, &batchA, &batchB});
+  AtlasFont font("Arial", 768 / 40, 1);
   ASSERT_EQ(font.BuildAtlas(&device), DeviceResult::Ok);
   ASSERT_EQ(font.CreateDeviceObjects(), DeviceResult::Ok);
-  player.loadingFont = &font;
+  player.UseLoadingFont(&font);
   std::string file = WriteFile("t.txt", "t");
   device.ClearLog();
   ASSERT_TRUE(Load("loadtext a " + file + "\r\nloadtext b " + file + "\r\nloadtext c " + file + "\r\n"));
-  player.loadingFont = nullptr;
+  player.UseLoadingFont(nullptr);
   ASSERT_EQ(Presents(), 3);
   // The first glyph of each number: top-left corner at (width × progress × 0.5, height / 4) −
   // 0.5 px, white, alpha trunc(progress × 255).
@@ -187,13 +185,13 @@ TEST_F(LoadPhaseTest, EveryFailedLoadIsOneLineNamingTheFile) {
 
 TEST_F(LoadPhaseTest, RenderPicturesShareOneDepthSurfaceOrFallBackToCopies) {
   ASSERT_TRUE(Load("createpic buffer  rest is ignored\r\ncreatepic buffer2\r\n"));
-  EXPECT_EQ(player.pictures.count, 2);
-  EXPECT_EQ(player.pictureFallback, 0);
-  ASSERT_NE(player.pictureDepth, nullptr);
+  EXPECT_EQ(player.Pictures().count, 2);
+  EXPECT_FALSE(player.CopiesRenderPictures());
+  ASSERT_NE(player.RenderPictureDepth(), nullptr);
   int depthSurfaces = 0;
   for (const auto& line : device.log) depthSurfaces += line.rfind("CreateDepthStencilSurface", 0) == 0;
   EXPECT_EQ(depthSurfaces, 1);
-  auto* picture = AsPicture(player.pictures.FindByName("buffer"));
+  auto* picture = AsPicture(player.Pictures().FindByName("buffer"));
   ASSERT_NE(picture, nullptr);
   SurfaceDesc desc;
   picture->texture->GetLevelDesc(0, desc);
@@ -202,8 +200,8 @@ TEST_F(LoadPhaseTest, RenderPicturesShareOneDepthSurfaceOrFallBackToCopies) {
 
   device.refuseRenderTargetTextures = true;
   ASSERT_TRUE(Load("createpic copied\r\n"));
-  EXPECT_EQ(player.pictureFallback, 1);
-  AsPicture(player.pictures.FindByName("copied"))->texture->GetLevelDesc(0, desc);
+  EXPECT_TRUE(player.CopiesRenderPictures());
+  AsPicture(player.Pictures().FindByName("copied"))->texture->GetLevelDesc(0, desc);
   EXPECT_FALSE(desc.usage & Usage::RenderTarget);
 }
 

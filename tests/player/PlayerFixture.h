@@ -30,8 +30,7 @@ class PlayerFixture : public ::testing::Test {
     batchA.Create(&device);
     batchB.Create(&device);
     player.UseOutput(PlayerOutput{&device, 640, 480, &batchA, &batchB});
-    player.millisecondClock = [] { return 1000u; };
-    player.overlay = OverlayContext{player.width, player.height, &batchA, &device};
+    player.UseMillisecondClock([] { return 1000u; });
   }
   void TearDown() override {
     SetExitHandler(previousHandler_);
@@ -40,25 +39,18 @@ class PlayerFixture : public ::testing::Test {
 
   // Parses `script` (CR LF breaks) into the player's event lists.
   void Parse(const std::string& script) {
-    scriptText_ = script;
-    player.script = scriptText_.c_str();
-    ParseTimeline(player.script, player.timeline);
+    player.UseScript(script);
+    player.ReadTimeline();
   }
 
   // A scene with nothing in it that renders (clears) and records the time it was drawn at.
   Scene* AddScene(const char* name) {
-    auto* scene = new Scene();
-    ownedScenes_.emplace_back(scene);
+    auto scene = std::make_unique<Scene>();
     std::snprintf(scene->name, sizeof scene->name, "%s", name);
-    scene->device = &device;
-    scene->triangleBatch = &batchA;
-    scene->lineBatch = &batchB;
-    scene->width = player.width;
-    scene->height = player.height;
+    player.Equip(*scene);
     scene->lastFrame = 1000000;
     scene->currentTime = -1.0;
-    player.scenes.Append(scene);
-    return scene;
+    return player.AddScene(std::move(scene));
   }
 
   RecordingDevice device{640, 480};
@@ -66,10 +58,8 @@ class PlayerFixture : public ::testing::Test {
   DemoPlayer player;
 
  private:
-  std::string scriptText_;
   SilentAudioOutput silence_;
   ExitHandler previousHandler_ = nullptr;
-  std::vector<std::unique_ptr<Scene>> ownedScenes_;
 };
 
 }  // namespace vt::test

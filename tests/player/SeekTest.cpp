@@ -3,6 +3,7 @@
 // render-to-picture, a music switch) is played frame by frame at a fixed step of a third of a
 // tick, the pixel hash and the music of the frame noted at a table of frames; then the same
 // player seeks to each of their ticks, out of order, and must give the same pixels and samples.
+// A rewind is the seek to the start: a second play after it gives the first one again.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -76,10 +77,9 @@ class SeekTest : public ::testing::Test {
     ASSERT_EQ(graphics_.Create(presenter_, display), DeviceResult::Ok);
     player_ = std::make_unique<DemoPlayer>();
     player_->UseOutput(graphics_.OutputFor(160, 120));
-    player_->millisecondClock = FixedStepMilliseconds;
-    player_->script = kShow;
+    player_->UseMillisecondClock(FixedStepMilliseconds);
+    player_->UseScript(kShow);
     ASSERT_TRUE(player_->StartUp(""));
-    player_->KeepStartState();
   }
   void TearDown() override {
     player_.reset();
@@ -92,7 +92,7 @@ class SeekTest : public ::testing::Test {
   Seen Draw(double tick) {
     g_milliseconds = uint32_t(tick * 50);
     player_->Frame(tick);
-    player_->device->Present();
+    player_->Device()->Present();
     Seen seen{Fnv1a(presenter_.frame), std::vector<int16_t>(kSamplesPerFrame * 2)};
     audio_.Pull(seen.music.data(), kSamplesPerFrame);
     return seen;
@@ -133,6 +133,25 @@ TEST_F(SeekTest, SeekingGivesTheFrameAndTheMusicOfAStraightPlay) {
   Seen next = Draw(tickOf(136));
   EXPECT_EQ(next.pixels, played[136].pixels);
   EXPECT_EQ(next.music, played[136].music);
+}
+
+// A second pass after a rewind sees and hears what the first did: the rewind puts back what the
+// first pass changed (the projections the texture rotation turned, the crossfade offset the key
+// switch moved, the scene settings, the music switch) and arms every one-shot event again.
+TEST_F(SeekTest, RewindThenReplayGivesTheFirstPassAgain) {
+  constexpr int64_t kLastFrame = 597;  // the exit is at frame 600
+  auto tickOf = [](int64_t frame) { return double(frame) * 20.0 / kFps; };
+  std::vector<Seen> first;
+  for (int64_t k = 0; k <= kLastFrame; ++k) first.push_back(Draw(tickOf(k)));
+  ASSERT_TRUE(player_->Rewind());
+  std::vector<int64_t> otherPixels, otherMusic;
+  for (int64_t k = 0; k <= kLastFrame; ++k) {
+    Seen seen = Draw(tickOf(k));
+    if (seen.pixels != first[size_t(k)].pixels) otherPixels.push_back(k);
+    if (seen.music != first[size_t(k)].music) otherMusic.push_back(k);
+  }
+  EXPECT_EQ(otherPixels, std::vector<int64_t>{}) << "frames drawn otherwise";
+  EXPECT_EQ(otherMusic, std::vector<int64_t>{}) << "frames heard otherwise";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "platform/DemoTicks.h"
 #include "tools/bench/FrameStats.h"
 #include "tools/inspect/Json.h"
 #include "tools/render/OfflineShow.h"
@@ -20,7 +21,6 @@ const char* const kBenchUsage =
     "                           [--threads N] [--device software|gl] [--repeat N] [--json]\n";
 
 namespace {
-constexpr int kTicksPerMinute = 1200;
 
 // CPU time of this thread in milliseconds: on a busy machine it shows the work a frame took
 // when the wall clock also counts the waits for a core.
@@ -106,7 +106,10 @@ int RunBench(std::vector<std::string> args) {
   std::vector<int16_t> samples;
   double endedAt = -1;
   for (long pass = 0; pass < repeat; ++pass) {
-    if (pass > 0) show.Rewind();
+    if (pass > 0 && !show.Rewind()) {
+      std::fprintf(stderr, "velturna-tool bench: the music did not load again for pass %ld\n", pass + 1);
+      return 1;
+    }
     Pass p;
     auto passStart = std::chrono::steady_clock::now();
     for (int64_t k = 0; k < show.frameCount; ++k) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "host/Host.h"
+#include "platform/DemoTicks.h"
 #include "platform/MillisecondClock.h"
 #include "tools/play/PreviewShow.h"
 #include "tools/play/TimelineMarks.h"
@@ -36,11 +37,9 @@ const char* const kPlayUsage =
 
 namespace {
 
-constexpr double kTicksPerSecond = 20.0;
-
 // "m:ss.cc" of a tick.
 std::string ClockText(double tick) {
-  auto hundredths = int64_t(std::floor(std::max(0.0, tick) * 5.0));
+  auto hundredths = int64_t(std::floor(std::max(0.0, tick) * (100.0 / kTicksPerSecond)));
   char text[32];
   std::snprintf(text, sizeof text, "%lld:%02lld.%02lld", static_cast<long long>(hundredths / 6000),
                 static_cast<long long>(hundredths / 100 % 60), static_cast<long long>(hundredths % 100));
@@ -68,7 +67,7 @@ std::string OverlayLine(const PreviewState& s, PreviewShow& show) {
                       (s.looping ? " on" : " off");
   char text[256];
   std::snprintf(text, sizeof text, "tick %.2f  %s  %s  %s  %s", s.tick, ClockText(s.tick).c_str(), rate,
-                ScenesPlaying(show.Player().timeline, s.tick).c_str(), marks.c_str());
+                ScenesPlaying(show.Player().Events(), s.tick).c_str(), marks.c_str());
   return text;
 }
 
@@ -83,7 +82,7 @@ class Preview {
   bool Start() {
     if (!show_.Load(s_.tick, true, s_.error)) return false;
     s_.tick = std::min(s_.tick, show_.LastTick());
-    starts_ = EventStarts(show_.Player().timeline);
+    starts_ = EventStarts(show_.Player().Events());
     previous_ = lastWatch_ = host_.Milliseconds();
     return true;
   }
@@ -100,7 +99,7 @@ class Preview {
     std::fprintf(stderr, "velturna-tool play: reloading (%s)\n", why.c_str());
     if (show_.Load(s_.tick, !s_.paused, s_.error)) {
       s_.error.clear();
-      starts_ = EventStarts(show_.Player().timeline);
+      starts_ = EventStarts(show_.Player().Events());
       s_.tick = std::min(s_.tick, show_.LastTick());
       std::fprintf(stderr, "velturna-tool play: reloaded\n");
     }
@@ -181,7 +180,7 @@ void Preview::AdvanceClock(uint32_t now) {
     }
   }
   if (!s_.paused) {
-    s_.tick += MillisecondsBetween(previous_, now) / 1000.0 * kTicksPerSecond;
+    s_.tick += TicksOfMilliseconds(MillisecondsBetween(previous_, now));
     if (LoopIsSet(s_) && s_.tick >= *s_.loopEnd) Seek(*s_.loopStart);
     if (s_.tick >= show_.LastTick()) {
       // The show's end: hold its last frame instead of ending.

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <set>
 
-#include "audio/Music.h"
 #include "device/SoftwareDevice.h"
+#include "platform/DemoTicks.h"
 #include "platform/FileOpen.h"
 #include "platform/ProblemReport.h"
 #include "script/BuiltinScript.h"
@@ -20,7 +20,7 @@ struct ShowEnded {
 };
 
 // The preview's tick on the millisecond clock.
-uint32_t MillisecondsAt(double tick) { return uint32_t(std::max(0.0, tick) * 50.0); }
+uint32_t MillisecondsAt(double tick) { return uint32_t(MillisecondsOfTicks(std::max(0.0, tick))); }
 
 // What a load reads and says, gathered through the platform's listeners.
 std::set<std::string>* g_filesRead = nullptr;
@@ -86,20 +86,17 @@ bool PreviewShow::Load(double now, bool musicOn, std::string& error) {
   }
   if (ok) {
     fresh->UseOutput(graphics_.OutputFor(int32_t(graphics_.width), int32_t(graphics_.height)));
-    fresh->millisecondClock = [this] { return milliseconds_; };
-    fresh->script = text.c_str();
+    fresh->UseMillisecondClock([this] { return milliseconds_; });
+    fresh->UseScript(text);
     try {
       ok = fresh->StartUp(scriptFile_.c_str());
-      if (ok) fresh->KeepStartState();
     } catch (const ShowEnded&) {
       ok = false;
     }
     if (ok) {
       // The old show goes (its music with it) before the new one cues its own.
       player_.reset();
-      scriptText_ = std::move(text);
       player_ = std::move(fresh);
-      player_->script = scriptText_.c_str();
       ok = SeekTo(now, musicOn);
     }
   }
@@ -135,23 +132,23 @@ bool PreviewShow::SeekTo(double now, bool musicOn) {
 void PreviewShow::Draw(double now, const std::vector<std::string>& overlay) {
   if (!player_) return;
   milliseconds_ = MillisecondsAt(now);
-  GraphicsDevice* device = player_->device;
+  GraphicsDevice* device = player_->Device();
   try {
     player_->Frame(std::min(now, LastTick()));
   } catch (const ShowEnded&) {
     device->EndScene();
   }
-  if (!overlay.empty() && player_->loadingFont) {
+  if (AtlasFont* font = player_->LoadingFont(); font && !overlay.empty()) {
     device->BeginScene();
-    float lineHeight = float(player_->loadingFont->height) * 1.5f;
+    float lineHeight = float(font->height) * 1.5f;
     float y = 4.0f;
     for (const std::string& line : overlay) {
       // The font has glyphs for printable ASCII only.
       std::string shown = line;
       for (char& c : shown)
         if (c < 32 || c > 126) c = '?';
-      player_->loadingFont->DrawText(5.0f, y + 1.0f, 0xFF000000u, shown.c_str(), 0);
-      player_->loadingFont->DrawText(4.0f, y, 0xFFFFFFFFu, shown.c_str(), 0);
+      font->DrawText(5.0f, y + 1.0f, 0xFF000000u, shown.c_str(), 0);
+      font->DrawText(4.0f, y, 0xFFFFFFFFu, shown.c_str(), 0);
       y += lineHeight;
     }
     device->EndScene();
@@ -160,14 +157,14 @@ void PreviewShow::Draw(double now, const std::vector<std::string>& overlay) {
 }
 
 void PreviewShow::StopMusic() {
-  if (player_ && player_->music) player_->music->Stop();
+  if (player_) player_->StopMusic();
 }
 
 bool PreviewShow::CueMusic(double now) { return player_ && player_->CueMusic(now, kGridFps); }
 
 double PreviewShow::LastTick() const {
-  if (!player_ || player_->timeline.exitTime == -1) return 1e9;
-  return player_->timeline.exitTime - 0.05;
+  if (!player_ || player_->ExitTick() == -1) return 1e9;
+  return player_->ExitTick() - 0.05;
 }
 
 }  // namespace vt::tool

@@ -60,7 +60,6 @@ class PreviewShow {
 
  private:
   std::string scriptFile_;
-  std::string scriptText_;  // of the player that plays
   GraphicsSetup graphics_;
   std::unique_ptr<DemoPlayer> player_;
   FileWatch watch_;

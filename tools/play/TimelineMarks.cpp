@@ -49,7 +49,7 @@ double NextStart(const std::vector<double>& starts, double now) {
   return it == starts.end() ? now : *it;
 }
 
-std::string ScenesPlaying(Timeline& timeline, double now) {
+std::string ScenesPlaying(const Timeline& timeline, double now) {
   const SceneChoice choice = ChooseScenes(timeline, now);
   if (!choice.play) return "";
   if (!choice.fade) return choice.play->sceneName;

@@ -20,6 +20,6 @@ double NextStart(const std::vector<double>& starts, double now);
 
 // The scene the frame at `now` plays, as the player chooses it: "name", "from > to" inside a
 // crossfade, "" before any.
-std::string ScenesPlaying(Timeline& timeline, double now);
+std::string ScenesPlaying(const Timeline& timeline, double now);
 
 }  // namespace vt::tool

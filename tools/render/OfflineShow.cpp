@@ -3,10 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "audio/Music.h"
 #include "device/SoftwareDevice.h"
 #include "platform/FileOpen.h"
-#include "script/TimelineEvents.h"
 
 namespace vt::tool {
 namespace {
@@ -40,10 +38,7 @@ bool OfflineShow::Start(const ShowOptions& options, std::string& error) {
       error = options.scriptFile + ": " + reason;
       return false;
     }
-    scriptText.assign(bytes.begin(), bytes.end());
-    // The script is a zero-terminated text: a zero byte inside it ends it there.
-    scriptText = scriptText.c_str();
-    player->script = scriptText.c_str();
+    player->UseScript(std::string(bytes.begin(), bytes.end()));
   }
 
   presenter.clientWidth = options.width;
@@ -63,7 +58,7 @@ bool OfflineShow::Start(const ShowOptions& options, std::string& error) {
   // The lens-flare fades and the music-switch correction read the fixed-step clock, so two
   // renders of the same range are the same to the bit.
   frameMilliseconds_ = 0;
-  player->millisecondClock = [this] { return frameMilliseconds_; };
+  player->UseMillisecondClock([this] { return frameMilliseconds_; });
 
   auto started = std::chrono::steady_clock::now();
   try {
@@ -80,8 +75,8 @@ bool OfflineShow::Start(const ShowOptions& options, std::string& error) {
   from = options.from.value_or(0.0);
   if (options.to) {
     to = *options.to;
-  } else if (player->timeline.exitTime != -1) {
-    to = player->timeline.exitTime;
+  } else if (player->ExitTick() != -1) {
+    to = player->ExitTick();
   } else {
     error = "the script has no exit time: give the end of the range with --to";
     return false;
@@ -101,10 +96,10 @@ bool OfflineShow::DrawFrame(int64_t frame) {
     player->Frame(TickOf(frame));
   } catch (const ShowEnded&) {
     // The device scene may still be open; a later pass begins a new one anyway.
-    player->device->EndScene();
+    player->Device()->EndScene();
     return false;
   }
-  player->device->Present();
+  player->Device()->Present();
   return true;
 }
 
@@ -114,16 +109,12 @@ void OfflineShow::PullAudio(int64_t frame, std::vector<int16_t>& samples) {
   audio.Pull(samples.data(), count);
 }
 
-void OfflineShow::Rewind() {
-  DemoPlayer& p = *player;
-  for (int32_t i = 0; i < p.timeline.switchMusicEvents.count; ++i)
-    p.timeline.switchMusicEvents.At<SwitchMusicEvent>(i)->done = false;
-  for (int32_t i = 0; i < p.timeline.switchKeysEvents.count; ++i)
-    p.timeline.switchKeysEvents.At<SwitchKeysEvent>(i)->done = false;
-  for (int32_t i = 0; i < p.timeline.sceneSettingEvents.count; ++i)
-    p.timeline.sceneSettingEvents.At<SceneSettingEvent>(i)->done = false;
-  if (p.music) p.music->playing = false;
-  p.timeShift = 0.0;
+bool OfflineShow::Rewind() {
+  try {
+    return player->Rewind();
+  } catch (const ShowEnded&) {
+    return false;
+  }
 }
 
 }  // namespace vt::tool

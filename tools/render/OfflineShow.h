@@ -13,6 +13,7 @@
 #include "audio/AudioOutput.h"
 #include "device/OffscreenPresenter.h"
 #include "host/GraphicsSetup.h"
+#include "platform/DemoTicks.h"
 #include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
 #include "tools/render/ShowOptions.h"
@@ -30,7 +31,7 @@ class OfflineShow {
   // range. False with `error` set on any failure (the loaders have said which file and why).
   bool Start(const ShowOptions& options, std::string& error);
 
-  double TickOf(int64_t frame) const { return from + double(frame) * 20.0 / fps; }
+  double TickOf(int64_t frame) const { return from + TickOfFrame(frame, fps); }
   int64_t SampleOf(int64_t frame) const { return frame * 44100 / fps; }
 
   // Draws and presents frame k; false when the show ended inside it (its exit time), and then
@@ -38,14 +39,13 @@ class OfflineShow {
   bool DrawFrame(int64_t frame);
   // The music of frame k, after DrawFrame(k): interleaved stereo 16-bit, resized to fit.
   void PullAudio(int64_t frame, std::vector<int16_t>& samples);
-  // Makes the next pass over the range play like the first: one-shot events are armed again
-  // and the music starts again when its time comes. Key switches that changed scenes stay.
-  void Rewind();
+  // Makes the next pass over the range play like the first (the player's start state, see
+  // DemoPlayer::Rewind). False when the music fails to load again.
+  bool Rewind();
 
   OffscreenPresenter presenter;
   PulledAudioOutput audio;
   std::unique_ptr<DemoPlayer> player;
-  std::string scriptText;
   double from = 0.0;
   double to = 0.0;
   int32_t fps = 60;
