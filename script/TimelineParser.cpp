@@ -22,58 +22,6 @@
 namespace vt {
 namespace {
 
-enum class Command {
-  TimeAdd,
-  Repeat,
-  EndRepeat,
-  PlayScene,
-  Crossfade,
-  RenderInPic,
-  SwitchKeys,
-  PlayMusic,
-  ShowPic,
-  AddPic,
-  ShowText,
-  RotatePic,
-  FadeTo,
-  FadeFrom,
-  HideTranspInFog,
-  FlareSize,
-  SlowFlares,
-  RotTexture,
-  SwitchMusic,
-  Exit,
-};
-
-struct CommandWord {
-  const char* word;
-  Command command;
-};
-
-// Matched in this order, whole word, ignoring case.
-constexpr CommandWord kCommands[] = {
-    {"timeadd", Command::TimeAdd},
-    {"repeat", Command::Repeat},
-    {"endrepeat", Command::EndRepeat},
-    {"playscene", Command::PlayScene},
-    {"crossfade", Command::Crossfade},
-    {"renderinpic", Command::RenderInPic},
-    {"switchkeys", Command::SwitchKeys},
-    {"playmusic", Command::PlayMusic},
-    {"showpic", Command::ShowPic},
-    {"addpic", Command::AddPic},
-    {"showtext", Command::ShowText},
-    {"rotatepic", Command::RotatePic},
-    {"fadeto", Command::FadeTo},
-    {"fadefrom", Command::FadeFrom},
-    {"hidetranspinfog", Command::HideTranspInFog},
-    {"flaresize", Command::FlareSize},
-    {"slowflares", Command::SlowFlares},
-    {"rottexture", Command::RotTexture},
-    {"switchmusic", Command::SwitchMusic},
-    {"exit", Command::Exit},
-};
-
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameWordIgnoringCase(const char* text, size_t length, const char* word) {
@@ -93,178 +41,159 @@ class TimelineParser {
   TimelineParser(const char* script, Timeline& timeline)
       : timeline_(timeline), text_(script), length_(std::strlen(script)) {}
 
-  void Run() {
-    size_t p = 0;
-    for (;;) {
-      while (p < length_ && IsScriptSpace(text_[p])) ++p;
-      size_t wordEnd = p;
-      while (wordEnd < length_ && !IsScriptSpace(text_[wordEnd])) ++wordEnd;
-      for (const CommandWord& entry : kCommands) {
-        if (!SameWordIgnoringCase(text_ + p, wordEnd - p, entry.word)) continue;
-        p = wordEnd;
-        if (!Execute(entry.command, p)) return;
-        break;
-      }
-      if (full_) return;
-      // The rest of the line goes unread; lines end with CR LF.
-      while (p < length_ && text_[p] != '\r') ++p;
-      if (p >= length_) return;
-      p = p + 2 < length_ ? p + 2 : length_;
-    }
+  void Run();
+
+  // The commands, each reading its arguments from p, just past its word. Each moves p only
+  // where the command itself does (`endrepeat`, `switchmusic`); false ends the parse.
+  bool TimeAdd(size_t& p) {
+    int32_t ticks = 0;
+    if (Read(p).Int(ticks).converted() == 1) offset_ = AddTicks(offset_, ticks);
+    return true;
   }
 
- private:
-  // Reads one command's arguments from p, just past its word. Moves p only where the command
-  // itself does (`endrepeat`, `switchmusic`). False ends the parse.
-  bool Execute(Command command, size_t& p) {
-    switch (command) {
-      case Command::TimeAdd: {
-        int32_t ticks = 0;
-        if (Read(p).Int(ticks).converted() == 1) offset_ = AddTicks(offset_, ticks);
-        return true;
-      }
-      case Command::Repeat: {
-        // A count or step left out keeps what the last block had.
-        Read(p).Int(repeat_.count).Int(repeat_.step);
-        repeat_.open = true;
-        repeat_.returnPoint = p;
-        repeat_.savedOffset = offset_;
-        return true;
-      }
-      case Command::EndRepeat:
-        EndRepeat(p);
-        return true;
-      case Command::PlayScene: {
-        auto event = std::make_unique<PlaySceneEvent>();
-        ScanfReader in = Read(p);
-        in.Word(event->sceneName).Int(event->start).Double(event->speed).Int(event->offset);
-        if (in.converted() < 3) return true;
-        event->start = Shift(event->start);
-        Keep(timeline_.playSceneEvents, std::move(event));
-        return true;
-      }
-      case Command::Crossfade: {
-        auto event = std::make_unique<CrossfadeEvent>();
-        ScanfReader in = Read(p);
-        in.Word(event->sceneName).Int(event->start).Int(event->end).Double(event->speed).Int(event->offset);
-        if (in.converted() < 4) return true;
-        event->start = Shift(event->start);
-        event->end = Shift(event->end);
-        Keep(timeline_.crossfadeEvents, std::move(event));
-        return true;
-      }
-      case Command::RenderInPic: {
-        auto event = std::make_unique<RenderToPictureEvent>();
-        ScanfReader in = Read(p);
-        in.Word(event->sceneName)
-            .Word(event->pictureName)
-            .Int(event->start)
-            .Int(event->end)
-            .Double(event->speed)
-            .Int(event->offset);
-        if (in.converted() < 5) return true;
-        event->start = Shift(event->start);
-        event->end = Shift(event->end);
-        Keep(timeline_.renderToPictureEvents, std::move(event));
-        return true;
-      }
-      case Command::SwitchKeys: {
-        auto event = std::make_unique<SwitchKeysEvent>();
-        if (Read(p).Word(event->sceneName).Int(event->time).converted() < 2) return true;
-        event->time = Shift(event->time);
-        Keep(timeline_.switchKeysEvents, std::move(event));
-        return true;
-      }
-      case Command::PlayMusic: {
-        int32_t time = 0;
-        if (Read(p).Int(time).converted() == 1) timeline_.musicStart = Shift(time);
-        return true;
-      }
-      case Command::ShowPic:
-      case Command::AddPic:
-        PictureLayer(p, command == Command::AddPic ? 1 : 0);
-        return true;
-      case Command::ShowText:
-        ShowText(p);
-        return true;
-      case Command::RotatePic: {
-        auto event = std::make_unique<RotatePictureEvent>();
-        ScanfReader in = Read(p);
-        in.Word(event->pictureName)
-            .Int(event->start)
-            .Int(event->end)
-            .Double(event->pivotX)
-            .Double(event->pivotY)
-            .Double(event->angleFrom)
-            .Double(event->angleTo);
-        if (in.converted() < 7) return true;
-        event->start = Shift(event->start);
-        event->end = Shift(event->end);
-        Keep(timeline_.rotatePictureEvents, std::move(event));
-        return true;
-      }
-      case Command::FadeTo:
-      case Command::FadeFrom: {
-        auto event = std::make_unique<FadeEvent>();
-        event->direction = command == Command::FadeFrom ? 1 : 0;
-        ScanfReader in = Read(p);
-        in.Hex(event->colour).Int(event->start).Int(event->end).Double(event->level);
-        if (in.converted() < 3) return true;
-        event->start = Shift(event->start);
-        event->end = Shift(event->end);
-        Keep(timeline_.fadeEvents, std::move(event));
-        return true;
-      }
-      case Command::HideTranspInFog:
-      case Command::SlowFlares: {
-        auto event = std::make_unique<SceneSettingEvent>();
-        event->kind = command == Command::SlowFlares ? kSlowFlares : kHideTransparentInFog;
-        int32_t flag = 0;
-        if (Read(p).Word(event->sceneName).Int(event->time).Int(flag).converted() < 3) return true;
-        event->time = Shift(event->time);
-        event->flag = static_cast<uint8_t>(flag);
-        Keep(timeline_.sceneSettingEvents, std::move(event));
-        return true;
-      }
-      case Command::FlareSize: {
-        auto event = std::make_unique<SceneSettingEvent>();
-        event->kind = kFlareSize;
-        if (Read(p).Word(event->sceneName).Int(event->time).Double(event->size).converted() < 3) return true;
-        event->time = Shift(event->time);
-        Keep(timeline_.sceneSettingEvents, std::move(event));
-        return true;
-      }
-      case Command::RotTexture: {
-        auto event = std::make_unique<RotateTextureEvent>();
-        ScanfReader in = Read(p);
-        in.Word(event->sceneName)
-            .Word(event->objectName)
-            .Int(event->time)
-            .Int(event->end)
-            .Double(event->rates[0])
-            .Double(event->rates[1])
-            .Double(event->rates[2]);
-        if (in.converted() < 7) return true;
-        event->time = Shift(event->time);
-        event->end = Shift(event->end);
-        Keep(timeline_.rotateTextureEvents, std::move(event));
-        return true;
-      }
-      case Command::SwitchMusic:
-        return SwitchMusic(p);
-      case Command::Exit: {
-        int32_t time = 0;
-        if (Read(p).Int(time).converted() == 1) timeline_.exitTime = Shift(time);
-        return true;
-      }
-    }
+  bool Repeat(size_t& p) {
+    // A count or step left out keeps what the last block had.
+    Read(p).Int(repeat_.count).Int(repeat_.step);
+    repeat_.open = true;
+    repeat_.returnPoint = p;
+    repeat_.savedOffset = offset_;
+    return true;
+  }
+
+  bool PlayScene(size_t& p) {
+    auto event = std::make_unique<PlaySceneEvent>();
+    ScanfReader in = Read(p);
+    in.Word(event->sceneName).Int(event->start).Double(event->speed).Int(event->offset);
+    if (in.converted() < 3) return true;
+    event->start = Shift(event->start);
+    Keep(timeline_.playSceneEvents, std::move(event));
+    return true;
+  }
+
+  bool Crossfade(size_t& p) {
+    auto event = std::make_unique<CrossfadeEvent>();
+    ScanfReader in = Read(p);
+    in.Word(event->sceneName).Int(event->start).Int(event->end).Double(event->speed).Int(event->offset);
+    if (in.converted() < 4) return true;
+    event->start = Shift(event->start);
+    event->end = Shift(event->end);
+    Keep(timeline_.crossfadeEvents, std::move(event));
+    return true;
+  }
+
+  bool RenderInPic(size_t& p) {
+    auto event = std::make_unique<RenderToPictureEvent>();
+    ScanfReader in = Read(p);
+    in.Word(event->sceneName)
+        .Word(event->pictureName)
+        .Int(event->start)
+        .Int(event->end)
+        .Double(event->speed)
+        .Int(event->offset);
+    if (in.converted() < 5) return true;
+    event->start = Shift(event->start);
+    event->end = Shift(event->end);
+    Keep(timeline_.renderToPictureEvents, std::move(event));
+    return true;
+  }
+
+  bool SwitchKeys(size_t& p) {
+    auto event = std::make_unique<SwitchKeysEvent>();
+    if (Read(p).Word(event->sceneName).Int(event->time).converted() < 2) return true;
+    event->time = Shift(event->time);
+    Keep(timeline_.switchKeysEvents, std::move(event));
+    return true;
+  }
+
+  bool PlayMusic(size_t& p) {
+    int32_t time = 0;
+    if (Read(p).Int(time).converted() == 1) timeline_.musicStart = Shift(time);
+    return true;
+  }
+
+  bool ShowPic(size_t& p) { return PictureLayer(p, 0); }
+  bool AddPic(size_t& p) { return PictureLayer(p, 1); }
+
+  bool RotatePic(size_t& p) {
+    auto event = std::make_unique<RotatePictureEvent>();
+    ScanfReader in = Read(p);
+    in.Word(event->pictureName)
+        .Int(event->start)
+        .Int(event->end)
+        .Double(event->pivotX)
+        .Double(event->pivotY)
+        .Double(event->angleFrom)
+        .Double(event->angleTo);
+    if (in.converted() < 7) return true;
+    event->start = Shift(event->start);
+    event->end = Shift(event->end);
+    Keep(timeline_.rotatePictureEvents, std::move(event));
+    return true;
+  }
+
+  bool FadeTo(size_t& p) { return Fade(p, 0); }
+  bool FadeFrom(size_t& p) { return Fade(p, 1); }
+  bool Fade(size_t p, int32_t direction) {
+    auto event = std::make_unique<FadeEvent>();
+    event->direction = direction;
+    ScanfReader in = Read(p);
+    in.Hex(event->colour).Int(event->start).Int(event->end).Double(event->level);
+    if (in.converted() < 3) return true;
+    event->start = Shift(event->start);
+    event->end = Shift(event->end);
+    Keep(timeline_.fadeEvents, std::move(event));
+    return true;
+  }
+
+  bool HideTranspInFog(size_t& p) { return SceneFlag(p, kHideTransparentInFog); }
+  bool SlowFlares(size_t& p) { return SceneFlag(p, kSlowFlares); }
+  bool SceneFlag(size_t p, int32_t kind) {
+    auto event = std::make_unique<SceneSettingEvent>();
+    event->kind = kind;
+    int32_t flag = 0;
+    if (Read(p).Word(event->sceneName).Int(event->time).Int(flag).converted() < 3) return true;
+    event->time = Shift(event->time);
+    event->flag = static_cast<uint8_t>(flag);
+    Keep(timeline_.sceneSettingEvents, std::move(event));
+    return true;
+  }
+
+  bool FlareSize(size_t& p) {
+    auto event = std::make_unique<SceneSettingEvent>();
+    event->kind = kFlareSize;
+    if (Read(p).Word(event->sceneName).Int(event->time).Double(event->size).converted() < 3) return true;
+    event->time = Shift(event->time);
+    Keep(timeline_.sceneSettingEvents, std::move(event));
+    return true;
+  }
+
+  bool RotTexture(size_t& p) {
+    auto event = std::make_unique<RotateTextureEvent>();
+    ScanfReader in = Read(p);
+    in.Word(event->sceneName)
+        .Word(event->objectName)
+        .Int(event->time)
+        .Int(event->end)
+        .Double(event->rates[0])
+        .Double(event->rates[1])
+        .Double(event->rates[2]);
+    if (in.converted() < 7) return true;
+    event->time = Shift(event->time);
+    event->end = Shift(event->end);
+    Keep(timeline_.rotateTextureEvents, std::move(event));
+    return true;
+  }
+
+  bool Exit(size_t& p) {
+    int32_t time = 0;
+    if (Read(p).Int(time).converted() == 1) timeline_.exitTime = Shift(time);
     return true;
   }
 
   // The block after `repeat` is read again until its count runs out; the offset it started
   // with comes back afterwards. With no block open there is nothing to end.
-  void EndRepeat(size_t& p) {
-    if (!repeat_.open) return;
+  bool EndRepeat(size_t& p) {
+    if (!repeat_.open) return true;
     const bool withinBudget = passes_ < kMaxRepeatPasses && repeatedBytes_ < kMaxRepeatedBytes;
     if (repeat_.count > 0 && !withinBudget && !warnedPasses_) {
       ReportProblem("script",
@@ -283,9 +212,10 @@ class TimelineParser {
       offset_ = repeat_.savedOffset;
       repeat_.open = false;
     }
+    return true;
   }
 
-  void PictureLayer(size_t p, int32_t additive) {
+  bool PictureLayer(size_t p, int32_t additive) {
     auto event = std::make_unique<PictureLayerEvent>();
     event->additive = additive;
     // A to-alpha still at -1.0 after the read means the to-pose was left out.
@@ -296,14 +226,16 @@ class TimelineParser {
     in.Word(event->pictureName).Int(event->start).Int(event->end);
     in.Double(from.x).Double(from.y).Double(from.width).Double(from.height).Double(from.alpha);
     in.Double(to.x).Double(to.y).Double(to.width).Double(to.height).Double(to.alpha);
-    if (in.converted() < 8) return;
+    if (in.converted() < 8) return true;
     if (to.alpha == -1.0) to = from;
     event->start = Shift(event->start);
     event->end = Shift(event->end);
     Keep(timeline_.pictureLayerEvents, std::move(event));
+    return true;
   }
 
-  void ShowText(size_t p) {
+  bool ShowText(size_t& start) {
+    size_t p = start;
     auto event = std::make_unique<ShowTextEvent>();
     event->to.alpha = -1.0;
     while (p < length_ && (text_[p] == ' ' || text_[p] == '\t')) ++p;
@@ -331,11 +263,12 @@ class TimelineParser {
     in.Word(event->keyMapName).Int(event->start).Int(event->end);
     in.Double(from.x).Double(from.y).Double(from.size).Double(from.alpha);
     in.Double(to.x).Double(to.y).Double(to.size).Double(to.alpha);
-    if (in.converted() < required) return;
+    if (in.converted() < required) return true;
     if (to.alpha == -1.0) to = from;
     event->start = Shift(event->start);
     event->end = Shift(event->end);
     Keep(timeline_.showTextEvents, std::move(event));
+    return true;
   }
 
   // The time, then the rest of the line as the file name (blanks included). False when the
@@ -360,6 +293,7 @@ class TimelineParser {
     return true;
   }
 
+ private:
   void SkipBlanks(size_t& p) const {
     while (p < length_ && (text_[p] == ' ' || text_[p] == '\t')) ++p;
   }
@@ -396,6 +330,55 @@ class TimelineParser {
   bool warnedPasses_ = false;
   bool full_ = false;  // the record budget is spent: the parse ends
 };
+
+struct CommandWord {
+  const char* word;
+  bool (TimelineParser::*read)(size_t& p);
+};
+
+// Matched in this order, whole word, ignoring case.
+constexpr CommandWord kCommands[] = {
+    {"timeadd", &TimelineParser::TimeAdd},
+    {"repeat", &TimelineParser::Repeat},
+    {"endrepeat", &TimelineParser::EndRepeat},
+    {"playscene", &TimelineParser::PlayScene},
+    {"crossfade", &TimelineParser::Crossfade},
+    {"renderinpic", &TimelineParser::RenderInPic},
+    {"switchkeys", &TimelineParser::SwitchKeys},
+    {"playmusic", &TimelineParser::PlayMusic},
+    {"showpic", &TimelineParser::ShowPic},
+    {"addpic", &TimelineParser::AddPic},
+    {"showtext", &TimelineParser::ShowText},
+    {"rotatepic", &TimelineParser::RotatePic},
+    {"fadeto", &TimelineParser::FadeTo},
+    {"fadefrom", &TimelineParser::FadeFrom},
+    {"hidetranspinfog", &TimelineParser::HideTranspInFog},
+    {"flaresize", &TimelineParser::FlareSize},
+    {"slowflares", &TimelineParser::SlowFlares},
+    {"rottexture", &TimelineParser::RotTexture},
+    {"switchmusic", &TimelineParser::SwitchMusic},
+    {"exit", &TimelineParser::Exit},
+};
+
+void TimelineParser::Run() {
+  size_t p = 0;
+  for (;;) {
+    while (p < length_ && IsScriptSpace(text_[p])) ++p;
+    size_t wordEnd = p;
+    while (wordEnd < length_ && !IsScriptSpace(text_[wordEnd])) ++wordEnd;
+    for (const CommandWord& entry : kCommands) {
+      if (!SameWordIgnoringCase(text_ + p, wordEnd - p, entry.word)) continue;
+      p = wordEnd;
+      if (!(this->*entry.read)(p)) return;
+      break;
+    }
+    if (full_) return;
+    // The rest of the line goes unread; lines end with CR LF.
+    while (p < length_ && text_[p] != '\r') ++p;
+    if (p >= length_) return;
+    p = p + 2 < length_ ? p + 2 : length_;
+  }
+}
 
 }  // namespace
 
