@@ -60,24 +60,32 @@ class MusicTest : public testing::Test {
     stream_ = new std::string(test::CachedMp3(*pcm_));
     module_ = new std::string(test::ProcessFileName("tiny.mod"));
     test::WriteBytes(*module_, test::TinyModule());
-    PulledAudioOutput out;
-    Music music(&out);
-    ASSERT_TRUE(music.LoadStream(stream_->c_str()));
-    ASSERT_TRUE(music.Play(0));
-    decoded_ = new std::vector<int16_t>(PullToEnd(out));
   }
   static void TearDownTestSuite() {
     std::remove(module_->c_str());
     delete pcm_;
     delete decoded_;
+    decoded_ = nullptr;
     delete stream_;
     delete module_;
+  }
+
+  // The whole stream decoded from its start, on first use: each test runs in a process of its
+  // own, and most of them never read it.
+  static const std::vector<int16_t>& Decoded() {
+    if (!decoded_) {
+      PulledAudioOutput out;
+      Music music(&out);
+      EXPECT_TRUE(music.LoadStream(stream_->c_str()) && music.Play(0));
+      decoded_ = new std::vector<int16_t>(PullToEnd(out));
+    }
+    return *decoded_;
   }
 
   static std::string* stream_;            // the MP3 of pcm_
   static std::string* module_;            // the tiny module
   static std::vector<int16_t>* pcm_;      // what was encoded
-  static std::vector<int16_t>* decoded_;  // the whole stream, decoded from its start
+  static std::vector<int16_t>* decoded_;  // see Decoded
   PulledAudioOutput out_;
 };
 std::vector<int16_t>* MusicTest::pcm_ = nullptr;
@@ -86,8 +94,8 @@ std::string* MusicTest::module_ = nullptr;
 std::vector<int16_t>* MusicTest::decoded_ = nullptr;
 
 TEST_F(MusicTest, StreamDecodesToExactlyWhatWasEncoded) {
-  ASSERT_EQ(decoded_->size(), 2 * kStreamFrames);
-  const std::vector<int16_t> middle(decoded_->begin() + 2 * 4410, decoded_->end() - 2 * 4410);
+  ASSERT_EQ(Decoded().size(), 2 * kStreamFrames);
+  const std::vector<int16_t> middle(Decoded().begin() + 2 * 4410, Decoded().end() - 2 * 4410);
   EXPECT_LT(ErrorAgainst(*pcm_, 4410, middle), 0.01);
   Music music(&out_);
   ASSERT_TRUE(music.LoadStream(stream_->c_str()));
@@ -104,7 +112,7 @@ TEST_F(MusicTest, StreamStartsAtPositionTimes2205Frames) {
   ASSERT_TRUE(music.Play(600));
   const std::vector<int16_t> at30 = PullToEnd(out_);
   ASSERT_EQ(at30.size(), 2 * (kStreamFrames - 1323000));
-  EXPECT_TRUE(std::equal(at30.begin(), at30.end(), decoded_->begin() + 2 * 1323000));
+  EXPECT_TRUE(std::equal(at30.begin(), at30.end(), Decoded().begin() + 2 * 1323000));
   const std::vector<int16_t> firstSecond(at30.begin() + 2 * 1000, at30.begin() + 2 * 43000);
   EXPECT_LT(ErrorAgainst(*pcm_, 1323000 + 1000, firstSecond), 0.01);
 
@@ -116,7 +124,7 @@ TEST_F(MusicTest, StreamStartsAtPositionTimes2205Frames) {
     const std::vector<int16_t> block = PullFrames(out_, 1000, &got);
     const size_t start = size_t(position) * 2205;
     ASSERT_EQ(got, std::min<size_t>(1000, kStreamFrames - start));
-    EXPECT_TRUE(std::equal(block.begin(), block.begin() + 2 * got, decoded_->begin() + 2 * start));
+    EXPECT_TRUE(std::equal(block.begin(), block.begin() + 2 * got, Decoded().begin() + 2 * start));
   }
 }
 
@@ -140,7 +148,7 @@ TEST_F(MusicTest, TagsAroundTheStreamChangeNothing) {
   ASSERT_TRUE(music.Play(600));
   const std::vector<int16_t> got = PullToEnd(out_);
   ASSERT_EQ(got.size(), 2 * (kStreamFrames - 1323000));
-  EXPECT_TRUE(std::equal(got.begin(), got.end(), decoded_->begin() + 2 * 1323000));
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), Decoded().begin() + 2 * 1323000));
 }
 
 TEST_F(MusicTest, StreamPositionOutsideTheMusic) {
@@ -157,7 +165,7 @@ TEST_F(MusicTest, StreamPositionOutsideTheMusic) {
   // Before the beginning is the beginning.
   ASSERT_TRUE(music.Play(-20));
   const std::vector<int16_t> block = PullFrames(out_, 500);
-  EXPECT_TRUE(std::equal(block.begin(), block.end(), decoded_->begin()));
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), Decoded().begin()));
 }
 
 TEST_F(MusicTest, ModuleStartsFromItsBeginningWhateverThePosition) {
@@ -213,7 +221,7 @@ TEST_F(MusicTest, SwitchingFreesTheOldMusicBeforeTheNewPlays) {
   EXPECT_FALSE(out.pulled.Playing());
   ASSERT_TRUE(music.Play(0));
   const std::vector<int16_t> block = PullFrames(out.pulled, 3000);
-  EXPECT_TRUE(std::equal(block.begin(), block.end(), decoded_->begin()));
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), Decoded().begin()));
 
   // A second load without Free frees the playing stream all the same.
   MusicSource* first = music.stream.get();
@@ -379,7 +387,7 @@ TEST_F(MusicTest, DefaultOutputCanBeChosenByTheProgram) {
     ASSERT_TRUE(music.LoadStream(stream_->c_str()));
     ASSERT_TRUE(music.Play(600));
     const std::vector<int16_t> block = PullFrames(out_, 100);
-    EXPECT_TRUE(std::equal(block.begin(), block.end(), decoded_->begin() + 2 * 1323000));
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), Decoded().begin() + 2 * 1323000));
   }
   EXPECT_FALSE(out_.Playing()) << "a destroyed Music takes its music back";
   SetDefaultAudioOutput(nullptr);

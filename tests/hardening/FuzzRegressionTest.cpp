@@ -74,24 +74,26 @@ TEST(FuzzRegressions, HugeRepeatInputStaysWithinTheTimelineBudget) {
   EXPECT_NE(errors.find("velturna: script:"), std::string::npos);
 }
 
-TEST(FuzzRegressions, TruncatedJpegWithHugeSizeIsRefused) {
-  const std::vector<uint8_t> bytes =
-      ReadBytes(fs::path(VELTURNA_SOURCE_DIR) / "tests/fixtures/fuzz/image/truncated-huge-jpeg-timeout");
-  Image image;
-  std::string reason;
-  EXPECT_FALSE(DecodeImage(bytes, image, reason));
-  EXPECT_NE(reason.find("JPEG"), std::string::npos) << reason;
-}
-
-// A 111-byte PNG whose text chunk claims 1.8 GB: libpng would allocate and clear that much before
-// finding the file too short (the image fuzz target's run out of memory).
-TEST(FuzzRegressions, PngChunkLongerThanTheFileIsRefusedUpFront) {
-  const std::vector<uint8_t> bytes =
-      ReadBytes(fs::path(VELTURNA_SOURCE_DIR) / "tests/fixtures/fuzz/image/text-chunk-claims-1.8gb");
-  Image image;
-  std::string reason;
-  EXPECT_FALSE(DecodeImage(bytes, image, reason));
-  EXPECT_EQ(reason, "bad PNG data: a chunk runs past the end of the file");
+// Image inputs the decoder once spent minutes or gigabytes on, refused with their reason: a
+// truncated JPEG claiming a huge size, and a 111-byte PNG whose text chunk claims 1.8 GB (libpng
+// would allocate and clear that much before finding the file too short).
+TEST(FuzzRegressions, ImagesThatClaimMoreThanTheyHoldAreRefused) {
+  const struct {
+    const char* file;
+    const char* reason;  // a part of it
+  } cases[] = {
+      {"truncated-huge-jpeg-timeout", "JPEG"},
+      {"text-chunk-claims-1.8gb", "bad PNG data: a chunk runs past the end of the file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<uint8_t> bytes = ReadBytes(fs::path(VELTURNA_SOURCE_DIR) / "tests/fixtures/fuzz/image" / c.file);
+    ASSERT_FALSE(bytes.empty());
+    Image image;
+    std::string reason;
+    EXPECT_FALSE(DecodeImage(bytes, image, reason));
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+  }
 }
 
 // The key count of a motion block may be any finite number; one far beyond an integer is

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "ScratchDir.h"
 #include "scene/Scene.h"
@@ -13,10 +15,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Corpus() { return fs::path(VELTURNA_SOURCE_DIR) / ".." / "shared" / "lightwave-corpus"; }
+// VELTURNA_LIGHTWAVE_CORPUS names it where it is not beside the repository (a git worktree).
+fs::path Corpus() {
+  if (const char* given = std::getenv("VELTURNA_LIGHTWAVE_CORPUS"); given && *given) return given;
+  return fs::path(VELTURNA_SOURCE_DIR) / ".." / "shared" / "lightwave-corpus";
+}
 
-#define REQUIRE_CORPUS() \
-  if (!fs::exists(Corpus() / "README.md")) GTEST_SKIP() << "no corpus at " << Corpus()
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+// Away from CI a missing corpus skips these tests; in CI it fails them, so a moved corpus cannot
+// turn them off unseen.
+#define REQUIRE_CORPUS()                                                                     \
+  if (!fs::exists(Corpus() / "README.md")) {                                                 \
+    if (InCi()) FAIL() << "no corpus at " << Corpus() << " (set VELTURNA_LIGHTWAVE_CORPUS)"; \
+    GTEST_SKIP() << "no corpus at " << Corpus();                                             \
+  }
 
 struct ObjectFacts {
   const char* file;

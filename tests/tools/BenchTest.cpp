@@ -1,5 +1,5 @@
 // velturna-tool bench: figures for a small fixture script, as text and as JSON, over repeated
-// passes.
+// passes; the percentiles by the nearest-rank rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +8,41 @@
 
 #include "device/PngWriter.h"
 #include "tests/tools/ToolRunner.h"
+#include "tools/bench/FrameStats.h"
 
 namespace vt::test {
 namespace {
+
+// The nearest rank: the value at place ceil(p / 100 × n) of the sorted times, never one between
+// two of them; frames per second from the total time.
+TEST(BenchTest, PercentilesAreTheNearestRanks) {
+  std::vector<double> hundredAndOne;
+  for (int i = 101; i >= 1; --i) hundredAndOne.push_back(i);
+  struct Case {
+    const char* what;
+    std::vector<double> ms;  // in drawing order
+    double median, p90, p99, fps;
+  } cases[] = {
+      {"one frame", {7}, 7, 7, 7, 1000.0 / 7},
+      {"three frames out of order", {30, 10, 20}, 20, 30, 30, 50},
+      {"ten frames", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 5, 9, 10, 10 * 1000.0 / 55},
+      {"a hundred and one frames", hundredAndOne, 51, 91, 100, 101 * 1000.0 / 5151},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int64_t frames = int64_t(c.ms.size());
+    tool::FrameStats s = tool::SummariseFrames(c.ms);
+    EXPECT_EQ(s.frames, frames);
+    EXPECT_EQ(s.medianMs, c.median);
+    EXPECT_EQ(s.p90Ms, c.p90);
+    EXPECT_EQ(s.p99Ms, c.p99);
+    EXPECT_DOUBLE_EQ(s.fps, c.fps);
+  }
+  std::vector<double> none;
+  tool::FrameStats empty = tool::SummariseFrames(none);
+  EXPECT_EQ(empty.frames, 0);
+  EXPECT_EQ(empty.fps, 0.0);
+}
 
 TEST(BenchTest, PrintsFiguresPerMinuteAndMemoryPerPass) {
   ToolScratch tool;

@@ -1,9 +1,11 @@
 // velturna-tool inspect: scripts with their load commands, event times after timeadd and
-// repeat, and warnings; key maps with their header and glyph table.
+// repeat, and warnings; key maps with their header and glyph table; objects and scenes as the
+// LightWave readers understood them.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "tests/scene/LightWaveFixtures.h"
 #include "tests/tools/ToolRunner.h"
 
 namespace vt::test {
@@ -73,6 +75,39 @@ TEST(InspectTest, KeyMapShowsHeaderAndGlyphs) {
   EXPECT_TRUE(Has(tool.err, "broken.map")) << tool.err;
   EXPECT_EQ(tool.Run({"inspect", "nothing.txt"}), 1);
   EXPECT_TRUE(Has(tool.err, "nothing.txt")) << tool.err;
+}
+
+TEST(InspectTest, ObjectAndSceneShowWhatTheReadersUnderstood) {
+  ToolScratch tool;
+  Lwob object;
+  object.Srfs({"Glow"})
+      .Pnts({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0})
+      .Pols({{0, 1, 3, 2, 1}, {0, 1, 1}})
+      .Surf("Glow", Lwob::Join({Lwob::Colr(255, 16, 1), Lwob::Word("FLAG", 6), Lwob::Word("TRAN", 51)}));
+  const std::vector<uint8_t> bytes = object.Bytes();
+  WriteFile(tool.path / "glow.lwo", std::string(bytes.begin(), bytes.end()));
+  WriteFile(tool.path / "show.lws",
+            "LWSC\n1\nLastFrame 10\nLoadObject glow.lwo\nShowObject 8 7\nObjectMotion (unnamed)\n  9\n  1\n"
+            "  0 0 0 0 0 0 1 1 1\n  0 0 0 0 0\nAmbientColor 0 0 0\nAmbIntensity 0\nAddLight\nLightMotion (unnamed)\n"
+            "  9\n  0\nLightColor 255 255 255\nLgtIntensity 1\nLightFalloff 1\nLightRange 2\nLensFlare 1\n"
+            "FlareIntensity 0.5\nShadowType 0\nShowCamera 1 7\nCameraMotion (unnamed)\n  9\n  0\nZoomFactor 3.2\n"
+            "FogType 1\nFogMinDist 0\nFogMaxDist 40\nFogColor 0 0 255\n");
+
+  EXPECT_EQ(tool.Run({"inspect", "glow.lwo"}), 0) << tool.err;
+  for (const char* expected : {"\"kind\": \"object\"", "\"renderList\": \"additiveOutlineList\"", "\"points\": 4",
+                               "\"triangles\": 2", "\"edges\": 1", "\"surfaceName\": \"Glow\"",
+                               "\"colour\": \"#FF1001\"", "\"smoothing\": true", "\"transparency\": 0.2"})
+    EXPECT_TRUE(Has(tool.out, expected)) << expected << "\n" << tool.out;
+
+  // -C: the scene's object names resolve from that folder.
+  EXPECT_EQ(tool.Run({"inspect", "-C", tool.path.string(), "show.lws"}), 0) << tool.err;
+  for (const char* expected :
+       {"\"lastFrame\": 10", "\"fogDistance\": 4000", "\"fogColour\": \"#0000FF\"", "\"range\": 200",
+        "\"flareSide\": 300", "\"flare\": \"lens flare\"", "\"zoomFactor\": 3.2,", "\"loaded\": true"})
+    EXPECT_TRUE(Has(tool.out, expected)) << expected << "\n" << tool.out;
+
+  EXPECT_NE(tool.Run({"inspect", "none.lws"}), 0);
+  EXPECT_TRUE(Has(tool.out, "\"loaded\": false, \"error\": \"cannot open")) << tool.out;
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // velturna-tool render: a small fixture script rendered to PNG frames and to videos, checked
-// for frame count, size, where the picture changes, determinism, the music in lockstep, and
-// clean failure.
+// for frame count, size, where the picture changes, determinism, the music in lockstep, clean
+// failure and Ctrl-C; the progress line as a log file gets it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "device/PngWriter.h"
 #include "tests/tools/ToolRunner.h"
 #include "tools/generate/Mp3Encoder.h"
+#include "tools/render/ProgressBar.h"
 
 namespace fs = std::filesystem;
 
@@ -231,6 +233,70 @@ TEST_F(RenderTest, AFailingFfmpegLeavesNothingBehind) {
   EXPECT_NE(tool.err.find("ffmpeg"), std::string::npos) << tool.err;
   EXPECT_FALSE(fs::exists(tool.path / "show.mp4"));
   EXPECT_EQ(CountFiles(tool.path, ".part"), 0);
+}
+
+// Ctrl-C in the middle of a video: a non-zero exit, the reason said, nothing under the final name
+// and no temporary file left. The ffmpeg found first swallows the frames, so the render runs
+// until it is interrupted.
+TEST_F(RenderTest, CtrlCStopsWithNothingUnderTheFinalName) {
+  fs::create_directory(tool.path / "bin");
+  WriteFile(tool.path / "bin" / "ffmpeg", "#!/bin/sh\ncat >/dev/null\n");
+  fs::permissions(tool.path / "bin" / "ffmpeg", fs::perms::owner_all);
+  WriteFile(tool.path / "long.txt", "playscene\tnothing\t0\t1\t0\r\nexit\t10000000\r\n");
+  // The interrupt goes once the render has said how many frames it will draw (its handler is in
+  // place by then); a render that never says so is ended after a minute.
+  const std::string script =
+      "cd " + Quote(tool.path.string()) + " || exit 1; PATH=" + Quote((tool.path / "bin").string()) + ":\"$PATH\" " +
+      Quote(kToolPath) +
+      " render --script long.txt --size 32x32 --fps 60 --to 10000000 --out show.mp4 2>stderr.log & pid=$!; "
+      "for i in $(seq 1200); do grep -q ' frames, ticks ' stderr.log && break; sleep 0.05; done; "
+      "kill -INT $pid; wait $pid; echo $? >code";
+  ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
+  const std::string err = ReadFile(tool.path / "stderr.log");
+  EXPECT_NE(std::stoi(ReadFile(tool.path / "code")), 0) << err;
+  EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(tool.path / "show.mp4"));
+  EXPECT_EQ(CountFiles(tool.path, ".part"), 0);
+}
+
+std::chrono::steady_clock::time_point g_now;
+std::chrono::steady_clock::time_point FakeNow() { return g_now; }
+
+// Into a file (not a terminal) the progress line is a new line now and then: the first at once,
+// then one each ten seconds, and the last at the end; never a carriage return.
+TEST(ProgressLine, InALogFileANewLineEveryTenSeconds) {
+  using std::chrono::seconds;
+  std::FILE* log = std::tmpfile();
+  ASSERT_NE(log, nullptr);
+  g_now = std::chrono::steady_clock::time_point{} + seconds(1000);
+  {
+    tool::ProgressBar bar(100, log, FakeNow);
+    g_now += seconds(1);
+    bar.Update(10, 9.0);
+    for (int i = 0; i < 49; ++i) {
+      g_now += std::chrono::milliseconds(200);  // 9.8 s of frames: no line
+      bar.Update(20, 19.0);
+    }
+    g_now += std::chrono::milliseconds(200);  // ten seconds after the first line
+    bar.Update(50, 49.0);
+    g_now += seconds(2);
+    bar.Finish(100, 99.0);
+  }
+  std::rewind(log);
+  std::string text;
+  for (int c; (c = std::fgetc(log)) != EOF;) text += char(c);
+  std::fclose(log);
+  EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 3u) << text;
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_NE(lines[0].find("frame 10/100  tick 9.00  10.0 fps  0:00:09 left"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("frame 50/100  tick 49.00  4.5 fps  0:00:11 left"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("[##############################] frame 100/100  tick 99.00  7.7 fps  0:00:00 left"),
+            std::string::npos)
+      << lines[2];
 }
 
 TEST_F(RenderTest, BadRequestsSayWhatIsWrong) {

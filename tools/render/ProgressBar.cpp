@@ -6,11 +6,16 @@
 
 namespace vt::tool {
 
-ProgressBar::ProgressBar(int64_t total)
-    : total_(total), start_(std::chrono::steady_clock::now()), lastDraw_(start_), terminal_(isatty(2) == 1) {}
+ProgressBar::ProgressBar(int64_t total, std::FILE* out, Clock clock)
+    : total_(total),
+      out_(out),
+      clock_(clock),
+      start_(clock()),
+      lastDraw_(start_),
+      terminal_(isatty(fileno(out)) == 1) {}
 
 void ProgressBar::Update(int64_t done, double tick) {
-  auto now = std::chrono::steady_clock::now();
+  auto now = clock_();
   // A log file gets a line every ten seconds instead of a redrawn line four times a second.
   auto interval = terminal_ ? std::chrono::milliseconds(250) : std::chrono::milliseconds(10000);
   if (drawn_ && now - lastDraw_ < interval) return;
@@ -20,12 +25,12 @@ void ProgressBar::Update(int64_t done, double tick) {
 
 void ProgressBar::Finish(int64_t done, double tick) {
   Draw(done, tick);
-  if (terminal_) std::fputc('\n', stderr);
+  if (terminal_) std::fputc('\n', out_);
 }
 
 void ProgressBar::Draw(int64_t done, double tick) {
   drawn_ = true;
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  double seconds = std::chrono::duration<double>(clock_() - start_).count();
   double rate = seconds > 0 ? double(done) / seconds : 0.0;
   constexpr int kWidth = 30;
   int filled = total_ > 0 ? int(double(kWidth) * double(done) / double(total_)) : kWidth;
@@ -33,10 +38,10 @@ void ProgressBar::Draw(int64_t done, double tick) {
   for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
   bar[kWidth] = '\0';
   long left = rate > 0 ? long(double(total_ - done) / rate + 0.5) : 0;
-  std::fprintf(stderr, "%s[%s] frame %lld/%lld  tick %.2f  %.1f fps  %ld:%02ld:%02ld left %s", terminal_ ? "\r" : "",
-               bar, static_cast<long long>(done), static_cast<long long>(total_), tick, rate, left / 3600,
-               left / 60 % 60, left % 60, terminal_ ? "" : "\n");
-  std::fflush(stderr);
+  std::fprintf(out_, "%s[%s] frame %lld/%lld  tick %.2f  %.1f fps  %ld:%02ld:%02ld left %s", terminal_ ? "\r" : "", bar,
+               static_cast<long long>(done), static_cast<long long>(total_), tick, rate, left / 3600, left / 60 % 60,
+               left % 60, terminal_ ? "" : "\n");
+  std::fflush(out_);
 }
 
 }  // namespace vt::tool

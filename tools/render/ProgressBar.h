@@ -5,12 +5,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 
 namespace vt::tool {
 
 class ProgressBar {
  public:
-  explicit ProgressBar(int64_t total);
+  using Clock = std::chrono::steady_clock::time_point (*)();
+  // Writes to `out` (a terminal or not, as it is), timed by `clock`.
+  explicit ProgressBar(int64_t total, std::FILE* out = stderr, Clock clock = std::chrono::steady_clock::now);
   // After frame `done` (counting from 1) at `tick`.
   void Update(int64_t done, double tick);
   // Draws the final state and ends the line.
@@ -19,6 +22,8 @@ class ProgressBar {
  private:
   void Draw(int64_t done, double tick);
   int64_t total_;
+  std::FILE* out_;
+  Clock clock_;
   std::chrono::steady_clock::time_point start_, lastDraw_;
   bool terminal_;
   bool drawn_ = false;
