@@ -77,7 +77,7 @@ EMSCRIPTEN_KEEPALIVE int WebStart(int width, int height, int bitsPerPixel, doubl
   }
   if (!s.still) {
     // Played live: the lens-flare fades and the music-switch correction read the real clock.
-    s.show->player->millisecondClock = vt::MillisecondsNow;
+    s.show->player->UseMillisecondClock(vt::MillisecondsNow);
   }
   vt::SetExitHandler([](int code) { throw ShowEnded{code}; });
   return 0;
@@ -93,7 +93,7 @@ EMSCRIPTEN_KEEPALIVE int WebFrame(double ticks) {
       if (!s.show->DrawFrame(0)) return 0;
     } else {
       s.show->player->Frame(ticks);
-      s.show->player->device->Present();
+      s.show->player->Device()->Present();
     }
   } catch (const ShowEnded& ended) {
     s.exitCode = ended.code;
