@@ -32,7 +32,7 @@ struct Watch {
 };
 Watch watch;
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGPIPE};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT};
 struct sigaction previousActions[std::size(kFatalSignals)];
 
 // The display number of ":N", ":N.S", "unix:N" or "unix:N.S"; -1 for anything else.
@@ -90,6 +90,14 @@ void WatchForLostDisplay() {
                              name && *name ? name : "(DISPLAY is not set)");
   watch.lineLength = length > 0 ? std::min(size_t(length), sizeof watch.line - 1) : 0;
 
+  // A write to a connection whose other end is gone (the display's socket, or stderr into a pipe
+  // nobody reads) then fails with an error instead of raising a signal: Xlib reports the
+  // display's through the handler below, and the line about it can no longer end in a signal
+  // handler that waits for itself.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
   XSetIOErrorHandler(OnConnectionBroken);
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;

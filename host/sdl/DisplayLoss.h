@@ -6,9 +6,10 @@
 
 namespace vt {
 
-// Installs Xlib's I/O error handler and a check on fatal signals (a crash while the display
-// server cannot be reached is reported as the lost display). Call before the video system
-// starts; later calls do nothing.
+// Ignores SIGPIPE (a closed connection or pipe is an error on the write), installs Xlib's I/O
+// error handler and a check on fatal signals (a crash while the display server cannot be
+// reached is reported as the lost display). Call before the video system starts; later calls
+// do nothing.
 void WatchForLostDisplay();
 
 // Opens a second connection to the display, watched by a thread of its own, so that a server

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The X server ends under the player: once while the show loads (a window), once three seconds
 # into the show (full screen). Each time the player must end promptly with exit code 1 and one
-# line saying the display was lost, and nothing from Xlib.
+# line saying the display was lost, and nothing from Xlib. Then once more with stderr going into
+# a pipe nobody reads: the line cannot be written, and the player still ends with 1 within 5 s.
 # Usage: display_loss.sh PATH/TO/velturna DATA_PARENT
 set -u
 player=$1
@@ -47,23 +48,28 @@ wait_for_picture() {
 
 # Kills the server, then expects the player to end with 1 and the one line.
 lose_display() {
-  local what=$1
+  local what=$1 limit=${2:-200}
   kill $xvfb
   wait $xvfb 2>/dev/null
   xvfb=""
   local start=$(date +%s%N) ended=""
-  for _ in $(seq 200); do
+  for _ in $(seq $limit); do
     kill -0 $pid 2>/dev/null || { ended=yes; break; }
     sleep 0.05
   done
   if [ -z "$ended" ]; then
-    echo "$what: the player was still running 10 s after its display went away"
+    echo "$what: the player was still running $((limit / 20)) s after its display went away"
     exit 1
   fi
   wait $pid
   local code=$?
   pid=""
   local ms=$((($(date +%s%N) - start) / 1000000))
+  if [ "$what" = "display lost with stderr into a closed pipe" ]; then
+    [ $code -eq 1 ] || { echo "$what: exit code $code, expected 1"; exit 1; }
+    echo "$what: ended with 1 after ${ms} ms"
+    return
+  fi
   local expected="velturna: lost the connection to the display $DISPLAY"
   if [ $code -ne 1 ] || [ "$(tail -1 "$workdir/stderr")" != "$expected" ] || grep -q 'XIO\|X connection' "$workdir/stderr"; then
     echo "$what: exit code $code, expected 1 with the line '$expected'; stderr:"
@@ -86,3 +92,17 @@ wait_for_window
 wait_for_picture
 sleep 3
 lose_display "display lost three seconds into the show (full screen)"
+
+# A pipe whose reader has already gone: every write to it fails.
+start_server
+closed="$workdir/closed"
+mkfifo "$closed"
+(exec 0<"$closed") &
+exec 3>"$closed"
+wait $!
+: >"$workdir/stderr"
+"$player" x 320 240 32 window 600 >/dev/null 2>&3 &
+pid=$!
+exec 3>&-
+wait_for_window
+lose_display "display lost with stderr into a closed pipe" 100
