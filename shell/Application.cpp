@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "device/DeviceKind.h"
 #include "host/Host.h"
@@ -20,15 +21,21 @@ struct ShowEnded {
   int code;
 };
 
-// The device VELTURNA_DEVICE names (automatic when unset); false after saying why when it names
+// The device VELTURNA_DEVICE names: automatic when unset, and also for "auto", which asks the
+// player to say in one line which device it chose and why. False after saying why when it names
 // none.
-bool DeviceChoiceFromEnvironment(DeviceChoice& choice) {
+bool DeviceChoiceFromEnvironment(DeviceChoice& choice, bool& sayChoice) {
   choice = DeviceChoice::Automatic;
+  sayChoice = false;
   const char* name = std::getenv("VELTURNA_DEVICE");
   if (name == nullptr || *name == '\0') return true;
+  if (std::string(name) == "auto") {
+    sayChoice = true;
+    return true;
+  }
   DeviceKind kind;
   if (!ParseDeviceKind(name, kind)) {
-    std::fprintf(stderr, "velturna: VELTURNA_DEVICE wants software or gl (got '%s')\n", name);
+    std::fprintf(stderr, "velturna: VELTURNA_DEVICE wants software, gl or auto (got '%s')\n", name);
     return false;
   }
   choice = kind == DeviceKind::Gl ? DeviceChoice::Gl : DeviceChoice::Software;
@@ -124,7 +131,8 @@ int RunApplication(int argc, char** argv, Host& host) {
   if (!commandLine.warning.empty()) std::fprintf(stderr, "velturna: %s\n", commandLine.warning.c_str());
 
   DeviceChoice choice;
-  if (!DeviceChoiceFromEnvironment(choice)) return 1;
+  bool sayChoice;
+  if (!DeviceChoiceFromEnvironment(choice, sayChoice)) return 1;
   GraphicsSetup graphics;
   DisplaySettings display{!settings.fullScreen, uint32_t(settings.width), uint32_t(settings.height),
                           uint32_t(settings.bitsPerPixel)};
@@ -137,6 +145,12 @@ int RunApplication(int argc, char** argv, Host& host) {
     // Without a device there is no show; this ends quietly with 0, but says why.
     std::fprintf(stderr, "velturna: %s\n", outcome.error.c_str());
     return 0;
+  }
+  if (sayChoice) {
+    if (outcome.glRefusal.empty())
+      std::fprintf(stderr, "velturna: the GL device draws\n");
+    else
+      std::fprintf(stderr, "velturna: the software device draws: %s\n", outcome.glRefusal.c_str());
   }
   host.GetWindow().Show();
 

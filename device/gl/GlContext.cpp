@@ -1,5 +1,7 @@
 #include "device/gl/GlContext.h"
 
+#include <cctype>
+
 #include "device/gl/GlApi.h"
 
 namespace vt {
@@ -10,8 +12,12 @@ std::string CurrentGlRenderer() {
 }
 
 bool IsSoftwareGlRenderer(const std::string& renderer) {
-  for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "lavapipe"})
-    if (renderer.find(name) != std::string::npos) return true;
+  // Drivers spell their names as they like ("llvmpipe", "LLVMPIPE", "Software Rasterizer"), so
+  // the names are matched ignoring case.
+  std::string lower = renderer;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe"})
+    if (lower.find(name) != std::string::npos) return true;
   return renderer.empty();
 }
 

@@ -80,10 +80,17 @@ lose_display() {
 }
 
 start_server
-"$player" x 320 240 32 window 600 >/dev/null 2>"$workdir/stderr" &
+VELTURNA_DEVICE=auto "$player" x 320 240 32 window 600 >/dev/null 2>"$workdir/stderr" &
 pid=$!
 wait_for_window
 lose_display "display lost while the show loads"
+# Asked with VELTURNA_DEVICE=auto, the player said which device it chose, and why (Xvfb's GL is
+# a software rasteriser, or none at all).
+grep -Eq '^velturna: the (software device draws: .+|GL device draws)$' "$workdir/stderr" || {
+  echo "no line saying which device draws and why; stderr:"
+  cat "$workdir/stderr"
+  exit 1
+}
 
 start_server
 "$player" x 320 240 32 full 600 >/dev/null 2>"$workdir/stderr" &
