@@ -7,7 +7,7 @@
 namespace vt {
 
 std::string CurrentGlRenderer() {
-  const GLubyte* renderer = glGetString(GL_RENDERER);
+  const GLubyte* renderer = glGetString ? glGetString(GL_RENDERER) : nullptr;
   return renderer ? reinterpret_cast<const char*>(renderer) : "";
 }
 

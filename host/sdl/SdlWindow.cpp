@@ -148,6 +148,7 @@ bool SdlWindow::Open(int32_t width, int32_t height, bool fullScreen, bool openGl
       error = std::string("cannot make an OpenGL 3.3 context: ") + SDL_GetError();
       return false;
     }
+    if (!LoadGlFunctions(SDL_GL_GetProcAddress, error)) return false;
     // As with the renderer: full screen waits for the retrace, a window presents at once.
     SDL_GL_SetSwapInterval(fullScreen ? 1 : 0);
     SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);

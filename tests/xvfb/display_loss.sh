@@ -80,14 +80,15 @@ lose_display() {
 }
 
 start_server
-VELTURNA_DEVICE=auto "$player" x 320 240 32 window 600 >/dev/null 2>"$workdir/stderr" &
+# With no GL library to load (SDL is pointed at one that does not exist) the automatic choice
+# takes the software device, and, asked with VELTURNA_DEVICE=auto, says so and why.
+SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1 VELTURNA_DEVICE=auto "$player" x 320 240 32 window 600 \
+  >/dev/null 2>"$workdir/stderr" &
 pid=$!
 wait_for_window
 lose_display "display lost while the show loads"
-# Asked with VELTURNA_DEVICE=auto, the player said which device it chose, and why (Xvfb's GL is
-# a software rasteriser, or none at all).
-grep -Eq '^velturna: the (software device draws: .+|GL device draws)$' "$workdir/stderr" || {
-  echo "no line saying which device draws and why; stderr:"
+grep -Eq '^velturna: the software device draws: .*libGL' "$workdir/stderr" || {
+  echo "no line saying the software device draws because GL could not be loaded; stderr:"
   cat "$workdir/stderr"
   exit 1
 }
