@@ -5,6 +5,7 @@
 
 #include "device/FontVertex.h"
 #include "device/TLVertex.h"
+#include "device/raster/LineWalk.h"
 
 namespace vt {
 
@@ -48,6 +49,26 @@ GLenum GlBlend(uint32_t v, GLenum fallback, bool targetHasAlpha, bool xSource) {
       return GL_ONE_MINUS_DST_COLOR;
   }
   return fallback;
+}
+
+// Errors left by earlier calls, cleared so that the next check sees only its own call's.
+void DrainGlErrors() {
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+}
+
+// After creating a texture or render buffer: whether the driver found the memory for it.
+DeviceResult AllocationResult() {
+  DeviceResult result = DeviceResult::Ok;
+  for (int i = 0; i < 16; ++i) {
+    GLenum e = glGetError();
+    if (e == GL_NO_ERROR) break;
+    if (e == GL_OUT_OF_MEMORY)
+      result = DeviceResult::OutOfVideoMemory;
+    else if (result == DeviceResult::Ok)
+      result = DeviceResult::Fail;
+  }
+  return result;
 }
 
 void SetEnabled(GLenum capability, bool on) {
@@ -102,6 +123,8 @@ bool GlDevice::InitialiseGl(std::string& error) {
     error = "the GL driver refused the device's shaders: " + log;
     return false;
   }
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+  glDisable(GL_DITHER);  // on by default in GL; the software device never dithers
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Depth is clamped like the software device's, never clipped at the near and far planes.
@@ -154,6 +177,7 @@ bool GlDevice::InitialiseGl(std::string& error) {
 }
 
 GlDevice::~GlDevice() {
+  if (sentTexture_) sentTexture_->Release();
   ReleaseTextures();
   if (stream_) stream_->Release();
   if (depthTarget_) depthTarget_->Release();
@@ -315,7 +339,7 @@ bool GlDevice::BuildStates(PipelineState& p, gl::ProgramState& s) {
   return true;
 }
 
-void GlDevice::ApplyPipeline(const PipelineState& p) {
+void GlDevice::ApplyPipeline(const PipelineState& p, GlTexture* texture) {
   const PipelineState& was = sent_;
   if (p.depthTest != was.depthTest) SetEnabled(GL_DEPTH_TEST, p.depthTest);
   if (p.depthWrite != was.depthWrite) glDepthMask(p.depthWrite ? GL_TRUE : GL_FALSE);
@@ -328,7 +352,12 @@ void GlDevice::ApplyPipeline(const PipelineState& p) {
     SetEnabled(GL_CULL_FACE, p.cullFace != 0);
     if (p.cullFace) glCullFace(p.cullFace);
   }
-  if (p.texture != was.texture) glBindTexture(GL_TEXTURE_2D, p.texture);
+  if (p.texture != was.texture) {
+    glBindTexture(GL_TEXTURE_2D, p.texture);
+    if (texture) texture->AddRef();
+    if (sentTexture_) sentTexture_->Release();
+    sentTexture_ = texture;
+  }
   if (p.filter != was.filter) {
     glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, p.filter);
     glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, p.filter);
@@ -353,9 +382,11 @@ GLint GlDevice::StreamVertices(const uint8_t* data, size_t bytes, uint32_t strid
   size_t offset = first * stride;
   void* target = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes),
                                   GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-  if (target) {
-    std::memcpy(target, data, bytes);
-    glUnmapBuffer(GL_ARRAY_BUFFER);
+  // A failed map, or an unmap that reports the store lost, leaves the vertices unknown: the
+  // next draw starts a fresh store.
+  if (target == nullptr || (std::memcpy(target, data, bytes), glUnmapBuffer(GL_ARRAY_BUFFER) != GL_TRUE)) {
+    ringUsed_ = ringSize_;
+    return -1;
   }
   ringUsed_ = offset + bytes;
   return GLint(first);
@@ -368,22 +399,73 @@ DeviceResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, u
           CheckDrawRange(type, startVertex, primitiveCount, vertexFormat_, stride_, stream_->Length(), vertexCount);
       Failed(r) || vertexCount == 0)
     return r;
-  const bool font = vertexFormat_ == VertexFormat::FontVertex;
+  bool font = vertexFormat_ == VertexFormat::FontVertex;
   PipelineState pipeline;
   if (!BuildStates(pipeline, programState_)) return DeviceResult::InvalidCall;
 
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
-  ApplyPipeline(pipeline);
+  ApplyPipeline(pipeline, programState_.textured ? BoundTexture() : nullptr);
   program_->Use();
   program_->Apply(programState_);
-  GLint first = StreamVertices(stream_->Data() + size_t(startVertex) * stride_, size_t(vertexCount) * stride_, stride_);
+  const uint8_t* data = stream_->Data() + size_t(startVertex) * stride_;
+  GLenum mode = type == PrimitiveType::TriangleList ? GL_TRIANGLES : GL_POINTS;
+  GLint first = 0;
+  if (type == PrimitiveType::LineList) {
+    WalkLines(data, stride_, primitiveCount, programState_);
+    if (linePoints_.empty()) return DeviceResult::Ok;
+    vertexCount = linePoints_.size();
+    font = false;
+    first = StreamVertices(reinterpret_cast<const uint8_t*>(linePoints_.data()), linePoints_.size() * sizeof(TLVertex),
+                           sizeof(TLVertex));
+  } else {
+    first = StreamVertices(data, size_t(vertexCount) * stride_, stride_);
+  }
+  if (first < 0) return DeviceResult::Fail;
   glBindVertexArray(vertexArrays_[font ? 1 : 0]);
-  GLenum mode = type == PrimitiveType::TriangleList ? GL_TRIANGLES
-                : type == PrimitiveType::LineList   ? GL_LINES
-                                                    : GL_POINTS;
   glDrawArrays(mode, first, GLsizei(vertexCount));
   renderTarget_->GpuWritten();
   return DeviceResult::Ok;
+}
+
+void GlDevice::WalkLines(const uint8_t* data, uint32_t stride, uint64_t lineCount, const gl::ProgramState& program) {
+  linePoints_.clear();
+  raster::DrawState st;
+  st.target.width = int32_t(renderTarget_->Width());
+  st.target.height = int32_t(renderTarget_->Height());
+  st.lastPixel = renderStates_[size_t(RenderState::LastPixel)] != 0;
+  st.flat = program.flat;
+  st.fog = program.fog;
+  auto vertexAt = [&](uint64_t i) {
+    TLVertex v;
+    if (stride == sizeof(TLVertex)) {
+      std::memcpy(&v, data + i * stride, sizeof v);
+    } else {  // no specular, so no fog
+      FontVertex f;
+      std::memcpy(&f, data + i * stride, sizeof f);
+      v = TLVertex{f.x, f.y, f.z, f.rhw, f.diffuse, 0xFF000000u, f.u, f.v};
+    }
+    return v;
+  };
+  auto emit = [&](int64_t x, int64_t y, const raster::Fragment& f) {
+    linePoints_.push_back(
+        TLVertex{float(x), float(y), float(f.z), 1.0f, f.diffuse, f.fog << 24, float(f.u), float(f.v)});
+  };
+  for (uint64_t l = 0; l < lineCount; ++l) {
+    const TLVertex p0 = vertexAt(l * 2), p1 = vertexAt(l * 2 + 1);
+    raster::LineWalk walk;
+    if (!raster::WalkLine(st, p0, p1, 0, st.target.height - 1, walk)) continue;
+    if (walk.single) {
+      emit(walk.x, walk.y, raster::LineFragment(st, p0, p1, 0.0f));
+      continue;
+    }
+    for (int64_t m = walk.lo; m <= walk.hi; ++m) {
+      float t = walk.T(m);
+      int64_t minor = walk.MinorAt(m);
+      int64_t x = walk.xMajor ? m : minor, y = walk.xMajor ? minor : m;
+      if (x < 0 || y < 0 || x >= st.target.width || y >= st.target.height) continue;
+      emit(x, y, raster::LineFragment(st, p0, p1, t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f));
+    }
+  }
 }
 
 // --- Surfaces and textures -------------------------------------------------------------------
@@ -393,7 +475,14 @@ DeviceResult GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t l
   if (texture == nullptr) return DeviceResult::InvalidCall;
   *texture = nullptr;
   if (DeviceResult r = CheckTextureArguments(width, height, levels, usage, format, pool); Failed(r)) return r;
-  *texture = new GlTexture(width, height, levels, usage, format, pool);
+  if (width > uint32_t(maxTextureSize_) || height > uint32_t(maxTextureSize_)) return DeviceResult::InvalidCall;
+  DrainGlErrors();
+  auto* made = new GlTexture(width, height, levels, usage, format, pool);
+  if (DeviceResult r = AllocationResult(); Failed(r)) {
+    made->Release();
+    return r;
+  }
+  *texture = made;
   return DeviceResult::Ok;
 }
 
@@ -410,8 +499,14 @@ DeviceResult GlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height
   if (surface == nullptr) return DeviceResult::InvalidCall;
   *surface = nullptr;
   if (DeviceResult r = CheckDepthSurfaceArguments(width, height, format); Failed(r)) return r;
-  *surface = new GlSurface(width, height, format, Usage::DepthStencil, Pool::Default, false,
-                           GlSurface::Storage::Renderbuffer, nullptr);
+  DrainGlErrors();
+  auto* made = new GlSurface(width, height, format, Usage::DepthStencil, Pool::Default, false,
+                             GlSurface::Storage::Renderbuffer, nullptr);
+  if (DeviceResult r = AllocationResult(); Failed(r)) {
+    made->Release();
+    return r;
+  }
+  *surface = made;
   return DeviceResult::Ok;
 }
 
@@ -514,8 +609,7 @@ DeviceResult GlDevice::CopyRects(Surface* source, const Rect* rects, uint32_t co
 uint32_t GlDevice::GetAvailableTextureMem() { return system_.options.textureMemory; }
 
 DeviceResult GlDevice::GetDeviceCaps(DeviceCaps& caps) {
-  caps.maxTextureWidth = kMaxTextureSide;
-  caps.maxTextureHeight = kMaxTextureSide;
+  caps.maxTextureWidth = caps.maxTextureHeight = std::min(kMaxTextureSide, uint32_t(maxTextureSize_));
   return DeviceResult::Ok;
 }
 

@@ -10,9 +10,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device/GraphicsDevice.h"
 #include "device/StateKeepingDevice.h"
+#include "device/TLVertex.h"
 #include "device/gl/GlApi.h"
 #include "device/gl/GlContext.h"
 #include "device/gl/GlProgram.h"
@@ -82,9 +84,14 @@ class GlDevice final : public StateKeepingDevice {
   };
   GlTexture* BoundTexture() const { return static_cast<GlTexture*>(texture_); }
   bool BuildStates(PipelineState& pipeline, gl::ProgramState& program);
-  void ApplyPipeline(const PipelineState& state);
+  // texture: what state.texture names when the draw samples (null otherwise).
+  void ApplyPipeline(const PipelineState& state, GlTexture* texture);
+  // The software device's pixels of each line, as points: GL's own rule leaves out the end pixel
+  // and rounds the steps another way. Fills linePoints_.
+  void WalkLines(const uint8_t* data, uint32_t stride, uint64_t lineCount, const gl::ProgramState& program);
   void AttachTargets();
-  // Copies `bytes` of vertices into the ring; returns the first vertex's index there.
+  // Copies `bytes` of vertices into the ring; returns the first vertex's index there, or -1 when
+  // the driver refused to map the ring.
   GLint StreamVertices(const uint8_t* data, size_t bytes, uint32_t stride);
 
   std::atomic<uint32_t> refs_{1};
@@ -102,6 +109,11 @@ class GlDevice final : public StateKeepingDevice {
   std::unique_ptr<gl::Program> program_;
   gl::ProgramState programState_;
   PipelineState sent_;
+  // Holds a reference to the texture sent_.texture names: deleted, its name could come back as
+  // another texture's while the cache still took it for bound.
+  GlTexture* sentTexture_ = nullptr;
+  GLint maxTextureSize_ = 0;  // the driver's
+  std::vector<TLVertex> linePoints_;
   GLuint drawFramebuffer_ = 0;
   GLuint sampler_ = 0;
   GLuint vertexArrays_[2] = {};  // TLVertex, FontVertex

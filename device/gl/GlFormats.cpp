@@ -1,6 +1,25 @@
 #include "device/gl/GlFormats.h"
 
+#include <cstring>
+
 namespace vt::gl {
+
+bool HasRgb565() {
+  static const bool has = [] {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 1)) return true;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+      const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+      if (name && std::strcmp(name, "GL_ARB_ES2_compatibility") == 0) return true;
+    }
+    return false;
+  }();
+  return has;
+}
 
 bool DescribeFormat(Format format, FormatInfo& info) {
   switch (format) {
@@ -11,7 +30,7 @@ bool DescribeFormat(Format format, FormatInfo& info) {
       info = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, true, false};
       return true;
     case Format::R5G6B5:
-      info = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false, false};
+      info = {HasRgb565() ? GLenum(GL_RGB565) : GLenum(GL_RGB8), GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false, false};
       return true;
     case Format::A1R5G5B5:
       info = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, true};

@@ -16,6 +16,12 @@ struct FormatInfo {
   bool hasAlpha = false;    // a destination alpha to blend with
 };
 
+// Whether the current context's driver takes GL_RGB565 as a sized format (from 4.1, or with
+// ARB_ES2_compatibility; a strict 3.3 driver refuses it). Without it R5G6B5 is kept in RGB8,
+// which stores every 5-6-5 code exactly; only blending then rounds to 8 bits. Asked once: a
+// process has one driver.
+bool HasRgb565();
+
 // False for Unknown.
 bool DescribeFormat(Format format, FormatInfo& info);
 

@@ -24,6 +24,7 @@ VT_ON_EACH_DEVICE(Sampling);
 VT_ON_EACH_DEVICE(SixteenBit);
 VT_ON_EACH_DEVICE(Interpolation);
 VT_ON_EACH_DEVICE(Points);
+VT_ON_EACH_DEVICE(Lines);
 
 TEST_P(Coverage, TopLeftRuleExamples) {
   struct Case {
@@ -374,7 +375,7 @@ TEST_P(Interpolation, GouraudFlatAndPerspective) {
   (void)t;
 }
 
-TEST(Lines, DiamondRuleWithLastPixel) {
+TEST_P(Lines, DiamondRuleWithLastPixel) {
   DeviceFixture f(16, 16);
   f.Draw(PrimitiveType::LineList, {V(1, 1, 0xFFFFFFFF), V(6, 3, 0xFFFFFFFF)});
   // x-major: x = 1..6, y = ceil(1 + (x - 1) * 0.4 - 0.5).
@@ -394,7 +395,7 @@ TEST(Lines, DiamondRuleWithLastPixel) {
 
 // End points off the pixel centres: the first and last pixels sit where the line, carried on
 // past its ends, crosses their column (row); their colour is the end's own.
-TEST(Lines, EndPixelsFollowTheLineBeyondFractionalEnds) {
+TEST_P(Lines, EndPixelsFollowTheLineBeyondFractionalEnds) {
   struct Case {
     TLVertex from, to;
     std::vector<std::pair<int, int>> pixels;  // first to last

@@ -279,6 +279,19 @@ TEST(RenderTargetOptions, RefusalAndTextureMemory) {
   EXPECT_GT(f.device->GetAvailableTextureMem(), 3u << 20);
 }
 
+// The caps name the largest texture side the device makes, and it makes that size.
+TEST_P(Textures, CapsNameTheLargestTextureMade) {
+  DeviceFixture f(4, 4);
+  DeviceCaps caps;
+  ASSERT_EQ(f.device->GetDeviceCaps(caps), DeviceResult::Ok);
+  Texture* largest = nullptr;
+  EXPECT_EQ(f.device->CreateTexture(caps.maxTextureWidth, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, &largest),
+            DeviceResult::Ok);
+  if (largest) largest->Release();
+  EXPECT_EQ(f.device->CreateTexture(caps.maxTextureWidth + 1, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, &largest),
+            DeviceResult::InvalidCall);
+}
+
 TEST_P(Textures, MipChainsAndLevelDescriptions) {
   DeviceFixture f;
   Texture* t = nullptr;
