@@ -57,6 +57,7 @@
   X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                 \
   X(PFNGLGETERRORPROC, glGetError)                               \
   X(PFNGLGETINTEGERVPROC, glGetIntegerv)                         \
+  X(PFNGLGETSTRINGIPROC, glGetStringi)                           \
   X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)             \
   X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                       \
   X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)               \
