@@ -1,4 +1,4 @@
-// Frame throughput of the software 3-D pipeline: Scene::RenderFrame of a generated scene of
+// Frame throughput of the software 3-D pipeline: RenderSceneFrame of a generated scene of
 // about 5,000 lit triangles (smooth, flat, textured, additive and outlined objects, two lights,
 // fog) at 1024 x 768 on the software device, reported as frame time and triangles per second.
 // A second run draws into a device that discards every draw, to show the share of the frame
@@ -13,6 +13,7 @@
 
 #include "device/OffscreenPresenter.h"
 #include "host/GraphicsSetup.h"
+#include "pipeline/SceneFrame.h"
 #include "scene/Scene.h"
 #include "scene/TextureEntry.h"
 
@@ -153,9 +154,8 @@ class DiscardingDevice final : public GraphicsDevice {
 
 struct BenchScene {
   explicit BenchScene(const PlayerOutput& setup) {
+    output = FrameOutput{setup.device, setup.batchA, setup.batchB, nullptr};
     scene.device = setup.device;
-    scene.triangleBatch = setup.batchA;
-    scene.lineBatch = setup.batchB;
     scene.width = setup.width;
     scene.height = setup.height;
     scene.zoomFactor = 3.2;
@@ -231,6 +231,7 @@ struct BenchScene {
   }
 
   Scene scene;
+  FrameOutput output;
   TextureEntry entry;
   int64_t triangles = 0;
 };
@@ -252,7 +253,7 @@ void BM_RenderFrame(benchmark::State& state) {
     double t = 0;
     for (auto _ : state) {
       setup.device->BeginScene();
-      bench.scene.RenderFrame(t, 0);
+      RenderSceneFrame(bench.scene, bench.output, t, 0);
       setup.device->EndScene();
       t += 0.7;
     }
@@ -274,7 +275,7 @@ void BM_RenderFrameDiscarded(benchmark::State& state) {
     BenchScene bench(PlayerOutput{&device, 1024, 768, &batchA, &batchB});
     double t = 0;
     for (auto _ : state) {
-      bench.scene.RenderFrame(t, 0);
+      RenderSceneFrame(bench.scene, bench.output, t, 0);
       t += 0.7;
     }
     state.counters["triangles"] = double(bench.triangles);

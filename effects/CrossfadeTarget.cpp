@@ -3,6 +3,7 @@
 #include "effects/CrossfadeTarget.h"
 
 #include "effects/SceneTexture.h"
+#include "pipeline/SceneFrame.h"
 #include "pipeline/ScreenOverlay.h"
 #include "pipeline/VertexBatch.h"
 #include "scene/Scene.h"
@@ -37,9 +38,9 @@ void CrossfadeTarget::Release() {
   depthSurface = nullptr;
 }
 
-void CrossfadeTarget::Draw(Scene& fromScene, double fromTime, Scene& toScene, double toTime, int32_t level,
-                           uint32_t nowMs) {
-  toScene.RenderFrame(toTime, nowMs);
+void CrossfadeTarget::Draw(const FrameOutput& scenes, Scene& fromScene, double fromTime, Scene& toScene, double toTime,
+                           int32_t level, uint32_t nowMs) {
+  RenderSceneFrame(toScene, scenes, toTime, nowMs);
   if (level >= 255 || texture == nullptr) return;
 
   Surface* backBuffer = nullptr;
@@ -47,11 +48,11 @@ void CrossfadeTarget::Draw(Scene& fromScene, double fromTime, Scene& toScene, do
   device->GetRenderTarget(&backBuffer);
   texture->GetSurfaceLevel(0, &textureSurface);
   if (copyMode == 0) {
-    RenderSceneInto(device, textureSurface, depthSurface, backBuffer, fromScene, fromTime, nowMs);
+    RenderSceneInto(scenes, textureSurface, depthSurface, backBuffer, fromScene, fromTime, nowMs);
     context.transparency = level;  // the texture holds the old scene
   } else {
     device->CopyRects(backBuffer, nullptr, 0, textureSurface, nullptr);
-    fromScene.RenderFrame(fromTime, nowMs);
+    RenderSceneFrame(fromScene, scenes, fromTime, nowMs);
     context.transparency = 255 - level;  // the texture holds the new scene
   }
   if (backBuffer) backBuffer->Release();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "device/GraphicsDevice.h"
+#include "pipeline/FrameContext.h"
 #include "pipeline/RasterContext.h"
 
 namespace vt {
@@ -21,9 +22,10 @@ struct CrossfadeTarget {
 
   // One frame of a crossfade: level 0 shows only `fromScene`, 255 and above only `toScene`.
   // Scene times are in each scene's own units; `nowMs` is the frame's millisecond clock value,
-  // which both scenes' flares fade by. Leaves the back buffer and its depth surface as
-  // the render target, the depth buffer on, blending off, linear filtering and no texture.
-  void Draw(Scene& fromScene, double fromTime, Scene& toScene, double toTime, int32_t level, uint32_t nowMs);
+  // which both scenes' flares fade by; `scenes` is what the scenes are drawn with. Leaves the back buffer and its depth
+  // surface as the render target, the depth buffer on, blending off, linear filtering and no texture.
+  void Draw(const FrameOutput& scenes, Scene& fromScene, double fromTime, Scene& toScene, double toTime, int32_t level,
+            uint32_t nowMs);
 
   // Gives the texture and the depth surface back; the owner calls it while the device lives.
   void Release();

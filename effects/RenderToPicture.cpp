@@ -5,13 +5,15 @@
 #include <algorithm>
 
 #include "effects/SceneTexture.h"
+#include "pipeline/SceneFrame.h"
 #include "scene/Picture.h"
 #include "scene/Scene.h"
 
 namespace vt {
 
-void RenderSceneToPicture(GraphicsDevice* device, Picture& picture, Scene& scene, double sceneTime, uint32_t nowMs,
+void RenderSceneToPicture(const FrameOutput& output, Picture& picture, Scene& scene, double sceneTime, uint32_t nowMs,
                           int32_t pictureFallback, Surface* pictureDepth, int32_t outputWidth, int32_t outputHeight) {
+  GraphicsDevice* device = output.device;
   scene.width = kRenderPictureSize;
   scene.height = kRenderPictureSize;
   Surface* backBuffer = nullptr;
@@ -23,9 +25,9 @@ void RenderSceneToPicture(GraphicsDevice* device, Picture& picture, Scene& scene
   if (pictureSurface == nullptr) {
     // Nothing to draw into.
   } else if (pictureFallback == 0) {
-    RenderSceneInto(device, pictureSurface, pictureDepth, backBuffer, scene, sceneTime, nowMs);
+    RenderSceneInto(output, pictureSurface, pictureDepth, backBuffer, scene, sceneTime, nowMs);
   } else {
-    scene.RenderFrame(sceneTime, nowMs);
+    RenderSceneFrame(scene, output, sceneTime, nowMs);
     if (backBuffer) {
       // The top-left 512 x 512, or as much of it as a smaller back buffer holds.
       SurfaceDesc back, target;

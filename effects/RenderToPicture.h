@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "device/GraphicsDevice.h"
+#include "pipeline/FrameContext.h"
 
 namespace vt {
 
@@ -17,7 +18,7 @@ constexpr int32_t kRenderPictureSize = 512;
 // `pictureFallback` is 0 (with `pictureDepth` as depth buffer), else into the back buffer's
 // top-left 512 x 512 and copied from there. Puts back the back buffer and its depth surface as
 // render target, and the scene's output size as outputWidth x outputHeight.
-void RenderSceneToPicture(GraphicsDevice* device, Picture& picture, Scene& scene, double sceneTime, uint32_t nowMs,
+void RenderSceneToPicture(const FrameOutput& output, Picture& picture, Scene& scene, double sceneTime, uint32_t nowMs,
                           int32_t pictureFallback, Surface* pictureDepth, int32_t outputWidth, int32_t outputHeight);
 
 }  // namespace vt

@@ -1,6 +1,6 @@
 #include "effects/SceneTexture.h"
 
-#include "scene/Scene.h"
+#include "pipeline/SceneFrame.h"
 
 namespace vt {
 
@@ -19,12 +19,13 @@ Texture* CreateSceneTexture(GraphicsDevice* device, uint32_t width, uint32_t hei
   return texture;
 }
 
-void RenderSceneInto(GraphicsDevice* device, Surface* target, Surface* depth, Surface* backBuffer, Scene& scene,
+void RenderSceneInto(const FrameOutput& output, Surface* target, Surface* depth, Surface* backBuffer, Scene& scene,
                      double sceneTime, uint32_t nowMs) {
+  GraphicsDevice* device = output.device;
   Surface* backDepth = nullptr;
   if (Failed(device->GetDepthStencilSurface(&backDepth))) backDepth = nullptr;
   device->SetRenderTarget(target, depth);
-  scene.RenderFrame(sceneTime, nowMs);
+  RenderSceneFrame(scene, output, sceneTime, nowMs);
   device->SetRenderTarget(backBuffer, backDepth);
   if (backDepth) backDepth->Release();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "device/GraphicsDevice.h"
+#include "pipeline/FrameContext.h"
 
 namespace vt {
 
@@ -20,7 +21,7 @@ Texture* CreateSceneTexture(GraphicsDevice* device, uint32_t width, uint32_t hei
 // Draws `scene` at `sceneTime` (its flares at the frame's `nowMs`) into `target` with `depth` as
 // its depth buffer, then puts `backBuffer` and the depth surface that was current back as the
 // render target.
-void RenderSceneInto(GraphicsDevice* device, Surface* target, Surface* depth, Surface* backBuffer, Scene& scene,
+void RenderSceneInto(const FrameOutput& output, Surface* target, Surface* depth, Surface* backBuffer, Scene& scene,
                      double sceneTime, uint32_t nowMs);
 
 }  // namespace vt

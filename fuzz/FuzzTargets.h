@@ -123,14 +123,11 @@ inline void SurfaceFlags(const uint8_t* data, size_t size) {
 // The scene reader and the key-scene reader on an arbitrary file. The object files it names are
 // looked up relative to the working directory (scripts/fuzz puts a few in data/).
 inline void SceneFile(const uint8_t* data, size_t size) {
-  static detail::LoadPhaseShared shared;
   const std::string path = WriteScratch(data, size, ".lws");
   PictureList cache;
   {
     Scene scene;
     scene.device = &Device();
-    scene.triangleBatch = &shared.batchA;
-    scene.lineBatch = &shared.batchB;
     scene.width = 64;
     scene.height = 48;
     scene.textureCache = &cache;

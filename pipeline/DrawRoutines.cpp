@@ -1,5 +1,7 @@
 // The per-object draw routines: one variant of the polygon scheme each, with the lighting that
 // comes before the polygon loop and the texture binding and flushes that come after it.
+#include "pipeline/DrawRoutines.h"
+
 #include "device/GraphicsDevice.h"
 #include "pipeline/PolygonScheme.h"
 #include "pipeline/VertexBatch.h"
@@ -14,68 +16,69 @@ using drawing::PolygonScheme;
 
 namespace {
 
-// Per-point lighting shared by all polygons; `fromAmbient` false starts the sums from black.
-void LightAllPointsOf(SceneObject& object, Light* lights, bool fromAmbient) {
+// Per-point lighting shared by all polygons; without an ambient term the sums start from black.
+void LightAllPointsOf(SceneObject& object, Light* lights, const double* ambient) {
   object.ComputeVertexNormals();
-  if (fromAmbient)
-    object.FillColours(object.ambient);
+  if (ambient)
+    object.FillColours(ambient);
   else
     object.ClearColours();
   for (Light* light = lights; light; light = light->next) object.LightAllPoints(*light);
 }
 
-void BindTexture(SceneObject& object) {
-  object.device->SetTexture(0, object.texture ? object.texture->texture : nullptr);
+void BindTexture(const SceneObject& object, const FrameContext& frame) {
+  frame.device->SetTexture(0, object.texture ? object.texture->texture : nullptr);
 }
 
 // The texture is bound only while its object draws, so its triangles are drawn before it goes.
-void FlushTexturedTriangles(SceneObject& object) {
-  object.triangleBatch->FlushTriangles(object.device);
-  object.device->SetTexture(0, nullptr);
-  object.triangleBatch->count = 0;
+void FlushTexturedTriangles(const FrameContext& frame) {
+  frame.triangleBatch->FlushTriangles(frame.device);
+  frame.device->SetTexture(0, nullptr);
+  frame.triangleBatch->count = 0;
 }
 
 }  // namespace
 
-void SceneObject::DrawSmooth(Light* lights) {
+void DrawSmooth(SceneObject& object, Light* lights, const FrameContext& frame) {
   // No ambient term: a point no light reaches stays black.
-  LightAllPointsOf(*this, lights, false);
-  PolygonScheme<Lighting::Smooth, false, Output::Triangles>(*this, lights, true).DrawAll();
+  LightAllPointsOf(object, lights, nullptr);
+  PolygonScheme<Lighting::Smooth, false, Output::Triangles>(object, lights, frame, true).DrawAll();
 }
 
-void SceneObject::DrawSmoothTextured(Light* lights) {
-  LightAllPointsOf(*this, lights, true);
-  BindTexture(*this);
-  PolygonScheme<Lighting::Smooth, true, Output::Triangles>(*this, lights, true).DrawAll();
-  FlushTexturedTriangles(*this);
+void DrawSmoothTextured(SceneObject& object, Light* lights, const FrameContext& frame) {
+  LightAllPointsOf(object, lights, frame.ambient);
+  BindTexture(object, frame);
+  PolygonScheme<Lighting::Smooth, true, Output::Triangles>(object, lights, frame, true).DrawAll();
+  FlushTexturedTriangles(frame);
 }
 
-void SceneObject::DrawFlat(Light* lights) {
-  PolygonScheme<Lighting::Flat, false, Output::Triangles>(*this, lights, true).DrawAll();
+void DrawFlat(SceneObject& object, Light* lights, const FrameContext& frame) {
+  PolygonScheme<Lighting::Flat, false, Output::Triangles>(object, lights, frame, true).DrawAll();
 }
 
-void SceneObject::Draw(Light* lights) {
-  BindTexture(*this);
-  PolygonScheme<Lighting::Flat, true, Output::Triangles>(*this, lights, true).DrawAll();
-  FlushTexturedTriangles(*this);
+void DrawFlatTextured(SceneObject& object, Light* lights, const FrameContext& frame) {
+  BindTexture(object, frame);
+  PolygonScheme<Lighting::Flat, true, Output::Triangles>(object, lights, frame, true).DrawAll();
+  FlushTexturedTriangles(frame);
 }
 
-void SceneObject::DrawFlatOutlined(Light* lights) {
+void DrawFlatOutlined(SceneObject& object, Light* lights, const FrameContext& frame) {
   // Distant outlined objects stay visible in fog unless the scene hides transparent ones.
-  PolygonScheme<Lighting::Flat, false, Output::TrianglesAndOutline>(*this, lights, hideInFog != 0).DrawAll();
+  PolygonScheme<Lighting::Flat, false, Output::TrianglesAndOutline>(object, lights, frame, frame.hideTransparentInFog)
+      .DrawAll();
 }
 
-void SceneObject::DrawFlatTexturedOutlined(Light* lights) {
-  BindTexture(*this);
-  PolygonScheme<Lighting::Flat, true, Output::TrianglesAndOutline>(*this, lights, true).DrawAll();
-  FlushTexturedTriangles(*this);
-  lineBatch->FlushLines(device);
-  lineBatch->count = 0;
+void DrawFlatTexturedOutlined(SceneObject& object, Light* lights, const FrameContext& frame) {
+  BindTexture(object, frame);
+  PolygonScheme<Lighting::Flat, true, Output::TrianglesAndOutline>(object, lights, frame, true).DrawAll();
+  FlushTexturedTriangles(frame);
+  frame.lineBatch->FlushLines(frame.device);
+  frame.lineBatch->count = 0;
 }
 
-void SceneObject::DrawWire(Light* lights) {
-  LightAllPointsOf(*this, lights, true);
-  PolygonScheme<Lighting::Smooth, false, Output::EdgesOnly>(*this, lights, true).DrawAll();
+void DrawWire(SceneObject& object, Light* lights, const FrameContext& frame) {
+  LightAllPointsOf(object, lights, frame.ambient);
+  PolygonScheme<Lighting::Smooth, false, Output::EdgesOnly>(object, lights, frame, true).DrawAll();
 }
 
 }  // namespace vt

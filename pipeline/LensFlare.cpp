@@ -1,7 +1,9 @@
 // Drawing a lens flare, one of the flat list's draw routines: it first asks the frame whether the
-// light's centre can be seen. The question is put
-// by drawing one depth-tested point of a colour that must differ from the pixel under it and
-// reading that pixel back; the pixel is put back afterwards, so only the flare itself remains.
+// light's centre can be seen. The question is put by drawing one depth-tested point of a colour
+// that must differ from the pixel under it and reading that pixel back; the pixel is put back
+// afterwards, so only the flare itself remains.
+#include "pipeline/LensFlare.h"
+
 #include <cmath>
 
 #include "pipeline/RasterContext.h"
@@ -13,6 +15,9 @@
 namespace vt {
 
 namespace {
+
+// A full fade, 0 to flareSize or back, takes 500 ms whatever the size.
+constexpr double kFadePerMs = 0.002;
 
 // Truncated towards zero and clamped to 0..last; NaN counts as 0.
 int32_t PixelIndex(double v, int32_t last) {
@@ -42,29 +47,23 @@ void WritePixel(Surface* surface, bool sixteenBit, uint32_t value) {
   surface->UnlockRect();
 }
 
-}  // namespace
-
-void FlareObject::DrawFlare() {
-  if (polygonCount < 1 || device == nullptr || triangleBatch == nullptr || flareSurface == nullptr) return;
-  const double depth = cameraPoints[size_t(polygons[0].indices[0])].z;
-  if (depth < 0.5 || (fogDistance != 0.0 && depth >= fogDistance)) return;
-
-  // Fog would tint the test point.
-  if (fogDistance != 0.0) device->SetRenderState(RenderState::FogEnable, 0u);
-  if (FollowVisibility(LightCentreVisible())) DrawQuad();
-  if (fogDistance != 0.0) device->SetRenderState(RenderState::FogEnable, 1u);
-}
-
-bool FlareObject::LightCentreVisible() {
-  const Vec3& s0 = screenPoints[size_t(polygons[0].indices[0])];
-  const Vec3& s1 = screenPoints[size_t(polygons[0].indices[1])];
-  const Vec3& s2 = screenPoints[size_t(polygons[0].indices[2])];
+// Draws one depth-tested point at the square's centre and reads it back: whether it showed.
+// The pixel under it is put back.
+bool LightCentreVisible(const FlareObject& flare, const FrameContext& frame) {
+  const auto& screenPoints = flare.screenPoints;
+  const Polygon& front = flare.polygons[0];
+  GraphicsDevice* device = frame.device;
+  VertexBatch* triangleBatch = frame.triangleBatch;
+  Surface* flareSurface = frame.flareSurface;
+  const Vec3& s0 = screenPoints[size_t(front.indices[0])];
+  const Vec3& s1 = screenPoints[size_t(front.indices[1])];
+  const Vec3& s2 = screenPoints[size_t(front.indices[2])];
 
   // The square's centre, or the nearest edge pixel when it lies off the target.
   const int32_t cy =
-      PixelIndex(std::trunc(s1.y) != std::trunc(s0.y) ? (s1.y + s0.y) * 0.5 : (s2.y + s0.y) * 0.5, height - 1);
+      PixelIndex(std::trunc(s1.y) != std::trunc(s0.y) ? (s1.y + s0.y) * 0.5 : (s2.y + s0.y) * 0.5, frame.height - 1);
   const int32_t cx =
-      PixelIndex(std::trunc(s0.x) != std::trunc(s1.x) ? (s0.x + s1.x) * 0.5 : (s2.x + s0.x) * 0.5, width - 1);
+      PixelIndex(std::trunc(s0.x) != std::trunc(s1.x) ? (s0.x + s1.x) * 0.5 : (s2.x + s0.x) * 0.5, frame.width - 1);
 
   DisplayMode mode;
   device->GetDisplayMode(mode);
@@ -109,32 +108,35 @@ bool FlareObject::LightCentreVisible() {
   return after != before;
 }
 
-void FlareObject::DrawQuad() {
+// Both faces of the square, added over the frame.
+void DrawQuad(FlareObject& flare, const FrameContext& frame) {
+  GraphicsDevice* device = frame.device;
+  VertexBatch* triangleBatch = frame.triangleBatch;
   RasterContext context;
   context.Reset();
-  context.width = width;
-  context.height = height;
+  context.width = frame.width;
+  context.height = frame.height;
   context.device = device;
   context.batch = triangleBatch;
-  context.fogRange = fogDistance;
+  context.fogRange = frame.fogDistance;
   context.fogFadesAlpha = true;  // the flare's only opacity: bright near, gone at the fog distance
 
-  device->SetTexture(0, texture ? texture->texture : nullptr);
+  device->SetTexture(0, flare.texture ? flare.texture->texture : nullptr);
   BeginOverlay(device, Blend::One);
   device->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Diffuse);
 
   // Both faces, no back-face test: the flare is added twice.
   if (triangleBatch->CanWrite()) {
-    for (int32_t p = 0; p < polygonCount; ++p) {
-      const Polygon& polygon = polygons[size_t(p)];
+    for (int32_t p = 0; p < flare.polygonCount; ++p) {
+      const Polygon& polygon = flare.polygons[size_t(p)];
       if (polygon.IsEdge()) continue;
       ScreenPoint corners[3];
       Shade shades[3];
       TexCoord uvs[3];
       for (int k = 0; k < 3; ++k) {
         const size_t index = size_t(polygon.indices[k]);
-        colours[index] = Vec3{1.0, 1.0, 1.0};
-        const Vec3& s = screenPoints[index];
+        flare.colours[index] = Vec3{1.0, 1.0, 1.0};
+        const Vec3& s = flare.screenPoints[index];
         corners[k] = ScreenPoint{s.x, s.y, s.z};
         shades[k] = Shade{1.0, 1.0, 1.0};
         uvs[k] = TexCoord{polygon.uv[k][0], polygon.uv[k][1]};
@@ -150,6 +152,53 @@ void FlareObject::DrawQuad() {
   device->SetTexture(0, nullptr);
   EndOverlay(device);
   triangleBatch->count = 0;
+}
+
+// Starts a fade when the light's centre appears or disappears (slow flares only); whether the
+// square is to be drawn this frame. The new fade shows from the next intensity update on.
+bool FollowVisibility(FlareObject& flare, bool visible, const FrameContext& frame) {
+  if (!frame.slowFlares) return visible;
+  if (!visible && flare.fadeOutStart < 0.0) {
+    flare.fadeOutStart = double(frame.nowMs);
+    flare.intensityAtStart = flare.intensity;
+    flare.fadeInStart = -1.0;
+  }
+  if (visible && flare.fadeInStart < 0.0) {
+    flare.fadeInStart = double(frame.nowMs);
+    flare.intensityAtStart = flare.intensity;
+    flare.fadeOutStart = -1.0;
+  }
+  return flare.intensity != 0.0;
+}
+
+}  // namespace
+
+void UpdateFlareIntensity(FlareObject& flare, uint32_t nowMs) {
+  const double t = double(nowMs);
+  if (flare.fadeOutStart >= 0.0) {
+    flare.intensity = flare.intensityAtStart - (t - flare.fadeOutStart) * kFadePerMs * flare.flareSize;
+    if (flare.intensity < 0.0) flare.intensity = 0.0;
+  } else if (flare.fadeInStart >= 0.0) {
+    flare.intensity = (t - flare.fadeInStart) * kFadePerMs * flare.flareSize + flare.intensityAtStart;
+    if (flare.intensity > flare.flareSize) flare.intensity = flare.flareSize;
+  } else {
+    flare.intensity = flare.flareSize;
+  }
+}
+
+void DrawLensFlare(FlareObject& flare, const FrameContext& frame) {
+  flare.flareSize = frame.flareSize;
+  if (flare.polygonCount < 1 || frame.device == nullptr || frame.triangleBatch == nullptr ||
+      frame.flareSurface == nullptr)
+    return;
+  const double depth = flare.cameraPoints[size_t(flare.polygons[0].indices[0])].z;
+  const double fogDistance = frame.fogDistance;
+  if (depth < 0.5 || (fogDistance != 0.0 && depth >= fogDistance)) return;
+
+  // Fog would tint the test point.
+  if (fogDistance != 0.0) frame.device->SetRenderState(RenderState::FogEnable, 0u);
+  if (FollowVisibility(flare, LightCentreVisible(flare, frame), frame)) DrawQuad(flare, frame);
+  if (fogDistance != 0.0) frame.device->SetRenderState(RenderState::FogEnable, 1u);
 }
 
 }  // namespace vt

@@ -1,7 +1,9 @@
-// The five list draw operations: each brings the lights into camera space, sets its blending,
-// draws its untextured objects into one shared flush, then each textured object with its own
-// texture and flush, and leaves the batches empty and the shared states as it found them.
+// The five list draw operations.
+#include "pipeline/ListDrawing.h"
+
 #include "device/GraphicsDevice.h"
+#include "pipeline/DrawRoutines.h"
+#include "pipeline/LensFlare.h"
 #include "pipeline/VertexBatch.h"
 #include "scene/Light.h"
 #include "scene/RenderList.h"
@@ -9,15 +11,6 @@
 
 namespace vt {
 namespace {
-
-// A flare draws its lens flare; every other object its textured polygons.
-void DrawObject(SceneObject& object, Light* lights) {
-  if (object.IsFlare() == 1) {
-    static_cast<FlareObject&>(object).DrawFlare();
-  } else {
-    object.Draw(lights);
-  }
-}
 
 void LightsIntoCamera(Light* lights) {
   for (Light* light = lights; light; light = light->next) {
@@ -41,111 +34,76 @@ void EndAdditive(GraphicsDevice* device) {
   device->SetRenderState(RenderState::ZWriteEnable, 1u);
 }
 
-enum class Extra { None, Outline };
-
-void CopyFields(const RenderList& list, SceneObject& object, Extra extra) {
-  object.height = list.height;
-  object.width = list.width;
-  object.device = list.device;
-  object.triangleBatch = list.triangleBatch;
-  object.ambient = list.ambient;
-  object.fogDistance = list.fogDistance;
-  if (extra == Extra::Outline) {
-    object.lineBatch = list.lineBatch;
-    object.hideInFog = list.hideTransparentInFog;
-  }
+void FlushTriangles(const FrameContext& frame) {
+  frame.triangleBatch->FlushTriangles(frame.device);
+  frame.triangleBatch->count = 0;
 }
 
-void FlushTriangles(VertexBatch* batch, GraphicsDevice* device) {
-  batch->FlushTriangles(device);
-  batch->count = 0;
+using Routine = void (*)(SceneObject&, Light*, const FrameContext&);
+
+// The untextured objects with `untextured`, one flush, then each textured one with `textured`.
+void DrawInTwoPasses(RenderList& list, Light* lights, const FrameContext& frame, Routine untextured, Routine textured) {
+  for (SceneObject* o = list.head; o; o = o->next)
+    if (o->texture == nullptr) untextured(*o, lights, frame);
+  FlushTriangles(frame);
+  for (SceneObject* o = list.head; o; o = o->next)
+    if (o->texture != nullptr) textured(*o, lights, frame);
+}
+
+// A flare draws its lens flare; every other object its textured polygons.
+void DrawFlatTexturedOrFlare(SceneObject& object, Light* lights, const FrameContext& frame) {
+  if (object.IsFlare() == 1)
+    DrawLensFlare(static_cast<FlareObject&>(object), frame);
+  else
+    DrawFlatTextured(object, lights, frame);
+}
+
+// Flares are read into the flat list only; one anywhere else would have no probe surface and
+// draw nothing.
+void DrawFlatTexturedSkippingFlares(SceneObject& object, Light* lights, const FrameContext& frame) {
+  if (object.IsFlare() != 1) DrawFlatTextured(object, lights, frame);
 }
 
 }  // namespace
 
-void RenderList::DrawSmoothList(Light* lights) {
+void DrawSmoothList(RenderList& list, Light* lights, const FrameContext& frame) {
   LightsIntoCamera(lights);
-  for (SceneObject* o = head; o; o = o->next) {
-    if (o->texture != nullptr) continue;
-    CopyFields(*this, *o, Extra::None);
-    o->DrawSmooth(lights);
-  }
-  FlushTriangles(triangleBatch, device);
-  for (SceneObject* o = head; o; o = o->next) {
-    if (o->texture == nullptr) continue;
-    CopyFields(*this, *o, Extra::None);
-    o->DrawSmoothTextured(lights);
-  }
+  DrawInTwoPasses(list, lights, frame, DrawSmooth, DrawSmoothTextured);
 }
 
-void RenderList::DrawFlatList(Light* lights) {
+void DrawFlatList(RenderList& list, Light* lights, const FrameContext& frame) {
   LightsIntoCamera(lights);
-  for (SceneObject* o = head; o; o = o->next) {
-    if (o->texture != nullptr) continue;
-    CopyFields(*this, *o, Extra::None);
-    o->DrawFlat(lights);
-  }
-  FlushTriangles(triangleBatch, device);
-  for (SceneObject* o = head; o; o = o->next) {
-    if (o->texture == nullptr) continue;
-    CopyFields(*this, *o, Extra::None);
-    o->flareSurface = flareSurface;
-    if (o->IsFlare() == 1) {
-      FlareObject* flare = static_cast<FlareObject*>(o);
-      flare->flareSize = flareSize;
-      flare->slowFlares = slowFlares;
-    }
-    DrawObject(*o, lights);
-  }
+  DrawInTwoPasses(list, lights, frame, DrawFlat, DrawFlatTexturedOrFlare);
 }
 
-void RenderList::DrawWireList(Light* lights) {
+void DrawWireList(RenderList& list, Light* lights, const FrameContext& frame) {
   LightsIntoCamera(lights);
-  BeginAdditive(device);
+  BeginAdditive(frame.device);
   // Textured or not, wire objects are edges only; their texture plays no part.
-  for (SceneObject* o = head; o; o = o->next) {
-    CopyFields(*this, *o, Extra::None);
-    o->DrawWire(lights);
-  }
-  triangleBatch->FlushLines(device);
-  triangleBatch->count = 0;
-  EndAdditive(device);
+  for (SceneObject* o = list.head; o; o = o->next) DrawWire(*o, lights, frame);
+  frame.triangleBatch->FlushLines(frame.device);
+  frame.triangleBatch->count = 0;
+  EndAdditive(frame.device);
 }
 
-void RenderList::DrawAdditiveOutlineList(Light* lights) {
+void DrawAdditiveOutlineList(RenderList& list, Light* lights, const FrameContext& frame) {
   LightsIntoCamera(lights);
-  BeginAdditive(device);
-  for (SceneObject* o = head; o; o = o->next) {
-    if (o->texture != nullptr) continue;
-    CopyFields(*this, *o, Extra::Outline);
-    o->DrawFlatOutlined(lights);
-  }
-  FlushTriangles(triangleBatch, device);
-  lineBatch->FlushLines(device);
-  lineBatch->count = 0;
-  for (SceneObject* o = head; o; o = o->next) {
-    if (o->texture == nullptr) continue;
-    CopyFields(*this, *o, Extra::Outline);
-    o->DrawFlatTexturedOutlined(lights);
-  }
-  EndAdditive(device);
+  BeginAdditive(frame.device);
+  for (SceneObject* o = list.head; o; o = o->next)
+    if (o->texture == nullptr) DrawFlatOutlined(*o, lights, frame);
+  FlushTriangles(frame);
+  frame.lineBatch->FlushLines(frame.device);
+  frame.lineBatch->count = 0;
+  for (SceneObject* o = list.head; o; o = o->next)
+    if (o->texture != nullptr) DrawFlatTexturedOutlined(*o, lights, frame);
+  EndAdditive(frame.device);
 }
 
-void RenderList::DrawAdditiveList(Light* lights) {
+void DrawAdditiveList(RenderList& list, Light* lights, const FrameContext& frame) {
   LightsIntoCamera(lights);
-  BeginAdditive(device);
-  for (SceneObject* o = head; o; o = o->next) {
-    if (o->texture != nullptr) continue;
-    CopyFields(*this, *o, Extra::None);
-    o->DrawFlat(lights);
-  }
-  FlushTriangles(triangleBatch, device);
-  for (SceneObject* o = head; o; o = o->next) {
-    if (o->texture == nullptr) continue;
-    CopyFields(*this, *o, Extra::None);
-    DrawObject(*o, lights);
-  }
-  EndAdditive(device);
+  BeginAdditive(frame.device);
+  DrawInTwoPasses(list, lights, frame, DrawFlat, DrawFlatTexturedSkippingFlares);
+  EndAdditive(frame.device);
 }
 
 }  // namespace vt

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "pipeline/FrameContext.h"
 #include "pipeline/RasterContext.h"
 #include "scene/Light.h"
 #include "scene/Polygon.h"
@@ -38,14 +39,14 @@ template <Lighting kLighting, bool kTextured, Output kOutput>
 class PolygonScheme {
  public:
   // fogCull: whether polygons wholly beyond the fog distance are skipped (when fog is on).
-  PolygonScheme(SceneObject& object, Light* lights, bool fogCull)
-      : object_(object), lights_(lights), fogCull_(fogCull && object.fogDistance != 0.0) {
+  PolygonScheme(SceneObject& object, Light* lights, const FrameContext& frame, bool fogCull)
+      : object_(object), lights_(lights), frame_(frame), fogCull_(fogCull && frame.fogDistance != 0.0) {
     context_.Reset();
-    context_.width = object.width;
-    context_.height = object.height;
-    context_.device = object.device;
-    context_.batch = object.triangleBatch;
-    context_.fogRange = object.fogDistance;
+    context_.width = frame.width;
+    context_.height = frame.height;
+    context_.device = frame.device;
+    context_.batch = frame.triangleBatch;
+    context_.fogRange = frame.fogDistance;
     PointContextAt(0, 1, 2);
   }
 
@@ -68,7 +69,7 @@ class PolygonScheme {
     if (behind == 3) return;
 
     if (fogCull_) {
-      const double fog = object_.fogDistance;
+      const double fog = frame_.fogDistance;
       if (z[0] >= fog && z[1] >= fog && z[2] >= fog) return;
     }
 
@@ -98,8 +99,8 @@ class PolygonScheme {
     const Vec3& a = object_.screenPoints[size_t(index[0])];
     const Vec3& b = object_.screenPoints[size_t(index[1])];
     const Vec3& c = object_.screenPoints[size_t(index[2])];
-    const double right = double(object_.width - 1);
-    const double bottom = double(object_.height - 1);
+    const double right = double(frame_.width - 1);
+    const double bottom = double(frame_.height - 1);
     if (a.x > right && b.x > right && c.x > right) return true;
     if (a.x < 0.0 && b.x < 0.0 && c.x < 0.0) return true;
     if (a.y > bottom && b.y > bottom && c.y > bottom) return true;
@@ -110,7 +111,7 @@ class PolygonScheme {
   void DrawUnclipped(const Polygon& polygon, const Vec3& normal) {
     const int32_t* index = polygon.indices;
     if constexpr (kLighting == Lighting::Flat) {
-      const double* ambient = object_.ambient;
+      const double* ambient = frame_.ambient;
       for (int k = 0; k < 3; ++k) object_.colours[size_t(index[k])] = Vec3{ambient[0], ambient[1], ambient[2]};
       for (const Light* light = lights_; light; light = light->next)
         for (int k = 0; k < 3; ++k)
@@ -214,7 +215,7 @@ class PolygonScheme {
   // records the context reads.
   void Finish(Corner& slot, const Vec3& normal) {
     if constexpr (kLighting == Lighting::Flat) {
-      const double* ambient = object_.ambient;
+      const double* ambient = frame_.ambient;
       slot.colour = Vec3{ambient[0], ambient[1], ambient[2]};
       for (const Light* light = lights_; light; light = light->next)
         object_.LightVertex(slot.point, slot.colour, normal, *light);
@@ -262,9 +263,9 @@ class PolygonScheme {
   // Outlines go to the line batch; edge-only drawing stays in the triangle batch, which its
   // list flushes as lines.
   void UseLineBatch() {
-    if constexpr (kOutput == Output::TrianglesAndOutline) context_.batch = object_.lineBatch;
+    if constexpr (kOutput == Output::TrianglesAndOutline) context_.batch = frame_.lineBatch;
   }
-  void UseTriangleBatch() { context_.batch = object_.triangleBatch; }
+  void UseTriangleBatch() { context_.batch = frame_.triangleBatch; }
 
   void PointContextAt(int a, int b, int c) {
     const int order[3] = {a, b, c};
@@ -277,6 +278,7 @@ class PolygonScheme {
 
   SceneObject& object_;
   Light* lights_;
+  const FrameContext& frame_;
   bool fogCull_;
   RasterContext context_;
   Corner slots_[3];

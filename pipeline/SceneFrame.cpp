@@ -1,8 +1,12 @@
 // The scene frame: clear the target, wrap the time, set up fog, animate and transform
 // everything, and draw the five render lists in their fixed order with their blending.
+#include "pipeline/SceneFrame.h"
+
 #include <cmath>
 
 #include "device/GraphicsDevice.h"
+#include "pipeline/LensFlare.h"
+#include "pipeline/ListDrawing.h"
 #include "scene/Scene.h"
 
 namespace vt {
@@ -17,72 +21,49 @@ double WrapTime(double t, int32_t lastFrame) {
   return wrapped == 0.0 ? double(lastFrame) : wrapped;
 }
 
+void Animate(Scene& scene, double t) {
+  for (RenderList Scene::*member : Scene::kListOrder)
+    for (SceneObject* o = (scene.*member).head; o; o = o->next) EvaluateMotion(o->keyCount, o->keys, t, *o);
+  for (Light* light = scene.lights.head; light; light = light->next)
+    EvaluateMotion(light->keyCount, light->keys, t, *light);
+  scene.camera.focalLength = scene.width / (3.23 / scene.zoomFactor);
+  EvaluateMotion(scene.camera.keyCount, scene.camera.keys, t, scene.camera);
+}
+
 }  // namespace
 
-void RenderList::AnimateObjects(double t) {
-  for (SceneObject* o = head; o; o = o->next) EvaluateMotion(o->keyCount, o->keys, t, *o);
+void TransformObject(SceneObject& object, const FrameContext& frame) {
+  if (object.IsFlare() == 1) UpdateFlareIntensity(static_cast<FlareObject&>(object), frame.nowMs);
+  object.UpdateTransform(frame.width, frame.height);
+  object.TransformPoints();
+  object.ProjectPoints();
 }
 
-void RenderList::UpdateTransforms(uint32_t nowMs) {
-  for (SceneObject* o = head; o; o = o->next) {
-    o->width = width;
-    o->height = height;
-    if (o->IsFlare() == 1) static_cast<FlareObject*>(o)->nowMs = nowMs;
-    o->UpdateTransform();
-    o->TransformPoints();
-    o->ProjectPoints();
-  }
-}
+void RenderSceneFrame(Scene& scene, const FrameOutput& output, double t, uint32_t nowMs) {
+  const FrameContext frame = FrameContextFor(scene, output, nowMs);
+  GraphicsDevice* device = frame.device;
+  scene.currentTime = t;
+  device->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, scene.fogColour, 1.0f, 0);
+  if (scene.wrapAtLastFrame) t = WrapTime(t, scene.lastFrame);
 
-void Scene::AnimateLights(double t) {
-  for (Light* light = lights.head; light; light = light->next) EvaluateMotion(light->keyCount, light->keys, t, *light);
-}
-
-void Scene::RenderFrame(double t, uint32_t nowMs) {
-  currentTime = t;
-  device->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, fogColour, 1.0f, 0);
-  if (wrapAtLastFrame) t = WrapTime(t, lastFrame);
-
-  if (fogDistance != 0.0) {
+  if (frame.fogDistance != 0.0) {
     device->SetRenderState(RenderState::FogEnable, 1u);
-    device->SetRenderState(RenderState::FogColor, fogColour);
+    device->SetRenderState(RenderState::FogColor, scene.fogColour);
   }
 
-  for (RenderList Scene::*member : kListOrder) {
-    RenderList& list = this->*member;
-    list.width = width;
-    list.height = height;
-    list.device = device;
-    list.triangleBatch = triangleBatch;
-    list.ambient = ambient;
-    list.fogDistance = fogDistance;
-    if (member == &Scene::flatList) {
-      list.flareSize = flareSize;
-      list.flareSurface = flareSurface;
-      list.slowFlares = slowFlares;
-    }
-    if (member == &Scene::additiveOutlineList) list.lineBatch = lineBatch;
-    list.AnimateObjects(t);
-  }
-  AnimateLights(t);
+  Animate(scene, t);
+  for (RenderList Scene::*member : Scene::kListOrder)
+    for (SceneObject* o = (scene.*member).head; o; o = o->next) TransformObject(*o, frame);
 
-  camera.focalLength = width / (3.23 / zoomFactor);
-  EvaluateMotion(camera.keyCount, camera.keys, t, camera);
-
-  for (RenderList Scene::*member : kListOrder) (this->*member).UpdateTransforms(nowMs);
-
-  smoothList.DrawSmoothList(lights.head);
-  flatList.DrawFlatList(lights.head);
+  Light* lights = scene.lights.head;
+  DrawSmoothList(scene.smoothList, lights, frame);
+  DrawFlatList(scene.flatList, lights, frame);
 
   // Additive objects fade to nothing in fog rather than to the fog colour.
-  if (hideTransparentInFog) device->SetRenderState(RenderState::FogColor, 0u);
-  wireList.hideTransparentInFog = hideTransparentInFog;
-  additiveOutlineList.hideTransparentInFog = hideTransparentInFog;
-  additiveList.hideTransparentInFog = hideTransparentInFog;
-
-  wireList.DrawWireList(lights.head);
-  additiveOutlineList.DrawAdditiveOutlineList(lights.head);
-  additiveList.DrawAdditiveList(lights.head);
+  if (frame.hideTransparentInFog) device->SetRenderState(RenderState::FogColor, 0u);
+  DrawWireList(scene.wireList, lights, frame);
+  DrawAdditiveOutlineList(scene.additiveOutlineList, lights, frame);
+  DrawAdditiveList(scene.additiveList, lights, frame);
 
   device->SetRenderState(RenderState::FogEnable, 0u);
 }

@@ -28,11 +28,8 @@ void DemoPlayer::UseMillisecondClock(std::function<uint32_t()> clock) { millisec
 
 void DemoPlayer::Equip(Scene& scene) {
   scene.device = device_;
-  scene.triangleBatch = batchA_;
-  scene.lineBatch = batchB_;
   scene.width = width_;
   scene.height = height_;
-  scene.flareSurface = flareSurface_;
   scene.textureCache = &pictures_;
 }
 

@@ -9,6 +9,7 @@
 #include "effects/RenderToPicture.h"
 #include "effects/TextLayer.h"
 #include "platform/DemoTicks.h"
+#include "pipeline/SceneFrame.h"
 #include "platform/MillisecondClock.h"
 #include "platform/ProcessExit.h"
 #include "player/DemoPlayer.h"
@@ -102,7 +103,8 @@ void DemoPlayer::RenderToPictures(double now, uint32_t frameMilliseconds) {
     Picture* picture = AsPicture(pictures_.FindByName(e->pictureName));
     Scene* scene = scenes_.FindByName(e->sceneName);
     if (!picture || !scene) continue;
-    RenderSceneToPicture(device_, *picture, *scene, SceneTime(*e, now), frameMilliseconds, pictureFallback_,
+    const FrameOutput output{device_, batchA_, batchB_, flareSurface_};
+    RenderSceneToPicture(output, *picture, *scene, SceneTime(*e, now), frameMilliseconds, pictureFallback_,
                          pictureDepth_, width_, height_);
   }
 }
@@ -157,7 +159,9 @@ void DemoPlayer::DrawCrossfade(double now, Scene* scene, const PlaySceneEvent& p
     int32_t level = fade.end != fade.start ? int32_t((now - fade.start) * 255 / (fade.end - fade.start))
                     : now > fade.start     ? 255
                                            : 0;
-    crossfadeTarget_.Draw(*scene, SceneTime(play, now), *target, SceneTime(fade, now), level, frameMilliseconds);
+    const FrameOutput output{device_, batchA_, batchB_, flareSurface_};
+    crossfadeTarget_.Draw(output, *scene, SceneTime(play, now), *target, SceneTime(fade, now), level,
+                          frameMilliseconds);
   }
 }
 
@@ -188,7 +192,9 @@ void DemoPlayer::DrawSingleScene(double now, Scene* scene, const PlaySceneEvent&
     if (Scene* source = scenes_.FindByName(keys->sceneName)) scene->CopyKeysFrom(*source);
     keys->done = true;
   }
-  if (scene) scene->RenderFrame(SceneTime(play, now), frameMilliseconds);
+  if (scene)
+    RenderSceneFrame(*scene, FrameOutput{device_, batchA_, batchB_, flareSurface_}, SceneTime(play, now),
+                     frameMilliseconds);
 }
 
 void DemoPlayer::DrawPictureLayers(double now) {

@@ -66,8 +66,7 @@ void DemoPlayer::KeepStartState() {
       for (SceneObject* object = (scene->*member).head; object; object = object->next)
         if (object->IsFlare() == 1) {
           auto* f = static_cast<FlareObject*>(object);
-          kept->flares.push_back(
-              {f, f->flareSize, f->fadeOutStart, f->fadeInStart, f->intensity, f->intensityAtStart, f->slowFlares});
+          kept->flares.push_back({f, f->flareSize, f->fadeOutStart, f->fadeInStart, f->intensity, f->intensityAtStart});
         }
   }
   kept->keySaveKeys = KeysOf(keySave_);
@@ -105,7 +104,6 @@ void DemoPlayer::RestoreStartState() {
     f.flare->fadeInStart = f.fadeInStart;
     f.flare->intensity = f.intensity;
     f.flare->intensityAtStart = f.intensityAtStart;
-    f.flare->slowFlares = f.slowFlares;
   }
   keySave_.CopyKeysFrom(*kept.keySaveKeys);
   keySave_.name[0] = '\0';

@@ -34,7 +34,6 @@ struct DemoPlayer::StartState {
     double fadeInStart = -1.0;
     double intensity = 0.0;
     double intensityAtStart = 0.0;
-    uint8_t slowFlares = 0;
   };
   std::vector<SceneSettings> scenes;
   std::vector<FlareFade> flares;

@@ -1,6 +1,7 @@
 // A loaded 3-D scene: five render lists of objects, lights, a camera with zoom, ambient light
 // and fog, and the drawing settings the timeline changes. The scene owns everything its readers
 // allocate (objects, lights, key arrays, polygon indexes); texture entries belong to the cache.
+// The pipeline draws it (pipeline/SceneFrame.h).
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,6 @@ namespace vt {
 class GraphicsDevice;
 class PictureList;
 class SceneWordReader;
-class Surface;
-class VertexBatch;
 
 class Scene {
  public:
@@ -30,8 +29,8 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   // Readers: false, with one line on stderr naming the file and the problem, on failure.
-  // LoadScene needs device, batches, width, height, textureCache and flareSurface set first
-  // (without a device, textures are named but not loaded); LoadKeyScene only the device.
+  // LoadScene needs device and textureCache set first (without a device, textures are named but
+  // not loaded); LoadKeyScene only the device.
   // Beyond the keywords they look for, they check the layout they rely on: a first-version
   // scene file, "ObjectMotion" and "CameraMotion" where the key counts are taken from, numbers
   // where numbers are read, words and paths of at most 79 characters, a positive "LastFrame"
@@ -47,11 +46,6 @@ class Scene {
   // copied: both scenes then share the arrays.
   void CopyKeysFrom(const Scene& source);
 
-  // Draws the scene at scene time t; the lens flares fade by `nowMs`, the millisecond clock
-  // value of the frame being drawn.
-  void RenderFrame(double t, uint32_t nowMs);
-  void AnimateLights(double t);
-
   // Allocates a key array owned by this scene.
   MotionKey* NewKeys(int32_t count);
   // Lights read but left out of `lights` (falloff with zero range), in file order.
@@ -63,7 +57,7 @@ class Scene {
   RenderList additiveList;
   RenderList additiveOutlineList;
   LightList lights;
-  int32_t height = 0;
+  int32_t height = 0;  // the render target's size, which render-to-picture changes for its pass
   int32_t width = 0;
   Camera camera;
   double zoomFactor = 0.0;
@@ -74,13 +68,10 @@ class Scene {
   uint32_t fogColour = 0;    // 0x00RRGGBB, also the clear colour
   uint8_t hideTransparentInFog = 1;
   double flareSize = 1.0;
-  GraphicsDevice* device = nullptr;
-  VertexBatch* triangleBatch = nullptr;
-  VertexBatch* lineBatch = nullptr;
+  GraphicsDevice* device = nullptr;  // the readers load textures on it
   char name[256] = {};
-  Scene* next = nullptr;  // SceneList link
-  double currentTime = 0.0;
-  Surface* flareSurface = nullptr;
+  Scene* next = nullptr;     // SceneList link
+  double currentTime = 0.0;  // the scene time of the last frame drawn
   PictureList* textureCache = nullptr;
   uint8_t slowFlares = 0;
 

@@ -18,7 +18,7 @@ void SceneObject::AllocatePoints(int32_t count) {
   colours.assign(size_t(count), Vec3{});
 }
 
-void SceneObject::UpdateTransform() {
+void SceneObject::UpdateTransform(int32_t width, int32_t height) {
   double r[3][3];
   double c[3][3];
   RotationMatrix(pitch, heading, bank, r);
@@ -116,13 +116,13 @@ void WithProjectionTransform(SceneObject& object, double a0, double a1, double a
   object.camera = camera;
   camera->position = Vec3{};
   camera->pitch = camera->heading = camera->bank = 0.0;
-  camera->focalLength = 1.0;  // keeps the unused projection finite
+  camera->focalLength = 1.0;  // with the 1 x 1 size below, keeps the unused projection finite
   object.position = Vec3{};
   object.scale = Vec3{1.0, 1.0, 1.0};
   object.pitch = -object.projectionAngles.x;
   object.heading = -object.projectionAngles.y;
   object.bank = -object.projectionAngles.z;
-  object.SceneObject::UpdateTransform();  // the plain transform, also for a flare
+  object.SceneObject::UpdateTransform(1, 1);  // the plain transform, also for a flare
   object.TransformPoints();
   body();
 

@@ -4,7 +4,7 @@
 //
 // Objects are built by the readers at load time and every per-point array is sized then, so
 // nothing is allocated while drawing. The per-frame order is: EvaluateMotion, UpdateTransform,
-// TransformPoints, ProjectPoints, then one draw routine.
+// TransformPoints, ProjectPoints, then one of the pipeline's draw routines.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,7 @@ class GraphicsDevice;
 class Light;
 struct ObjectFile;
 class PictureList;
-class Surface;
-class VertexBatch;
+
 class SceneObject {
  public:
   SceneObject() = default;
@@ -35,13 +34,11 @@ class SceneObject {
 
   // Virtual operations.
   virtual int32_t IsFlare() const { return 0; }
-  // cameraMatrix and projection from position, angles, scale, camera, width and height.
-  virtual void UpdateTransform();
+  // cameraMatrix and projection from position, angles, scale and camera, for a render target
+  // of width x height pixels.
+  virtual void UpdateTransform(int32_t width, int32_t height);
   // Adds one light's contribution to one colour sum (point and normal in camera space).
   virtual void LightVertex(const Vec3& point, Vec3& colour, const Vec3& normal, const Light& light);
-  // Flat-lit textured drawing; `lights` is the head of the scene's light list. Flares draw their
-  // lens flare instead (pipeline/ListDrawing.cpp chooses).
-  void Draw(Light* lights);
 
   // Readers. LoadObjectFile fills mesh, surface and texture from an object file;
   // ReadSurfaceFlags only smoothing, outline and transparency. False, with one line on stderr
@@ -82,16 +79,6 @@ class SceneObject {
   void FillColours(const double* colour);  // r, g, b
   void LightAllPoints(const Light& light);
 
-  // Per-object draw routines (implemented with the draw routines).
-  void DrawSmooth(Light* lights);
-  void DrawSmoothTextured(Light* lights);
-  void DrawFlat(Light* lights);
-  void DrawFlatOutlined(Light* lights);
-  void DrawWire(Light* lights);
-  void DrawFlatTexturedOutlined(Light* lights);
-
-  int32_t width = 0;  // current render target, copied from the RenderList every frame
-  int32_t height = 0;
   Camera* camera = nullptr;
   Vec3 position;
   double pitch = 0.0;  // degrees
@@ -121,15 +108,9 @@ class SceneObject {
   bool keyRoom = false;
   uint8_t smoothing = 0;
   uint8_t outline = 0;
-  double transparency = 0.0;  // 0..1 (TRAN / 255)
-  GraphicsDevice* device = nullptr;
-  VertexBatch* triangleBatch = nullptr;  // copied by the draw routines
-  VertexBatch* lineBatch = nullptr;
-  const double* ambient = nullptr;  // the scene's r, g, b
-  double fogDistance = 0.0;
-  Surface* flareSurface = nullptr;  // textured flatList objects only
-  uint8_t hideInFog = 1;            // the list's hideTransparentInFog (additiveOutlineList)
-  std::string surfaceName;          // first surface name; empty when none
+  double transparency = 0.0;         // 0..1 (TRAN / 255)
+  GraphicsDevice* device = nullptr;  // the readers load the image map's texture on it
+  std::string surfaceName;           // first surface name; empty when none
 
   // What the readers found, kept for inspection.
   std::string sourceFile;             // the object file, as named by the scene
@@ -148,32 +129,18 @@ class FlareObject : public SceneObject {
   ~FlareObject() override = default;
 
   int32_t IsFlare() const override { return 1; }
-  void UpdateTransform() override;
+  // The square turned to face the camera and scaled by `intensity`.
+  void UpdateTransform(int32_t width, int32_t height) override;
   void LightVertex(const Vec3&, Vec3&, const Vec3&, const Light&) override {}  // flares are not lit
-  // The visibility probe, then the flare's quad when the light's centre can be seen (or, with
-  // slow flares, while the fade still shows it). Drawn by the pipeline.
-  void DrawFlare();
-  // Starts a fade when the light's centre appears or disappears (slow flares only); whether the
-  // quad is to be drawn this frame.
-  bool FollowVisibility(bool visible);
 
-  // The millisecond clock value of the frame being drawn, read by the fades; the scene frame
-  // copies it in before the transform, as it does the output size.
-  uint32_t nowMs = 0;
-
-  double flareSize = 1.0;      // copied each frame from flatList
+  // The fade state; the pipeline's lens flare drawing keeps it (it lives as long as the scene).
+  // The size the fades run to: the scene's flare size as of the flare's last draw, so a change
+  // of the setting shows from the next frame on.
+  double flareSize = 1.0;
   double fadeOutStart = -1.0;  // ms when a shrink began; -1 when none runs
   double fadeInStart = -1.0;   // ms when a growth began; -1 when none runs
   double intensity = 0.0;      // current size factor, 0..flareSize
   double intensityAtStart = 0.0;
-  uint8_t slowFlares = 0;  // copied each frame from flatList
-
- private:
-  // Draws one depth-tested point at the square's centre and reads it back: whether it showed.
-  // The pixel under it is put back.
-  bool LightCentreVisible();
-  // Both faces of the square, added over the frame.
-  void DrawQuad();
 };
 
 }  // namespace vt

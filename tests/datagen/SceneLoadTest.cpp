@@ -13,6 +13,7 @@
 #include "device/PngWriter.h"
 #include "device/SoftwareDevice.h"
 #include "host/GraphicsSetup.h"
+#include "pipeline/SceneFrame.h"
 #include "scene/NamedList.h"
 #include "scene/Scene.h"
 #include "scene/SceneObject.h"
@@ -163,22 +164,20 @@ TEST_F(GeneratedScenes, EachSceneShowsSomethingAtSeveralTimes) {
   GraphicsDevice* device = setup.device;
   Surface* flareSurface = nullptr;
   ASSERT_EQ(device->CreateImageSurface(1, 1, setup.backBufferFormat, &flareSurface), DeviceResult::Ok);
+  const FrameOutput output{device, &setup.batchA, &setup.batchB, flareSurface};
   fs::path previews = fs::path(VELTURNA_BINARY_DIR) / "datagen-preview";
   fs::create_directories(previews);
   for (const Expected& e : Scenes()) {
     Scene scene;
     scene.device = device;
-    scene.triangleBatch = &setup.batchA;
-    scene.lineBatch = &setup.batchB;
     scene.textureCache = &cache;
-    scene.flareSurface = flareSurface;
     scene.width = 640;
     scene.height = 480;
     ASSERT_TRUE(scene.LoadScene(Path(e.scene).c_str())) << e.scene;
     for (double f : {0.05, 0.5, 0.9}) {
       double t = f * scene.lastFrame;
       device->BeginScene();
-      scene.RenderFrame(t, 0);
+      RenderSceneFrame(scene, output, t, 0);
       device->EndScene();
       Surface* back = nullptr;
       ASSERT_EQ(device->GetRenderTarget(&back), DeviceResult::Ok);

@@ -60,9 +60,9 @@ class CrossfadeTest : public ::testing::Test {
     device->refuseRenderTargetTextures = refuseRenderTargets;
     batch.capacity = 300;
     ASSERT_TRUE(batch.Create(device.get()));
+    output = FrameOutput{device.get(), &batch, &batch, nullptr};
     for (Scene* scene : {&from, &to}) {
       scene->device = device.get();
-      scene->triangleBatch = scene->lineBatch = &batch;
       scene->width = int32_t(w);
       scene->height = int32_t(h);
       scene->zoomFactor = 1.0;
@@ -98,6 +98,7 @@ class CrossfadeTest : public ::testing::Test {
 
   std::unique_ptr<SceneWatchingDevice> device;
   VertexBatch batch;
+  FrameOutput output;
   Scene from, to;
   CrossfadeTarget target;
 };
@@ -136,7 +137,7 @@ TEST_F(CrossfadeTest, RenderTargetModeDrawsTheOldSceneIntoTheTexture) {
   Surface* backDepth = nullptr;
   device->GetDepthStencilSurface(&backDepth);
   device->ClearLog();
-  target.Draw(from, 10.0, to, 20.0, 100, 0);
+  target.Draw(output, from, 10.0, to, 20.0, 100, 0);
   const auto& log = device->log;
   size_t newScene = IndexOf(log, "scene " + std::to_string(0x222222));
   size_t intoTexture = IndexOf(log, "SetRenderTarget surface");
@@ -179,7 +180,7 @@ TEST_F(CrossfadeTest, CopyModeCopiesTheNewSceneAndDrawsTheOldOneOnTheBackBuffer)
   Make(true);
   FillSurface(device->BackBuffer(), Pattern);
   device->ClearLog();
-  target.Draw(from, 10.0, to, 20.0, 100, 0);
+  target.Draw(output, from, 10.0, to, 20.0, 100, 0);
   const auto& log = device->log;
   size_t newScene = IndexOf(log, "scene " + std::to_string(0x222222));
   size_t copy = IndexOf(log, "CopyRects 0");
@@ -205,7 +206,7 @@ TEST_F(CrossfadeTest, LevelsInBothModes) {
                {true, 127, 127}, {false, 255, -1}, {true, 255, -1}, {false, 400, -1}, {true, 400, -1}};
   for (const Case& c : cases) {
     Make(c.copyMode);
-    target.Draw(from, 1.0, to, 2.0, c.level, 0);
+    target.Draw(output, from, 1.0, to, 2.0, c.level, 0);
     if (c.overlayAlpha < 0) {
       EXPECT_TRUE(device->draws.empty()) << c.level;
       const auto& log = device->log;
@@ -230,7 +231,7 @@ class RenderToPictureTest : public ::testing::Test {
     batch.capacity = 300;
     ASSERT_TRUE(batch.Create(device.get()));
     scene.device = device.get();
-    scene.triangleBatch = scene.lineBatch = &batch;
+    output = FrameOutput{device.get(), &batch, &batch, nullptr};
     scene.width = int32_t(w);
     scene.height = int32_t(h);
     scene.zoomFactor = 1.0;
@@ -247,6 +248,7 @@ class RenderToPictureTest : public ::testing::Test {
   }
   std::unique_ptr<SceneWatchingDevice> device;
   VertexBatch batch;
+  FrameOutput output;
   Scene scene;
   Picture picture;
   Surface* depth = nullptr;
@@ -257,7 +259,7 @@ TEST_F(RenderToPictureTest, RenderTargetModeDrawsIntoThePictureAt512) {
   Surface* backDepth = nullptr;
   device->GetDepthStencilSurface(&backDepth);
   device->ClearLog();
-  RenderSceneToPicture(device.get(), picture, scene, 12.5, 0, 0, depth, 640, 480);
+  RenderSceneToPicture(output, picture, scene, 12.5, 0, 0, depth, 640, 480);
   const auto& log = device->log;
   size_t into = IndexOf(log, "SetRenderTarget surface");
   size_t drawn = IndexOf(log, "scene " + std::to_string(0x333333) + " at 512x512");
@@ -292,7 +294,7 @@ TEST_F(RenderToPictureTest, CopyModeCopiesTheBackBuffersTopLeft) {
         }(),
         [](int, int) { return 0xDEADBEEFu; });
     device->ClearLog();
-    RenderSceneToPicture(device.get(), picture, scene, 3.0, 0, 1, nullptr, int32_t(c.w), int32_t(c.h));
+    RenderSceneToPicture(output, picture, scene, 3.0, 0, 1, nullptr, int32_t(c.w), int32_t(c.h));
     EXPECT_NE(IndexOf(device->log, "scene " + std::to_string(0x333333) + " at 512x512"), device->log.size());
     EXPECT_EQ(IndexOf(device->log, "SetRenderTarget surface"), device->log.size());
     EXPECT_EQ(PixelOf(picture.texture, 0, 0), Pattern(0, 0));

@@ -12,7 +12,9 @@
 #include "effects/PictureLayer.h"
 #include "effects/RenderToPicture.h"
 #include "host/GraphicsSetup.h"
+#include "pipeline/LensFlare.h"
 #include "pipeline/RasterContext.h"
+#include "pipeline/SceneFrame.h"
 #include "scene/Camera.h"
 #include "scene/Picture.h"
 #include "scene/Scene.h"
@@ -65,10 +67,9 @@ class SoftwareEffectsTest : public ::testing::Test {
       for (int x = 0; x < int(setup.width); ++x) pixels.push_back(BackPixel(x, y));
     return pixels;
   }
+  FrameOutput Output() { return FrameOutput{device, &setup.batchA, &setup.batchB, nullptr}; }
   void PrepareScene(Scene& scene, uint32_t clearColour) {
     scene.device = device;
-    scene.triangleBatch = &setup.batchA;
-    scene.lineBatch = &setup.batchB;
     scene.width = int32_t(setup.width);
     scene.height = int32_t(setup.height);
     scene.zoomFactor = 1.0;
@@ -96,13 +97,9 @@ class FlareOnSoftwareDevice : public SoftwareEffectsTest {
     flare = std::make_unique<FlareObject>(40.0, &lens);
     camera.focalLength = 640 / 3.23;
     flare->camera = &camera;
-    flare->width = 640;
-    flare->height = 480;
-    flare->device = device;
-    flare->triangleBatch = &setup.batchA;
-    flare->flareSurface = flareSurface;
     flare->position = Vec3{0, 0, 200};
-    flare->fogDistance = 1000;  // without fog a flare has no alpha and adds nothing
+    frame = FrameContext{{device, &setup.batchA, nullptr, flareSurface}, 640, 480};
+    frame.fogDistance = 1000;  // without fog a flare has no alpha and adds nothing
   }
   void TearDown() override {
     flareSurface->Release();
@@ -134,13 +131,12 @@ class FlareOnSoftwareDevice : public SoftwareEffectsTest {
     setup.batchA.count = 0;
   }
   void Frame() {
-    flare->UpdateTransform();
-    flare->TransformPoints();
-    flare->ProjectPoints();
-    flare->DrawFlare();
+    TransformObject(*flare, frame);
+    DrawLensFlare(*flare, frame);
   }
 
   Surface* flareSurface = nullptr;
+  FrameContext frame;
   TextureEntry lens;
   Camera camera;
   std::unique_ptr<FlareObject> flare;
@@ -197,7 +193,7 @@ TEST_F(SoftwareEffectsTest, CrossfadeLooksTheSameInBothModes) {
       target.depthFormat = setup.depthFormat;
       ASSERT_TRUE(target.Create());
       EXPECT_EQ(target.copyMode, mode);
-      target.Draw(from, 0.0, to, 0.0, c.level, 0);
+      target.Draw(Output(), from, 0.0, to, 0.0, c.level, 0);
       const int points[3][2] = {{0, 0}, {320, 240}, {639, 479}};
       for (int i = 0; i < 3; ++i) seen[mode][i] = BackPixel(points[i][0], points[i][1]) & 0xFFFFFF;
       if (target.texture) target.texture->Release();
@@ -262,7 +258,7 @@ TEST_F(SoftwareEffectsTest, RenderToPictureFillsThePictureInBothModes) {
       ASSERT_EQ(device->CreateDepthStencilSurface(512, 512, setup.depthFormat, Multisample::None, &depth),
                 DeviceResult::Ok);
     }
-    RenderSceneToPicture(device, picture, scene, 0.0, 0, c.fallback ? 1 : 0, depth, int32_t(c.w), int32_t(c.h));
+    RenderSceneToPicture(Output(), picture, scene, 0.0, 0, c.fallback ? 1 : 0, depth, int32_t(c.w), int32_t(c.h));
     Surface* level = nullptr;
     picture.texture->GetSurfaceLevel(0, &level);
     EXPECT_EQ(ReadPixel(level, 0, 0) & 0xFFFFFF, 0x123456u) << c.fallback << " " << c.w;

@@ -1,5 +1,6 @@
 // Objects placed straight in camera space (camera at the origin looking down +z, object
-// neutral), a light, and two batches on a recording device, for driving the draw routines.
+// neutral), a light, and a 640 x 480 frame of two batches on a recording device with ambient
+// light 0.2 and no fog, for driving the draw routines.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "pipeline/FrameContext.h"
 #include "pipeline/VertexBatch.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
@@ -32,6 +34,12 @@ struct DrawFixture {
     lines.Create(&device);
     camera.focalLength = 640;
     light.camera = &camera;
+    frame.device = &device;
+    frame.triangleBatch = &triangles;
+    frame.lineBatch = &lines;
+    frame.width = 640;
+    frame.height = 480;
+    frame.ambient[0] = frame.ambient[1] = frame.ambient[2] = 0.2;
     device.ClearLog();
   }
   ~DrawFixture() {
@@ -54,13 +62,7 @@ struct DrawFixture {
       o.polygons[i].owner = &o;
     }
     o.camera = &camera;
-    o.width = 640;
-    o.height = 480;
-    o.device = &device;
-    o.triangleBatch = &triangles;
-    o.lineBatch = &lines;
-    o.ambient = ambient;
-    o.UpdateTransform();
+    o.UpdateTransform(frame.width, frame.height);
     o.TransformPoints();
     o.ProjectPoints();
     return o;
@@ -81,7 +83,7 @@ struct DrawFixture {
   VertexBatch lines;
   Camera camera;
   Light light;
-  double ambient[3] = {0.2, 0.2, 0.2};
+  FrameContext frame;
   std::vector<std::unique_ptr<SceneObject>> objects;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pipeline/CornerRecords.h"
+#include "pipeline/DrawRoutines.h"
 #include "pipeline/VertexValues.h"
 #include "scene/SceneObject.h"
 #include "scene/TextureEntry.h"
@@ -14,7 +15,7 @@ namespace {
 using test::DrawFixture;
 using test::VerticesOf;
 
-using Routine = void (SceneObject::*)(Light*);
+using Routine = void (*)(SceneObject&, Light*, const FrameContext&);
 
 // Screen position of a camera-space point for a 640 x 480 target with focal length 640.
 ScreenPoint Project(double x, double y, double z) { return {319 + 640 * x / z, 239 - 640 * y / z, z}; }
@@ -36,7 +37,7 @@ TEST(DrawRoutines, OneCornerBehindTheNearPlaneGivesTwoTriangles) {
   const ScreenPoint c = Project(0.2, 0, 1);
   {
     DrawFixture f;
-    f.AddObject(kOneBehind, {{0, 1, 2}}).DrawFlat(nullptr);
+    DrawFlat(f.AddObject(kOneBehind, {{0, 1, 2}}), nullptr, f.frame);
     const auto v = VerticesOf(f.triangles);
     ASSERT_EQ(v.size(), 6u);
     ExpectAt(v[0], p1);
@@ -48,7 +49,7 @@ TEST(DrawRoutines, OneCornerBehindTheNearPlaneGivesTwoTriangles) {
   }
   {
     DrawFixture f;
-    f.AddObject(kOneBehind, {{0, 1, 2}}).DrawSmooth(nullptr);
+    DrawSmooth(f.AddObject(kOneBehind, {{0, 1, 2}}), nullptr, f.frame);
     const auto v = VerticesOf(f.triangles);
     ASSERT_EQ(v.size(), 6u);
     ExpectAt(v[0], p1);
@@ -58,31 +59,32 @@ TEST(DrawRoutines, OneCornerBehindTheNearPlaneGivesTwoTriangles) {
   }
 }
 
-TEST(DrawRoutines, TwoCornersBehindGiveOneTriangle) {
-  DrawFixture f;
-  f.AddObject({{0, 0, 0.25}, {0, 0.2, 0.25}, {0.2, 0, 1}}, {{0, 1, 2}}).DrawFlat(nullptr);
-  const auto v = VerticesOf(f.triangles);
-  ASSERT_EQ(v.size(), 3u);
-  // F = slot 2, t = -0.5; Q1 towards slot 0 goes into slot 0, Q2 towards slot 1 into slot 1.
+TEST(DrawRoutines, NearPlaneCasesWithOneTriangleOrNone) {
+  // Two behind: F = slot 2, t = -0.5; Q1 towards slot 0 goes into slot 0, Q2 towards slot 1
+  // into slot 1.
   const double x = (0 - 0.2) / (0.25 - 1) * -0.5 + 0.2;
-  ExpectAt(v[0], Project(x, 0, 0.5));
-  ExpectAt(v[1], Project(x, (0.2 - 0) / (0.25 - 1) * -0.5, 0.5));
-  ExpectAt(v[2], Project(0.2, 0, 1));
-}
-
-TEST(DrawRoutines, ACornerExactlyOnTheNearPlaneIsInFront) {
-  DrawFixture f;
-  f.AddObject({{0, 0, 0.5}, {0, 0.2, 1}, {0.2, 0, 1}}, {{0, 1, 2}}).DrawFlat(nullptr);
-  const auto v = VerticesOf(f.triangles);
-  ASSERT_EQ(v.size(), 3u);
-  EXPECT_EQ(v[0].z, 0.2f);
-  EXPECT_EQ(v[0].x, 319.0f);
-}
-
-TEST(DrawRoutines, AllCornersBehindIsSkipped) {
-  DrawFixture f;
-  f.AddObject({{0, 0, 0.4}, {0, 0.2, 0.3}, {0.2, 0, 0.49}}, {{0, 1, 2}}).DrawFlat(nullptr);
-  EXPECT_EQ(f.triangles.count, 0);
+  struct Case {
+    const char* what;
+    std::vector<Vec3> points;
+    std::vector<ScreenPoint> drawn;
+  };
+  const Case cases[] = {
+      {"two corners behind",
+       {{0, 0, 0.25}, {0, 0.2, 0.25}, {0.2, 0, 1}},
+       {Project(x, 0, 0.5), Project(x, (0.2 - 0) / (0.25 - 1) * -0.5, 0.5), Project(0.2, 0, 1)}},
+      {"a corner exactly on the near plane is in front",
+       {{0, 0, 0.5}, {0, 0.2, 1}, {0.2, 0, 1}},
+       {Project(0, 0, 0.5), Project(0, 0.2, 1), Project(0.2, 0, 1)}},
+      {"all corners behind", {{0, 0, 0.4}, {0, 0.2, 0.3}, {0.2, 0, 0.49}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawFixture f;
+    DrawFlat(f.AddObject(c.points, {{0, 1, 2}}), nullptr, f.frame);
+    const auto v = VerticesOf(f.triangles);
+    ASSERT_EQ(v.size(), c.drawn.size());
+    for (size_t i = 0; i < v.size(); ++i) ExpectAt(v[i], c.drawn[i]);
+  }
 }
 
 // A triangle at depth 10 facing the camera.
@@ -92,25 +94,22 @@ TEST(DrawRoutines, FogCull) {
   struct Case {
     Routine routine;
     double fogDistance;
-    uint8_t hideInFog;
+    bool hideInFog;
     bool drawn;
   };
   const Case cases[] = {
-      {&SceneObject::DrawFlat, 10, 1, false},
-      {&SceneObject::DrawFlat, 10.001, 1, true},
-      {&SceneObject::DrawFlat, 0, 1, true},
-      {&SceneObject::DrawSmooth, 10, 1, false},
-      {&SceneObject::DrawFlatOutlined, 10, 1, false},
-      {&SceneObject::DrawFlatOutlined, 10, 0, true},  // outlined objects may stay in fog
-      {&SceneObject::DrawWire, 10, 0, false},
+      {DrawFlat, 10, true, false},         {DrawFlat, 10.001, true, true},
+      {DrawFlat, 0, true, true},           {DrawSmooth, 10, true, false},
+      {DrawFlatOutlined, 10, true, false}, {DrawFlatOutlined, 10, false, true},  // outlined objects may stay in fog
+      {DrawWire, 10, false, false},
   };
   for (const Case& c : cases) {
     DrawFixture f;
     SceneObject& o = f.AddObject(FacingAt(10), {{0, 1, 2}});
-    o.fogDistance = c.fogDistance;
-    o.hideInFog = c.hideInFog;
-    (o.*c.routine)(nullptr);
-    EXPECT_EQ(f.triangles.count > 0, c.drawn) << c.fogDistance << " " << int(c.hideInFog);
+    f.frame.fogDistance = c.fogDistance;
+    f.frame.hideTransparentInFog = c.hideInFog;
+    c.routine(o, nullptr, f.frame);
+    EXPECT_EQ(f.triangles.count > 0, c.drawn) << c.fogDistance << " " << c.hideInFog;
   }
 }
 
@@ -118,18 +117,18 @@ TEST(DrawRoutines, ScreenCullComesBeforeLighting) {
   DrawFixture f;
   SceneObject& o = f.AddObject(FacingAt(10, 100), {{0, 1, 2}});  // all three far right
   for (Vec3& c : o.colours) c = Vec3{-7, -7, -7};
-  o.DrawFlat(f.LightAt({0, 0, 0}, {1, 1, 1}));
+  DrawFlat(o, f.LightAt({0, 0, 0}, {1, 1, 1}), f.frame);
   EXPECT_EQ(f.triangles.count, 0);
   EXPECT_EQ(o.colours[0].x, -7);  // never lit
 }
 
 TEST(DrawRoutines, FlatRoutinesDrawOnlyFacesTowardsTheCamera) {
-  const Routine flat[] = {&SceneObject::DrawFlat, &SceneObject::DrawFlatOutlined};
+  const Routine flat[] = {DrawFlat, DrawFlatOutlined};
   for (Routine routine : flat) {
     DrawFixture f;
     SceneObject& o = f.AddObject({{0, 0, 10}, {0, 2, 10}, {2, 0, 10}, {4, 4, 10}, {-1, -1, 10}},
                                  {{0, 2, 1}, {0, 3, 4}, {0, 1, 2}});  // away, degenerate, towards
-    (o.*routine)(nullptr);
+    routine(o, nullptr, f.frame);
     EXPECT_EQ(f.triangles.count, 3);
   }
 }
@@ -138,7 +137,7 @@ TEST(DrawRoutines, SmoothRoutinesJudgeFacingOnTheScreen) {
   DrawFixture f;
   // The first runs counter-clockwise on the screen, the second clockwise.
   SceneObject& o = f.AddObject(FacingAt(10), {{0, 2, 1}, {0, 1, 2}});
-  o.DrawSmooth(nullptr);
+  DrawSmooth(o, nullptr, f.frame);
   const auto v = VerticesOf(f.triangles);
   ASSERT_EQ(v.size(), 3u);
   EXPECT_EQ(v[1].y, float(239 - 640 * 2 / 10.0));
@@ -147,7 +146,7 @@ TEST(DrawRoutines, SmoothRoutinesJudgeFacingOnTheScreen) {
 TEST(DrawRoutines, FlatLightingPerCorner) {
   DrawFixture f;
   SceneObject& o = f.AddObject(FacingAt(10), {{0, 1, 2}});
-  o.DrawFlat(f.LightAt({0, 0, 0}, {0.5, 0.25, 1.0}));
+  DrawFlat(o, f.LightAt({0, 0, 0}, {0.5, 0.25, 1.0}), f.frame);
   const auto v = VerticesOf(f.triangles);
   ASSERT_EQ(v.size(), 3u);
   // Corner 0 looks straight at the light: ambient 0.2 + 1 * colour, blue clamped at 1.
@@ -163,10 +162,7 @@ TEST(DrawRoutines, SmoothLightingStartsFromBlackOrAmbient) {
     DrawFixture f;
     SceneObject& o = f.AddObject(FacingAt(10), {{0, 1, 2}});
     Light* away = f.LightAt({0, 0, 20}, {1, 1, 1});  // behind the face: no light reaches it
-    if (textured)
-      o.DrawSmoothTextured(away);
-    else
-      o.DrawSmooth(away);
+    (textured ? DrawSmoothTextured : DrawSmooth)(o, away, f.frame);
     const auto v = textured ? VerticesOf(f.device.draws.at(0)) : VerticesOf(f.triangles);
     ASSERT_EQ(v.size(), 3u);
     EXPECT_EQ(v[0].diffuse, textured ? 0x333333u : 0u);  // 255 * 0.2 = 51
@@ -186,12 +182,12 @@ TEST(DrawRoutines, EdgesPerCase) {
   };
   for (const Case& c : cases) {
     DrawFixture wire;
-    wire.AddObject(c.points, {{0, 1, 2}}).DrawWire(nullptr);
+    DrawWire(wire.AddObject(c.points, {{0, 1, 2}}), nullptr, wire.frame);
     EXPECT_EQ(wire.triangles.count, c.edgeVertices);  // the wire list flushes them as lines
     EXPECT_EQ(wire.lines.count, 0);
 
     DrawFixture outlined;
-    outlined.AddObject(c.points, {{0, 1, 2}}).DrawFlatOutlined(nullptr);
+    DrawFlatOutlined(outlined.AddObject(c.points, {{0, 1, 2}}), nullptr, outlined.frame);
     EXPECT_EQ(outlined.lines.count, c.edgeVertices);
     EXPECT_EQ(outlined.triangles.count, c.triangleVertices);
   }
@@ -202,28 +198,26 @@ TEST(DrawRoutines, TwoPointPolygonsAreLinesInWireAndSkippedElsewhere) {
   {
     DrawFixture f;
     SceneObject& o = f.AddObject(points, {{0, 1, -1}, {0, 2, -1}}, 0x00FF00);
-    o.DrawWire(nullptr);
+    DrawWire(o, nullptr, f.frame);
     const auto v = VerticesOf(f.triangles);
     ASSERT_EQ(v.size(), 2u);  // the second has a corner behind the near plane
     EXPECT_EQ(v[0].x, 319.0f);
     EXPECT_EQ(v[1].x, 319.0f + 128.0f);
     EXPECT_EQ(v[0].diffuse, 0x003300u);  // green × ambient 0.2
   }
-  const Routine others[] = {
-      &SceneObject::DrawFlat,           &SceneObject::DrawSmooth, &SceneObject::DrawFlatOutlined,
-      &SceneObject::DrawSmoothTextured, &SceneObject::Draw,       &SceneObject::DrawFlatTexturedOutlined};
+  const Routine others[] = {DrawFlat,           DrawSmooth,       DrawFlatOutlined,
+                            DrawSmoothTextured, DrawFlatTextured, DrawFlatTexturedOutlined};
   for (Routine routine : others) {
     DrawFixture f;
     SceneObject& o = f.AddObject(points, {{0, 1, -1}});
-    (o.*routine)(nullptr);
+    routine(o, nullptr, f.frame);
     EXPECT_TRUE(f.device.draws.empty());
     EXPECT_EQ(f.triangles.count + f.lines.count, 0);
   }
 }
 
 TEST(DrawRoutines, TexturedRoutinesBindDrawAndUnbind) {
-  const Routine textured[] = {&SceneObject::DrawSmoothTextured, &SceneObject::Draw,
-                              &SceneObject::DrawFlatTexturedOutlined};
+  const Routine textured[] = {DrawSmoothTextured, DrawFlatTextured, DrawFlatTexturedOutlined};
   for (Routine routine : textured) {
     DrawFixture f;
     Texture* texture = nullptr;
@@ -234,7 +228,7 @@ TEST(DrawRoutines, TexturedRoutinesBindDrawAndUnbind) {
     o.texture = &entry;
     o.polygons[0].uv[2][0] = 0.75;
     f.device.ClearLog();
-    (o.*routine)(f.LightAt({0, 0, 0}, {1, 1, 1}));
+    routine(o, f.LightAt({0, 0, 0}, {1, 1, 1}), f.frame);
     ASSERT_FALSE(f.device.draws.empty());
     EXPECT_EQ(f.device.draws[0].texture, texture);
     EXPECT_EQ(f.device.draws[0].type, PrimitiveType::TriangleList);
@@ -242,7 +236,7 @@ TEST(DrawRoutines, TexturedRoutinesBindDrawAndUnbind) {
     EXPECT_EQ(f.device.BoundTexture(), nullptr);
     EXPECT_EQ(f.triangles.count, 0);
     EXPECT_EQ(f.lines.count, 0);
-    if (routine == &SceneObject::DrawFlatTexturedOutlined) {
+    if (routine == DrawFlatTexturedOutlined) {
       ASSERT_EQ(f.device.draws.size(), 2u);
       EXPECT_EQ(f.device.draws[1].type, PrimitiveType::LineList);
       EXPECT_EQ(f.device.draws[1].texture, nullptr);  // edges are drawn after the texture goes
@@ -257,7 +251,7 @@ TEST(DrawRoutines, NearClippedTextureCoordinatesFollowTheEdge) {
   o.texture = &entry;
   o.polygons[0].uv[0][0] = 0;
   o.polygons[0].uv[1][0] = 1.5;
-  o.DrawSmoothTextured(nullptr);
+  DrawSmoothTextured(o, nullptr, f.frame);
   ASSERT_EQ(f.device.draws.size(), 1u);
   const auto v = VerticesOf(f.device.draws[0]);
   ASSERT_EQ(v.size(), 6u);

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "pipeline/FrameContext.h"
+#include "pipeline/LensFlare.h"
+#include "pipeline/SceneFrame.h"
 #include "pipeline/VertexBatch.h"
 #include "scene/Camera.h"
 #include "scene/SceneObject.h"
@@ -55,22 +58,22 @@ class FlareTest : public ::testing::Test {
     flare = std::make_unique<FlareObject>(40.0, &lens);
     camera.focalLength = 640 / 3.23;
     flare->camera = &camera;
-    flare->width = 640;
-    flare->height = 480;
-    flare->device = device.get();
-    flare->triangleBatch = &batch;
-    flare->flareSurface = flareSurface;
     flare->position = Vec3{0, 0, 200};
+    frame = FrameContext{{device.get(), &batch, nullptr, flareSurface}, 640, 480};
   }
   void SetUp() override { SetUpDevice(); }
 
   // One frame as the scene frame runs it for a flare.
   void Frame(uint32_t ms) {
-    flare->nowMs = ms;
-    flare->UpdateTransform();
-    flare->TransformPoints();
-    flare->ProjectPoints();
-    flare->DrawFlare();
+    frame.nowMs = ms;
+    TransformObject(*flare, frame);
+    DrawLensFlare(*flare, frame);
+  }
+  // The transform alone, as the next frame starts it.
+  double IntensityAt(uint32_t ms) {
+    frame.nowMs = ms;
+    TransformObject(*flare, frame);
+    return flare->intensity;
   }
   void FillBackBuffer(uint32_t pixel) {
     LockedRect locked;
@@ -112,6 +115,7 @@ class FlareTest : public ::testing::Test {
   TextureEntry lens;
   Camera camera;
   std::unique_ptr<FlareObject> flare;
+  FrameContext frame;
 };
 
 TEST_F(FlareTest, SquareFacesTheCameraAtItsIntensity) {
@@ -121,10 +125,7 @@ TEST_F(FlareTest, SquareFacesTheCameraAtItsIntensity) {
   camera.bank = 5;
   flare->position = Vec3{100, 80, 300};
   flare->flareSize = 2.0;
-  flare->nowMs = 7;
-  flare->UpdateTransform();
-  flare->TransformPoints();
-  EXPECT_EQ(flare->intensity, 2.0);
+  EXPECT_EQ(IntensityAt(7), 2.0);
   const auto& c = flare->cameraPoints;
   // Front corners 0..3 share one depth, and the square is twice its mesh size.
   for (int i = 1; i < 4; ++i) EXPECT_NEAR(c[i].z, c[0].z, 1e-9) << i;
@@ -192,7 +193,7 @@ TEST_F(FlareTest, ProbeColourDependsOnThePixelUnderIt) {
 }
 
 TEST_F(FlareTest, HiddenFlareIsNotDrawnAndFogComesBack) {
-  flare->fogDistance = 1000;
+  frame.fogDistance = 1000;
   FillBackBuffer(0x00123456);
   device->occluded = true;
   device->SetRenderState(RenderState::FogEnable, 1u);
@@ -207,7 +208,7 @@ TEST_F(FlareTest, HiddenFlareIsNotDrawnAndFogComesBack) {
 }
 
 TEST_F(FlareTest, FogFadesTheFlaresAlpha) {
-  flare->fogDistance = 1000;
+  frame.fogDistance = 1000;
   FillBackBuffer(0);
   Frame(0);
   const test::RecordedDraw* quad = FindDraw(PrimitiveType::TriangleList);
@@ -225,8 +226,8 @@ TEST_F(FlareTest, TooNearOrBeyondTheFogIsNeitherTestedNorDrawn) {
   } cases[] = {{0.4, 0}, {1000, 1000}, {1500, 1000}};
   for (const Case& c : cases) {
     flare->position = Vec3{0, 0, c.z};
-    flare->fogDistance = c.fog;
-    flare->slowFlares = 1;
+    frame.fogDistance = c.fog;
+    frame.slowFlares = true;
     device->ClearLog();
     Frame(100);
     EXPECT_TRUE(device->log.empty()) << c.z;
@@ -252,8 +253,8 @@ TEST_F(FlareTest, OffScreenCentreIsProbedAtTheNearestEdgePixel) {
 }
 
 TEST_F(FlareTest, SlowFlaresFadeInRealTime) {
-  flare->slowFlares = 1;
-  flare->flareSize = 2.0;
+  frame.slowFlares = true;
+  frame.flareSize = flare->flareSize = 2.0;  // as an earlier frame left it
   FillBackBuffer(0);
   Frame(1000);  // visible: a growth starts, from the full size the first update gave it
   EXPECT_EQ(flare->intensity, 2.0);
@@ -273,18 +274,12 @@ TEST_F(FlareTest, SlowFlaresFadeInRealTime) {
   EXPECT_DOUBLE_EQ(flare->intensity, 0.8);
   EXPECT_EQ(flare->fadeInStart, 1400.0);
   EXPECT_DOUBLE_EQ(flare->intensityAtStart, 0.8);
-  flare->nowMs = 1500;
-  flare->UpdateTransform();
-  EXPECT_DOUBLE_EQ(flare->intensity, 1.2);
-  flare->nowMs = 1700;
-  flare->UpdateTransform();
-  EXPECT_EQ(flare->intensity, 2.0);  // capped at flareSize: a full fade takes 500 ms
+  EXPECT_DOUBLE_EQ(IntensityAt(1500), 1.2);
+  EXPECT_EQ(IntensityAt(1700), 2.0);  // capped at flareSize: a full fade takes 500 ms
 
   device->occluded = true;
   Frame(2000);
-  flare->nowMs = 2500;
-  flare->UpdateTransform();
-  EXPECT_EQ(flare->intensity, 0.0);
+  EXPECT_EQ(IntensityAt(2500), 0.0);
   device->ClearLog();
   Frame(2600);  // at zero size the hidden flare is tested but not drawn
   EXPECT_NE(FindDraw(PrimitiveType::PointList), nullptr);
@@ -292,7 +287,7 @@ TEST_F(FlareTest, SlowFlaresFadeInRealTime) {
 }
 
 TEST_F(FlareTest, WithoutSlowFlaresTheFadeStateStaysIdle) {
-  flare->flareSize = 1.5;
+  frame.flareSize = flare->flareSize = 1.5;
   device->occluded = true;
   Frame(10);
   device->occluded = false;
@@ -300,6 +295,22 @@ TEST_F(FlareTest, WithoutSlowFlaresTheFadeStateStaysIdle) {
   EXPECT_EQ(flare->fadeOutStart, -1.0);
   EXPECT_EQ(flare->fadeInStart, -1.0);
   EXPECT_EQ(flare->intensity, 1.5);
+}
+
+// The flare takes the frame's size when it draws; its fades and transform follow it from the
+// next frame on.
+TEST_F(FlareTest, AFlareSizeChangeShowsFromTheNextFrame) {
+  FillBackBuffer(0);
+  frame.flareSize = 2.5;
+  Frame(0);
+  EXPECT_EQ(flare->intensity, 1.0);
+  EXPECT_EQ(flare->flareSize, 2.5);
+  EXPECT_EQ(IntensityAt(10), 2.5);
+  // Also when the flare is too near to be probed.
+  flare->position = Vec3{0, 0, 0.4};
+  frame.flareSize = 0.5;
+  Frame(20);
+  EXPECT_EQ(IntensityAt(30), 0.5);
 }
 
 }  // namespace

@@ -5,16 +5,16 @@
 #include <array>
 #include <vector>
 
+#include "pipeline/FrameContext.h"
 #include "pipeline/VertexBatch.h"
 #include "scene/Scene.h"
 
 namespace vt::test {
 
 struct SceneBuilder {
-  SceneBuilder(GraphicsDevice* device, VertexBatch* triangles, VertexBatch* lines, int32_t width, int32_t height) {
+  SceneBuilder(GraphicsDevice* device, VertexBatch* triangles, VertexBatch* lines, int32_t width, int32_t height)
+      : output{device, triangles, lines, nullptr} {
     scene.device = device;
-    scene.triangleBatch = triangles;
-    scene.lineBatch = lines;
     scene.width = width;
     scene.height = height;
     scene.zoomFactor = 3.23;  // focal length = width
@@ -51,6 +51,7 @@ struct SceneBuilder {
   }
 
   Scene scene;
+  FrameOutput output;  // no flare surface: flares are transformed but not drawn
 };
 
 // A square of side 2s centred at (x, y) at depth z, facing the camera, as two triangles.

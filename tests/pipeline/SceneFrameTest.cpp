@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pipeline/SceneFrame.h"
 #include "scene/Scene.h"
 #include "scene/TextureEntry.h"
 #include "tests/pipeline/DrawFixture.h"
@@ -26,6 +27,7 @@ struct FrameFixture {
     triangles.Release();
     lines.Release();
   }
+  void Render(double t, uint32_t nowMs = 0) { RenderSceneFrame(scene, builder.output, t, nowMs); }
   RecordingDevice device;
   VertexBatch triangles;
   VertexBatch lines;
@@ -45,7 +47,7 @@ TEST(SceneFrame, ListsInOrderWithTheirBlending) {
   f.builder.AddLight({0, 0, 0}, {1, 1, 1});
   f.scene.fogDistance = 5000;
   f.scene.fogColour = 0x102030;
-  f.scene.RenderFrame(10, 0);
+  f.Render(10);
 
   struct Expected {
     PrimitiveType type;
@@ -103,12 +105,11 @@ TEST(SceneFrame, FogColourRuleForAdditiveLists) {
     f.scene.fogColour = 0x102030;
     f.scene.hideTransparentInFog = c.hide;
     f.device.ClearLog();
-    f.scene.RenderFrame(0, 0);
+    f.Render(0);
     ASSERT_EQ(f.device.draws.size(), 2u);
     EXPECT_EQ(StateAt(f.device.draws[0], RenderState::FogColor), c.opaqueColour);
     EXPECT_EQ(StateAt(f.device.draws[1], RenderState::FogColor), c.additiveColour);
     EXPECT_EQ(StateAt(f.device.draws[0], RenderState::FogEnable), c.fogEnable);
-    EXPECT_EQ(f.scene.additiveList.hideTransparentInFog, c.hide);
     // The clear uses the fog colour, alpha 0, whatever the fog distance.
     EXPECT_EQ(f.device.log.front(), "Clear 0 3 " + std::to_string(0x102030) + " 1.000000 0");
   }
@@ -117,7 +118,7 @@ TEST(SceneFrame, FogColourRuleForAdditiveLists) {
 TEST(SceneFrame, EmptySceneOnlyClears) {
   FrameFixture f;
   f.scene.fogColour = 0x0000FF;
-  f.scene.RenderFrame(3, 0);
+  f.Render(3);
   EXPECT_TRUE(f.device.draws.empty());
   EXPECT_EQ(f.device.log.front(), "Clear 0 3 255 1.000000 0");
   EXPECT_EQ(f.device.log.back(), "SetRenderState FogEnable 0");
@@ -138,7 +139,7 @@ TEST(SceneFrame, TimeWrapsIntoTheScenesFrames) {
     keys[1] = MotionKey{1, 0, 10, 0, 0, 0, 1, 1, 1, 100};
     o.keys = keys;
     o.keyCount = 2;
-    f.scene.RenderFrame(c.t, 0);
+    f.Render(c.t);
     EXPECT_EQ(f.scene.currentTime, c.t);
     if (c.t < 1e300) {
       EXPECT_NEAR(o.position.x, c.wrapped, 1e-9) << c.t;
@@ -153,7 +154,7 @@ TEST(SceneFrame, TimeWrapsIntoTheScenesFrames) {
   o.keys = keys;
   o.keyCount = 2;
   o.position = Vec3{-42, 0, 0};
-  f.scene.RenderFrame(-5, 0);
+  f.Render(-5);
   EXPECT_EQ(o.position.x, -42);
 }
 
@@ -168,7 +169,7 @@ TEST(SceneFrame, UntexturedObjectsShareAFlushTexturedOnesFlushAlone) {
   f.builder.Add(f.scene.flatList, Square(-50, 50, 1000, 20), kSquareFaces).texture = &entry;
   f.builder.Add(f.scene.flatList, Square(50, 50, 1000, 20), kSquareFaces).texture = &entry;
   f.device.ClearLog();
-  f.scene.RenderFrame(0, 0);
+  f.Render(0);
   ASSERT_EQ(f.device.draws.size(), 3u);
   EXPECT_EQ(f.device.draws[0].primitiveCount, 4u);
   EXPECT_EQ(f.device.draws[0].texture, nullptr);
@@ -178,21 +179,30 @@ TEST(SceneFrame, UntexturedObjectsShareAFlushTexturedOnesFlushAlone) {
   EXPECT_EQ(f.device.BoundTexture(), nullptr);
 }
 
-TEST(SceneFrame, FlatListHandsFlareSettingsToTexturedObjects) {
+// The scene's flare settings, the frame's clock and the output's probe surface all reach a flare
+// of the flat list: with slow flares on, a probe the recording device never plots starts a
+// shrink at the frame's clock, and the next frame shrinks at the scene's flare size.
+TEST(SceneFrame, FlareSettingsReachTheFlatListsFlares) {
   FrameFixture f;
   TextureEntry lens;
   FlareObject* flare = new FlareObject(300, &lens);
   flare->camera = &f.scene.camera;
+  flare->position = Vec3{0, 0, 1000};
   f.scene.flatList.Append(flare);
   Surface* pixel = nullptr;
   ASSERT_TRUE(Succeeded(f.device.CreateImageSurface(1, 1, Format::X8R8G8B8, &pixel)));
-  f.scene.flareSurface = pixel;
+  f.builder.output.flareSurface = pixel;
   f.scene.flareSize = 2.5;
   f.scene.slowFlares = 1;
-  f.scene.RenderFrame(0, 0);
-  EXPECT_EQ(flare->flareSize, 2.5);
-  EXPECT_EQ(flare->slowFlares, 1);
-  EXPECT_EQ(flare->flareSurface, pixel);
+  f.device.ClearLog();
+  f.Render(0, 40);
+  ASSERT_FALSE(f.device.draws.empty());
+  EXPECT_EQ(f.device.draws[0].type, PrimitiveType::PointList);  // the probe
+  EXPECT_EQ(flare->fadeOutStart, 40.0);
+  EXPECT_EQ(flare->intensityAtStart, 1.0);  // the size before the setting took effect
+  f.Render(0, 140);
+  EXPECT_DOUBLE_EQ(flare->intensity, 1.0 - 100 * 0.002 * 2.5);
+  pixel->Release();
 }
 
 }  // namespace

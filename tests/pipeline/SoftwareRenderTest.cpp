@@ -14,6 +14,7 @@
 
 #include "device/OffscreenPresenter.h"
 #include "host/GraphicsSetup.h"
+#include "pipeline/SceneFrame.h"
 #include "scene/Scene.h"
 #include "tests/pipeline/LightWaveFiles.h"
 #include "tests/pipeline/SceneBuilder.h"
@@ -78,7 +79,7 @@ class SoftwareRender : public ::testing::Test {
   // Draws the scene and checks the pixels the formulas predict for it.
   void RenderAndCheck(Scene& scene) {
     setup.device->BeginScene();
-    scene.RenderFrame(0, 0);
+    RenderSceneFrame(scene, FrameOutput{setup.device, &setup.batchA, &setup.batchB, nullptr}, 0, 0);
     setup.device->EndScene();
 
     // Nothing drawn: the clear colour, which is the fog colour.
@@ -181,8 +182,6 @@ TEST_F(SoftwareRender, LitClippedFoggedSceneReadFromFiles) {
 
   Scene scene;
   scene.device = setup.device;
-  scene.triangleBatch = &setup.batchA;
-  scene.lineBatch = &setup.batchB;
   scene.width = kWidth;
   scene.height = kHeight;
   ASSERT_TRUE(scene.LoadScene(sceneFile.c_str()));

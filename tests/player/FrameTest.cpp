@@ -211,6 +211,9 @@ TEST_F(FrameTest, FlareClockIsReadAfterAMusicSwitchLoads) {
   TextureEntry lens;  // no flare surface is set: the flare is transformed but not drawn
   auto* flare = new FlareObject(10.0, &lens);
   flare->camera = &a->camera;
+  // A growth from 0 since clock value 0, so the intensity shows the clock the frame read.
+  flare->fadeInStart = 0.0;
+  flare->intensityAtStart = 0.0;
   a->flatList.Append(flare);
   Music music;
   player.UseMusic(&music);
@@ -219,7 +222,7 @@ TEST_F(FrameTest, FlareClockIsReadAfterAMusicSwitchLoads) {
   Parse("playscene a 0 1.0\r\nswitchmusic 10 data\\music.mp3\r\n");
   player.Frame(20);
   EXPECT_EQ(g_clockReads, 3u);  // before and after the load, then the frame's own reading
-  EXPECT_EQ(flare->nowMs, 300u);
+  EXPECT_DOUBLE_EQ(flare->intensity, 300 * 0.002);
   music.Free();
   player.UseMusic(nullptr);
 }

@@ -115,10 +115,9 @@ TEST(Lighting, LightCameraSpaceAgreesWithObjects) {
   light.TransformToCamera();
   SceneObject object;
   object.camera = &camera;
-  object.width = object.height = 2;
   object.position = light.position;
   object.AllocatePoints(1);
-  object.UpdateTransform();
+  object.UpdateTransform(2, 2);
   object.TransformPoints();
   for (int a = 0; a < 3; ++a) EXPECT_NEAR(light.cameraPosition[a], object.cameraPoints[0][a], 1e-9);
   // Rows 0..2 of T · R are R itself; row 3 is -camera · R.

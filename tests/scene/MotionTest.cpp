@@ -159,7 +159,6 @@ TEST(Scene, NewSceneDefaults) {
   EXPECT_EQ(scene.fogColour, 0u);
   EXPECT_EQ(scene.name[0], '\0');
   SceneObject object;
-  EXPECT_EQ(object.hideInFog, 1);
   EXPECT_EQ(object.transparency, 0);
   EXPECT_EQ(object.texture, nullptr);
   EXPECT_TRUE(object.surfaceName.empty());

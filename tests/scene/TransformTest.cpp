@@ -32,8 +32,6 @@ TEST_P(TransformCase, LandsInCameraSpace) {
   camera.bank = c.cameraAngles.z;
   SceneObject object;
   object.camera = &camera;
-  object.width = 640;
-  object.height = 480;
   object.AllocatePoints(1);
   object.points[0] = c.point;
   object.position = c.position;
@@ -41,7 +39,7 @@ TEST_P(TransformCase, LandsInCameraSpace) {
   object.pitch = c.objectAngles.x;
   object.heading = c.objectAngles.y;
   object.bank = c.objectAngles.z;
-  object.UpdateTransform();
+  object.UpdateTransform(640, 480);
   object.TransformPoints();
   for (int a = 0; a < 3; ++a) EXPECT_NEAR(object.cameraPoints[0][a], c.expected[a], kEps) << "axis " << a;
 }
@@ -65,14 +63,12 @@ TEST(Transform, MatrixFollowsTheWrittenProductBitForBit) {
   camera.bank = 71;
   SceneObject object;
   object.camera = &camera;
-  object.width = 640;
-  object.height = 480;
   object.position = Vec3{100, 200, -50};
   object.scale = Vec3{2, 3, 0.5};
   object.pitch = 40;
   object.heading = 17;
   object.bank = -8;
-  object.UpdateTransform();
+  object.UpdateTransform(640, 480);
   double r[3][3], c[3][3];
   RotationMatrix(40, 17, -8, r);
   RotationMatrix(12.5, -33, 71, c);
@@ -111,9 +107,7 @@ TEST(Projection, KnownPoints) {
     camera.focalLength = c.focal;
     SceneObject object;
     object.camera = &camera;
-    object.width = c.width;
-    object.height = c.height;
-    object.UpdateTransform();
+    object.UpdateTransform(c.width, c.height);
     Vec3 p = c.point;
     object.ProjectPoint(p);
     EXPECT_NEAR(p.x, c.sx, 1e-9) << c.width << "x" << c.height;
@@ -127,12 +121,10 @@ TEST(Projection, PointsAtOrBehindTheCameraKeepTheirScreenEntry) {
   camera.focalLength = 640;
   SceneObject object;
   object.camera = &camera;
-  object.width = 640;
-  object.height = 480;
   object.AllocatePoints(3);
   object.points = {{0, 0, 0}, {1, 1, -5}, {0, 0, 10}};
   for (auto& s : object.screenPoints) s = Vec3{-7, -7, -7};
-  object.UpdateTransform();
+  object.UpdateTransform(640, 480);
   object.TransformPoints();
   object.ProjectPoints();
   EXPECT_EQ(object.screenPoints[0].x, -7);
