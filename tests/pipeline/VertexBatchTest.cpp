@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pipeline/VertexBatch.h"
 #include "tests/support/RecordingDevice.h"
 
@@ -31,10 +33,48 @@ TEST(VertexBatch, FlushDrawsWhatWasWrittenAndRelocks) {
   EXPECT_TRUE(batch.CanWrite());
 }
 
-TEST(VertexBatch, ReleaseWithoutCreateDoesNothing) {
+// A buffer that records what is done to it, for a batch pointed at it as Create leaves one.
+class WatchedBuffer : public VertexBuffer {
+ public:
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override {
+    calls += "release ";
+    return --refs;
+  }
+  DeviceResult GetDesc(VertexBufferDesc&) override { return DeviceResult::Ok; }
+  DeviceResult Lock(uint32_t, uint32_t, void** data, uint32_t) override {
+    calls += "lock ";
+    *data = storage;
+    return DeviceResult::Ok;
+  }
+  DeviceResult Unlock() override {
+    calls += "unlock ";
+    return DeviceResult::Ok;
+  }
+  TLVertex storage[4] = {};
+  uint32_t refs = 1;
+  std::string calls;
+};
+
+// Release unlocks the buffer and gives it back exactly once, however often it is called, and
+// leaves nothing to write into; a batch that never had a buffer stays without one.
+TEST(VertexBatch, ReleaseGivesTheBufferBackOnce) {
+  VertexBatch never;
+  never.Release();
+  EXPECT_EQ(never.vertexBuffer, nullptr);
+  EXPECT_FALSE(never.CanWrite());
+
+  WatchedBuffer buffer;
   VertexBatch batch;
+  batch.vertexBuffer = &buffer;
+  batch.vertices = buffer.storage;
+  batch.capacity = 4;
   batch.Release();
+  batch.Release();
+  EXPECT_EQ(buffer.calls, "unlock release ");
+  EXPECT_EQ(buffer.refs, 0u);
   EXPECT_EQ(batch.vertexBuffer, nullptr);
+  EXPECT_FALSE(batch.CanWrite());
 }
 
 TEST(VertexBatch, FailedCreateLeavesNothingToWrite) {
