@@ -177,7 +177,7 @@ LineKernel ByTarget(const DrawState& st) {
 }  // namespace
 
 LineKernel SelectLineKernel(const DrawState& st) {
-  if (!HasVectorKernels() || st.textured) return nullptr;
+  if (!Supports(KernelFamily::Avx2) || st.textured) return nullptr;
   switch (MixOf(st)) {
     case Mix::Off:
       return ByTarget<Mix::Off>(st);

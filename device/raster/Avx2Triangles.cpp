@@ -6,10 +6,14 @@
 
 #include <immintrin.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <type_traits>
 
 #include "device/raster/Avx2Lanes.h"
 #include "device/raster/Avx2Pictures.h"
+#include "device/raster/KernelChoice.h"
 #include "device/raster/PixelPipeline.h"
 #include "device/raster/SpanStepper.h"
 
@@ -31,13 +35,19 @@ bool Supports(KernelFamily family) {
 }
 
 KernelFamily BestKernelFamily() {
-  static const KernelFamily best = Supports(KernelFamily::Avx512) ? KernelFamily::Avx512
-                                   : Supports(KernelFamily::Avx2) ? KernelFamily::Avx2
-                                                                  : KernelFamily::Scalar;
+  static const KernelFamily best = [] {
+    const KernelFamily widest = Supports(KernelFamily::Avx512) ? KernelFamily::Avx512
+                                : Supports(KernelFamily::Avx2) ? KernelFamily::Avx2
+                                                               : KernelFamily::Scalar;
+    std::string note;
+    const KernelFamily chosen = ChooseKernelFamily(std::getenv("VELTURNA_KERNELS"), widest, Supports, note);
+    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+    return chosen;
+  }();
   return best;
 }
 
-bool HasVectorKernels() { return Supports(KernelFamily::Avx2); }
+bool HasVectorKernels() { return BestKernelFamily() != KernelFamily::Scalar; }
 
 #include "device/raster/BeginAvx2Target.h"
 

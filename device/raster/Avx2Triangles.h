@@ -17,10 +17,13 @@ using TriangleKernel = void (*)(const DrawState& state, const TriangleSetup& set
 // the rest. Each draws exactly what the scalar pipeline draws.
 enum class KernelFamily : uint8_t { Scalar, Avx2, Avx512 };
 
-// Whether the CPU runs a family, and the widest one it runs.
+// Whether the CPU runs a family.
 bool Supports(KernelFamily family);
+// The family the programs draw with: the widest the CPU runs, or the one the environment's
+// VELTURNA_KERNELS names (see KernelChoice.h; decided once, a line on stderr for a family the CPU
+// lacks).
 KernelFamily BestKernelFamily();
-// True when the CPU runs the vector kernels (AVX2).
+// True when that family is a vector one (AVX2 or wider).
 bool HasVectorKernels();
 // The vector kernel for the draw's states in the best family (only when HasVectorKernels()).
 TriangleKernel SelectKernel(const DrawState& state);
