@@ -1,5 +1,6 @@
 #include "device/raster/Avx2Pictures.h"
 
+#include <cmath>
 #include <type_traits>
 
 #include "device/raster/SpanStepper.h"
@@ -90,6 +91,9 @@ bool IsProduct(Operand a, Operand b) {
   return (texture(a) && diffuse(b)) || (diffuse(a) && texture(b));
 }
 
+// The widest triangle whose rows' blends along the texel rows are kept (the widest target).
+constexpr int32_t kMaxKept = 4096;
+
 template <Mix B, Stage S, bool Narrow, bool Upright>
 void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
   const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
@@ -117,6 +121,16 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const int32_t widthI = st.sampler.width, widthMask = widthI - 1;
   const bool clampU = sampler.u.clamp, moduloU = sampler.u.modulo;
   auto AddressOf = [&](int32_t i) { return clampU ? i : moduloU ? Address(i, widthI, false) : i & widthMask; };
+  // Upright, not turned (u the same down each column) and magnified downwards: a pixel blends
+  // the same texels along the texel rows with the same weights as the pixel above it, and rows
+  // in a row share their pair of texel rows. So each pair's blends along the rows (the 15-bit
+  // halves before the blend down the column) are found once, kept per pixel, and the rows below
+  // only blend the kept pair down the column.
+  const bool keep =
+      Upright && s.u.dy == 0.0f && std::fabs(s.v.dy * st.sampler.heightF) <= 0.75f && s.maxX - s.minX < kMaxKept;
+  constexpr int32_t kKept = Upright ? kMaxKept + 8 : 8;
+  int keptEvenA[kKept], keptOddA[kKept], keptEvenB[kKept], keptOddB[kKept];
+  int32_t keptRowA = -1, keptRowB = -1, keptFirst = 0, keptLast = -1;  // the texel rows kept, the pixels kept
 
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
   SpanStepper spans(s, yStart);
@@ -131,50 +145,106 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       wLo = _mm256_unpacklo_epi16(rows.wta, rows.wtb), wHi = _mm256_unpackhi_epi16(rows.wta, rows.wtb);
     }
     const __m256 uy = _mm256_mul_ps(pu.dy, fy);  // the last term of u, the same for the whole row
+    if (keep) {
+      // Pixels x0..x1 (and up to seven past x1) of the kept blends, eight at a time, each lane
+      // exactly as the sampler and the run below form it.
+      const int rowA = _mm256_cvtsi256_si32(rows.ra), rowB = _mm256_cvtsi256_si32(rows.rb);
+      auto keepPixels = [&](int32_t x0, int32_t x1) {
+        for (int32_t x = x0; x <= x1; x += 8) {
+          const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x - s.refX)), lane);
+          const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
+          const __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), _mm256_set1_ps(0.5f)));
+          const __m256 fu = _mm256_floor_ps(su);
+          const __m256i i0 = _mm256_cvttps_epi32(fu);
+          const __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
+          const __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
+          const int32_t i00 = _mm256_cvtsi256_si32(i0), ia0 = AddressOf(i00);
+          const __m256i rel = _mm256_sub_epi32(i0, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i0)));
+          __m256i t00, t10, t01, t11;
+          if (ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(rel, notRun)) {
+            auto run = [&](const int* p) {
+              return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), rel);
+            };
+            t00 = run(sampler.texels + rowA + ia0), t10 = run(sampler.texels + rowA + ia0 + 1);
+            t01 = run(sampler.texels + rowB + ia0), t11 = run(sampler.texels + rowB + ia0 + 1);
+          } else {  // a seam or a wide step: each lane's own addresses
+            const __m256i ia = sampler.u.Address(i0),
+                          ib = sampler.u.Address(_mm256_add_epi32(i0, _mm256_set1_epi32(1)));
+            t00 = _mm256_i32gather_epi32(sampler.texels + rowA, ia, 4);
+            t10 = _mm256_i32gather_epi32(sampler.texels + rowA, ib, 4);
+            t01 = _mm256_i32gather_epi32(sampler.texels + rowB, ia, 4);
+            t11 = _mm256_i32gather_epi32(sampler.texels + rowB, ib, 4);
+          }
+          const int32_t at = x - s.minX;
+          auto put = [&](int* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); };
+          put(keptEvenA + at, RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb));
+          put(keptEvenB + at, RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb));
+          put(keptOddA + at, RowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb));
+          put(keptOddB + at, RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb));
+        }
+      };
+      if (rowA != keptRowA || rowB != keptRowB || keptLast < keptFirst) {
+        keptRowA = rowA, keptRowB = rowB;
+        keptFirst = xa, keptLast = xb;
+        keepPixels(xa, xb);
+      } else {
+        if (xa < keptFirst) keepPixels(xa, keptFirst - 1), keptFirst = xa;
+        if (xb > keptLast) keepPixels(keptLast + 1, xb), keptLast = xb;
+      }
+    }
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
     // Eight pixels from x (fx: x - refX + lane), or the n < 8 of the row's last step.
     auto step = [&](auto full, int32_t x, __m256 fx, int n) __attribute__((always_inline)) {
       if constexpr (decltype(full)::value) n = 8;
-      const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
-
-      __m256i rowsApart = _mm256_setzero_si256();
-      if constexpr (!Upright) {  // each lane's own v; the loads below need one pair of texel rows for all
-        rows = RowsOf(sampler, pv.At(fx, fy));
-        rowsApart =
-            _mm256_or_si256(_mm256_sub_epi32(rows.ra, _mm256_broadcastd_epi32(_mm256_castsi256_si128(rows.ra))),
-                            _mm256_sub_epi32(rows.rb, _mm256_broadcastd_epi32(_mm256_castsi256_si128(rows.rb))));
-      }
       Split tex;
-      __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), _mm256_set1_ps(0.5f)));
-      __m256 fu = _mm256_floor_ps(su);
-      __m256i i0 = _mm256_cvttps_epi32(fu);
-      const int32_t i00 = _mm256_cvtsi256_si32(i0), ia0 = AddressOf(i00);
-      __m256i rel = _mm256_sub_epi32(i0, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i0)));
-      // Every lane's texel index lies in the eight from lane 0's (0 <= rel <= 7), lane 0's
-      // addressed index starts a run that, with the texel after it, lies inside the texture row
-      // (clamped, lane 0's own index must be): so every lane's pair is the run's texels rel and
-      // rel + 1, with no wrap or clamp seam between them. And all lanes read the same two texel
-      // rows (rows apart differ by a multiple of the pitch, more than 7).
-      if (ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(_mm256_or_si256(rel, rowsApart), notRun)) {
-        __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
-        __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
-        auto run = [&](const int* p) {
-          return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), rel);
-        };
-        if constexpr (!Upright)
-          wLo = _mm256_unpacklo_epi16(rows.wta, rows.wtb), wHi = _mm256_unpackhi_epi16(rows.wta, rows.wtb);
-        const int* rowA = sampler.texels + _mm256_cvtsi256_si32(rows.ra);
-        const int* rowB = sampler.texels + _mm256_cvtsi256_si32(rows.rb);
-        __m256i t00 = run(rowA + ia0), t10 = run(rowA + ia0 + 1), t01 = run(rowB + ia0), t11 = run(rowB + ia0 + 1);
-        __m256i even =
-            Column(RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb),
-                   RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb), wLo, wHi, round);
-        __m256i odd = Column(RowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb),
-                             RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
-        tex = {even, _mm256_or_si256(odd, S == Stage::Product ? oddOr : alphaOr)};
+      if (keep) {
+        auto load = [&](const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+        const int32_t at = x - s.minX;
+        tex.even = Column(load(keptEvenA + at), load(keptEvenB + at), wLo, wHi, round);
+        tex.odd = _mm256_or_si256(Column(load(keptOddA + at), load(keptOddB + at), wLo, wHi, round),
+                                  S == Stage::Product ? oddOr : alphaOr);
       } else {
-        tex = SplitOf(SampleBilinear8(sampler, u, rows));
-        if constexpr (S == Stage::Product) tex.odd = _mm256_or_si256(tex.odd, noTexture.odd);
+        const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
+
+        __m256i rowsApart = _mm256_setzero_si256();
+        if constexpr (!Upright) {  // each lane's own v; the loads below need one pair of texel rows for all
+          rows = RowsOf(sampler, pv.At(fx, fy));
+          rowsApart =
+              _mm256_or_si256(_mm256_sub_epi32(rows.ra, _mm256_broadcastd_epi32(_mm256_castsi256_si128(rows.ra))),
+                              _mm256_sub_epi32(rows.rb, _mm256_broadcastd_epi32(_mm256_castsi256_si128(rows.rb))));
+        }
+        __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), _mm256_set1_ps(0.5f)));
+        __m256 fu = _mm256_floor_ps(su);
+        __m256i i0 = _mm256_cvttps_epi32(fu);
+        const int32_t i00 = _mm256_cvtsi256_si32(i0), ia0 = AddressOf(i00);
+        __m256i rel = _mm256_sub_epi32(i0, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i0)));
+        // Every lane's texel index lies in the eight from lane 0's (0 <= rel <= 7), lane 0's
+        // addressed index starts a run that, with the texel after it, lies inside the texture row
+        // (clamped, lane 0's own index must be): so every lane's pair is the run's texels rel and
+        // rel + 1, with no wrap or clamp seam between them. And all lanes read the same two texel
+        // rows (rows apart differ by a multiple of the pitch, more than 7).
+        if (ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(_mm256_or_si256(rel, rowsApart), notRun)) {
+          __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
+          __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
+          auto run = [&](const int* p) {
+            return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), rel);
+          };
+          if constexpr (!Upright)
+            wLo = _mm256_unpacklo_epi16(rows.wta, rows.wtb), wHi = _mm256_unpackhi_epi16(rows.wta, rows.wtb);
+          const int* rowA = sampler.texels + _mm256_cvtsi256_si32(rows.ra);
+          const int* rowB = sampler.texels + _mm256_cvtsi256_si32(rows.rb);
+          __m256i t00 = run(rowA + ia0), t10 = run(rowA + ia0 + 1), t01 = run(rowB + ia0), t11 = run(rowB + ia0 + 1);
+          __m256i even =
+              Column(RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb),
+                     RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb), wLo, wHi, round);
+          __m256i odd =
+              Column(RowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb),
+                     RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
+          tex = {even, _mm256_or_si256(odd, S == Stage::Product ? oddOr : alphaOr)};
+        } else {
+          tex = SplitOf(SampleBilinear8(sampler, u, rows));
+          if constexpr (S == Stage::Product) tex.odd = _mm256_or_si256(tex.odd, noTexture.odd);
+        }
       }
 
       Split c = tex;
