@@ -107,7 +107,9 @@ TEST(InspectTest, ObjectAndSceneShowWhatTheReadersUnderstood) {
     EXPECT_TRUE(Has(tool.out, expected)) << expected << "\n" << tool.out;
 
   EXPECT_NE(tool.Run({"inspect", "none.lws"}), 0);
-  EXPECT_TRUE(Has(tool.out, "\"loaded\": false, \"error\": \"cannot open")) << tool.out;
+  // A name that is nowhere says every folder it was looked for in.
+  EXPECT_TRUE(Has(tool.out, "\"loaded\": false, \"error\": \"not found in ")) << tool.out;
+  EXPECT_TRUE(Has(tool.out, "(the working folder)")) << tool.out;
 }
 
 }  // namespace
