@@ -1,7 +1,7 @@
 // Frames a second of the browser build in headless Chromium (SwiftShader; no graphics card), and
 // the time from the start button to the first frame, at the sizes given.
 //   node --experimental-websocket bench/web_fps.mjs SITE DATA [SECONDS] [WxH...]
-import { assemble, close, launch, openTab, serve, sleep, waitFor } from '../tests/web/browser.mjs';
+import { assemble, click, close, launch, openTab, serve, sleep, waitFor } from '../tests/web/browser.mjs';
 
 const [site, data, secondsText = '10', ...sizes] = process.argv.slice(2);
 if (!site || !data) {
@@ -19,8 +19,8 @@ try {
     const tab = await openTab(browser, `http://127.0.0.1:${server.address().port}/bench/index.html?width=${w}&height=${h}&offset=600`);
     if (!(await waitFor(tab, `velturna.state === 'ready'`, 300))) throw new Error(`${size}: the page did not get ready`);
     const ready = (Date.now() - opened) / 1000;
-    await tab.evaluate(`document.getElementById('start').click()`);
-    await waitFor(tab, `velturna.frames > 0`, 60);
+    await click(tab, 'start');  // a gesture, so that the sound plays as it does for a viewer
+    if (!(await waitFor(tab, `velturna.frames > 0`, 60))) throw new Error(`${size}: no frame after the start`);
     const first = await tab.evaluate('velturna.firstFrameMs');
     const before = await tab.evaluate('[velturna.frames, performance.now()]');
     await sleep(seconds * 1000);

@@ -39,6 +39,7 @@ function(velturna_web_layer name)
 endfunction()
 
 velturna_web_layer(platform)
+set_source_files_properties(platform/Version.cpp PROPERTIES COMPILE_DEFINITIONS VELTURNA_VERSION="${PROJECT_VERSION}")
 velturna_web_layer(device)
 target_link_libraries(velturna_device PRIVATE web_png16)
 velturna_web_layer(scene)

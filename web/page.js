@@ -122,44 +122,59 @@
     return (line || 'the show could not start').replace(/^velturna: /, '');
   }
 
-  // Sound: a script processor node pulling 16-bit stereo frames from the player's music.
+  // Sound: a script processor node pulling 16-bit stereo frames from the player's music. The
+  // context is asked to run but never waited for: without a gesture the browser may keep it
+  // suspended for good, and the picture must not wait on it. Sound joins when the context runs.
   let audio = null;
-  async function openSound() {
+  function soundMessage(text) {
+    console.error('velturna: ' + text);
+    messageLine.textContent = text;
+    messageLine.hidden = false;
+  }
+  function openSound() {
+    let context;
     try {
-      const context = new AudioContext({ sampleRate: 44100 });
-      const frames = 2048;
-      const node = context.createScriptProcessor(frames, 0, 2);
-      const buffer = module._malloc(frames * 4);
-      node.onaudioprocess = (event) => {
-        if (state.state !== 'playing') return;
-        const count = event.outputBuffer.length;
-        module._WebPullAudio(buffer, count);
-        const samples = module.HEAP16.subarray(buffer >> 1, (buffer >> 1) + count * 2);
-        const left = event.outputBuffer.getChannelData(0);
-        const right = event.outputBuffer.getChannelData(1);
-        for (let i = 0; i < count; ++i) {
-          left[i] = samples[2 * i] / 32768;
-          right[i] = samples[2 * i + 1] / 32768;
-        }
-        state.soundFrames += count;
-      };
-      node.connect(context.destination);
-      await context.resume();
-      if (context.state !== 'running') throw new Error(`the sound stays ${context.state}`);
-      audio = { context, node, buffer };
+      context = new AudioContext({ sampleRate: 44100 });
     } catch (error) {
-      // The picture plays on in silence; the refusal is said once.
-      const text = `sound refused: ${error.message || error}`;
-      console.error('velturna: ' + text);
-      messageLine.textContent = text;
-      messageLine.hidden = false;
+      soundMessage(`sound refused: ${error.message || error}; the show plays in silence`);
+      return;
     }
+    const frames = 2048;
+    const node = context.createScriptProcessor(frames, 0, 2);
+    const buffer = module._malloc(frames * 4);
+    node.onaudioprocess = (event) => {
+      if (state.state !== 'playing') return;
+      const count = event.outputBuffer.length;
+      module._WebPullAudio(buffer, count);
+      const samples = module.HEAP16.subarray(buffer >> 1, (buffer >> 1) + count * 2);
+      const left = event.outputBuffer.getChannelData(0);
+      const right = event.outputBuffer.getChannelData(1);
+      for (let i = 0; i < count; ++i) {
+        left[i] = samples[2 * i] / 32768;
+        right[i] = samples[2 * i + 1] / 32768;
+      }
+      state.soundFrames += count;
+    };
+    node.connect(context.destination);
+    audio = { context, node, buffer };
+    let refused = false;
+    const refuse = (why) => {
+      if (refused || context.state === 'running' || audio === null) return;
+      refused = true;
+      soundMessage(`sound refused: ${why}; the show plays in silence`);
+    };
+    context.onstatechange = () => {
+      if (context.state === 'running' && refused) messageLine.hidden = true;
+    };
+    context.resume().catch((error) => refuse(error.message || String(error)));
+    setTimeout(() => refuse(`the browser keeps it ${context.state}`), 2000);
   }
 
   function closeSound() {
     if (!audio) return;
     audio.node.disconnect();
-    audio.context.close();
+    audio.context.close().catch(() => {});
+    module._free(audio.buffer);
     audio = null;
   }
 
@@ -240,10 +255,10 @@
     state.state = 'ready';
     status.textContent = 'Ready. Escape ends the show; F toggles full screen.';
     startButton.hidden = false;
-    startButton.addEventListener('click', async () => {
+    startButton.addEventListener('click', () => {
       startButton.disabled = true;
       if (fullScreenAtStart) canvas.requestFullscreen().catch(() => {});
-      await openSound();
+      openSound();
       play();
     }, { once: true });
   }

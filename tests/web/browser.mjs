@@ -114,6 +114,16 @@ export async function openTab(browser, url) {
   return { send, evaluate, console, close };
 }
 
+// A real click (a user gesture, which the browser's sound rule asks for) on the element's middle.
+export async function click(tab, id) {
+  const [x, y] = await tab.evaluate(`(() => { const e = document.getElementById('${id}');
+    e.scrollIntoView({ block: 'center' });
+    const r = e.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await tab.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+}
+
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 export async function waitFor(tab, expression, seconds) {
   for (let waited = 0; waited < seconds * 10; ++waited) {
@@ -126,7 +136,6 @@ export async function waitFor(tab, expression, seconds) {
   }
   return false;
 }
-
 
 // Ends the browser (waiting for it, since it writes its profile as it goes) and the server, and
 // removes the served folders.

@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { assemble, chromium, close, launch, openTab, serve, sleep, waitFor, work } from './browser.mjs';
+import { assemble, chromium, click, close, launch, openTab, serve, sleep, waitFor, work } from './browser.mjs';
 
 const [site, data, tool] = process.argv.slice(2);
 if (!site || !data || !tool) {
@@ -86,10 +86,7 @@ try {
     const tab = await openTab(browser, `${base}/still/index.html?width=320&height=240&offset=600`);
     const ready = await waitFor(tab, `velturna.state === 'ready' || velturna.state === 'failed'`, 120);
     check(ready && (await tab.evaluate('velturna.state')) === 'ready', 'play: ready with a start button');
-    const box = await tab.evaluate(`(() => { const r = document.getElementById('start').getBoundingClientRect();
-      return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
-    for (const type of ['mousePressed', 'mouseReleased'])
-      await tab.send('Input.dispatchMouseEvent', { type, x: box[0], y: box[1], button: 'left', clickCount: 1 });
+    await click(tab, 'start');
     await waitFor(tab, `velturna.frames > 2`, 60);
     const picture = `(() => { const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 240).data;
       let h = 0; for (let i = 0; i < d.length; i += 4) h = (h * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) | 0; return h; })()`;
@@ -104,6 +101,19 @@ try {
     const ended = await waitFor(tab, `velturna.state === 'ended'`, 20);
     const screen = await tab.evaluate(`document.getElementById('status').textContent + ' / canvas hidden: ' + document.getElementById('screen').hidden`);
     check(ended && screen.includes('ended'), `Escape: the end screen (${screen})`);
+    await tab.close();
+  }
+
+  // A start the browser does not count as a gesture keeps the sound suspended: the picture plays
+  // anyway and the page says the sound was refused.
+  {
+    const tab = await openTab(browser, `${base}/still/index.html?width=320&height=240&offset=600`);
+    await waitFor(tab, `velturna.state === 'ready' || velturna.state === 'failed'`, 120);
+    await tab.evaluate(`document.getElementById('start').click()`);
+    const moving = await waitFor(tab, `velturna.frames > 5`, 30);
+    const said = await waitFor(tab, `!document.getElementById('message').hidden`, 10);
+    const message = await tab.evaluate('document.getElementById("message").textContent');
+    check(moving && said && message.startsWith('sound refused'), `start without a gesture: the picture plays, "${message}"`);
     await tab.close();
   }
 
