@@ -23,6 +23,11 @@ class AudioOutput {
 
   // Starts playing `source` from its current position, replacing whatever played; null stops.
   virtual void Attach(MusicSource* source) = 0;
+
+  // How far the attached source has been heard, in sample frames from where it was attached:
+  // the time since then at 44.1 kHz, less what the sound system failed to play (a dropout).
+  // -1 when nothing is attached or this output cannot tell (then nobody follows it).
+  virtual int64_t FramesHeard() const { return -1; }
 };
 
 // Plays nothing, says nothing.

@@ -1,6 +1,8 @@
 // Loading, starting and freeing the show's music.
 #include "audio/Music.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/ProblemReport.h"
@@ -44,10 +46,11 @@ bool Music::Play(int32_t position) {
 bool Music::PlayFromFrame(int64_t frame) {
   MusicSource* source = module ? module.get() : stream.get();
   if (!source) return false;
-  Stop();
+  Stop();  // the clock's tick for the new start is noted afresh
   source->Seek(frame);
   output->Attach(source);
   attached_ = source;
+  startFrame_ = frame;
   return true;
 }
 
@@ -56,6 +59,42 @@ void Music::Stop() {
     output->Attach(nullptr);
     attached_ = nullptr;
   }
+  started_ = false;
+  apart_ = false;
+}
+
+void Music::FollowClock(double now) {
+  if (!attached_) return;
+  const int64_t heard = output->FramesHeard();
+  if (heard < 0) return;
+  if (!started_) {
+    startTick_ = now;
+    started_ = true;
+    return;
+  }
+  const double clockFrame = double(startFrame_) + (now - startTick_) * double(kFramesPerTick);
+  if (std::abs(clockFrame - double(startFrame_ + heard)) <= double(kResyncGapFrames)) {
+    apart_ = false;
+    return;
+  }
+  if (!apart_) {
+    apart_ = true;
+    apartSince_ = now;
+    return;
+  }
+  if (now - apartSince_ < kResyncAfterTicks) return;
+  // Played from the clock's sample, started at this tick: the same line as before the gap.
+  PlayFromFrame(std::max<int64_t>(0, std::llround(clockFrame)));
+  startTick_ = now;
+  started_ = true;
+}
+
+bool Music::HeardTick(double& tick) const {
+  if (!attached_ || !started_) return false;
+  const int64_t heard = output->FramesHeard();
+  if (heard < 0) return false;
+  tick = startTick_ + double(heard) / double(kFramesPerTick);
+  return true;
 }
 
 void Music::Free() {

@@ -46,7 +46,14 @@ Picture* DemoPlayer::AddPicture(std::unique_ptr<Picture> picture) {
 }
 
 void DemoPlayer::StopMusic() {
+  musicStopped_ = true;
   if (music_) music_->Stop();
+}
+
+bool DemoPlayer::HeardTick(double& tick) const {
+  if (!music_ || !music_->HeardTick(tick)) return false;
+  tick += timeShift_;  // the frame's tick, before the music-switch correction takes it off
+  return true;
 }
 
 // The player program, the tools and the tests all end here, while the device is still there, so

@@ -69,8 +69,8 @@ class DemoPlayer {
   void KeepStartState();
   // Leaves the show as a fixed-step play from tick 0 at `fps` frames per second leaves it just
   // before it draws tick `now`, and cues the music to `now` (see Seek.cpp for what is
-  // recomputed and what is not). False when a music file fails to load (the music layer said
-  // which and why).
+  // recomputed and what is not); after StopMusic the music is loaded but left stopped. False
+  // when a music file fails to load (the music layer said which and why).
   bool SeekTo(double now, int32_t fps);
   // Back to the state start-up left: the start state, every one-shot event armed again, the
   // load phase's music loaded and stopped, to start when its time comes. The next frames play
@@ -79,8 +79,12 @@ class DemoPlayer {
   // Plays the music a straight play hears at tick `now`, from its sample, or stops it when none
   // plays yet. Also resumes after StopMusic.
   bool CueMusic(double now, int32_t fps);
-  // Stops the music where it is (a pause); the loaded music stays.
+  // Stops the music where it is (a pause); the loaded music stays, and no frame, seek or music
+  // switch starts it again until CueMusic.
   void StopMusic();
+  // The tick of the music being heard now, as the sound output tells it; false when no music
+  // plays or the output cannot tell.
+  bool HeardTick(double& tick) const;
 
   // What tools read.
   const Timeline& Events() const { return timeline_; }
@@ -121,6 +125,8 @@ class DemoPlayer {
   // The start state put back, one-shot events armed, texture projections as loaded.
   void RestoreStartState();
   void RestoreProjections();
+  // CueMusic without leaving a stop: the music loaded and its flags set, played only when not stopped.
+  bool Cue(double now, int32_t fps);
 
   // The steps of one frame, in the order Frame takes them.
   void StartMusic(double now);
@@ -163,6 +169,7 @@ class DemoPlayer {
   Surface* pictureDepth_ = nullptr;
   int32_t pictureFallback_ = 0;
   double timeShift_ = 0.0;
+  bool musicStopped_ = false;  // by StopMusic, until CueMusic
   std::function<uint32_t()> millisecondClock_ = MillisecondsNow;
   // Everything start-up and the load phase create; the lists only link them.
   std::vector<std::unique_ptr<Scene>> ownedScenes_;

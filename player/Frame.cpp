@@ -56,6 +56,7 @@ void DemoPlayer::Frame(double now) {
 
   StartMusic(now);
   SwitchMusic(now);
+  if (music_) music_->FollowClock(now);
   // Read after a music switch has loaded: the flares fade by the time the frame is drawn at.
   const uint32_t frameMilliseconds = millisecondClock_();
   device_->BeginScene();
@@ -76,7 +77,7 @@ void DemoPlayer::Frame(double now) {
 }
 
 void DemoPlayer::StartMusic(double now) {
-  if (music_ && timeline_.musicStart != -1 && now >= timeline_.musicStart && !music_->playing) {
+  if (music_ && !musicStopped_ && timeline_.musicStart != -1 && now >= timeline_.musicStart && !music_->playing) {
     if (!music_->Play(int32_t(now) - timeline_.musicStart)) EndProcess(1);
     music_->playing = true;
   }
@@ -85,14 +86,16 @@ void DemoPlayer::StartMusic(double now) {
 void DemoPlayer::SwitchMusic(double now) {
   for (int32_t i = 0; i < timeline_.switchMusicEvents.count; ++i) {
     auto* e = timeline_.switchMusicEvents.At<SwitchMusicEvent>(i);
-    if (now - e->time < 0 || e->done || !music_) continue;
+    if (now - e->time < 0 || e->done || !music_ || musicStopped_) continue;
+    // Marked first: a switch whose file fails is not tried again by the next frame (a preview
+    // plays on without it; the player ends here).
+    e->done = true;
     uint32_t t0 = millisecondClock_();
     music_->Free();
     if (!music_->LoadStream(e->fileName)) EndProcess(1);
     music_->Play(0);
     uint32_t t1 = millisecondClock_();
     timeShift_ = timeShift_ + TicksOfMilliseconds(MillisecondsBetween(t0, t1));
-    e->done = true;
   }
 }
 

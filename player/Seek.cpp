@@ -130,6 +130,8 @@ void DemoPlayer::RestoreProjections() {
 }
 
 bool DemoPlayer::SeekTo(double now, int32_t fps) {
+  // Silent while the frames before `now` are replayed (nor followed on their clock); cued at the end.
+  if (music_) music_->Stop();
   RestoreStartState();
 
   // The frames in which one-shot events before `now` took effect, each after the frame before
@@ -191,7 +193,7 @@ bool DemoPlayer::SeekTo(double now, int32_t fps) {
     object->PlanarProjection(object->projectionAngles[0], object->projectionAngles[1], object->projectionAngles[2],
                              object->textureSize[2] * 1.01, object->textureSize[1] * 1.01);
 
-  return CueMusic(now, fps);
+  return Cue(now, fps);
 }
 
 // Tick 0 is the start state itself: no frame before it to replay, no texture turned, no switch
@@ -199,6 +201,11 @@ bool DemoPlayer::SeekTo(double now, int32_t fps) {
 bool DemoPlayer::Rewind() { return SeekTo(0.0, kTicksPerSecond); }
 
 bool DemoPlayer::CueMusic(double now, int32_t fps) {
+  musicStopped_ = false;
+  return Cue(now, fps);
+}
+
+bool DemoPlayer::Cue(double now, int32_t fps) {
   if (!music_) return true;
   if (!startState_) KeepStartState();
   const StartState& kept = *startState_;
@@ -229,6 +236,10 @@ bool DemoPlayer::CueMusic(double now, int32_t fps) {
   bool isModule = !wanted && kept.musicIsModule;
   if (std::strcmp(file, loadedFile) != 0 || (wanted != nullptr) != (loaded != nullptr)) {
     if (!(isModule ? music_->LoadModule(file) : music_->LoadStream(file))) return false;
+  }
+  if (musicStopped_) {
+    music_->Stop();
+    return true;
   }
   // The start plays from the position its frame's tick gives; a switch from the beginning.
   if (music_->playing && (!wanted || startTick > wantedFrom)) {

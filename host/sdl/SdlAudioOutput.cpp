@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -100,19 +101,41 @@ void SdlAudioOutput::Attach(MusicSource* source) {
   SDL_LockAudioDevice(device_);
   source_ = source;
   handedOverAt_ = source ? SDL_GetPerformanceCounter() : 0;
+  attachedAt_ = handedOverAt_;
+  filledAt_ = 0;
+  taken_ = 0;
+  bufferStart_ = 0;
   SDL_UnlockAudioDevice(device_);
+}
+
+int64_t SdlAudioOutput::FramesHeard() const {
+  if (device_ == 0) return -1;
+  SDL_LockAudioDevice(device_);
+  const uint64_t now = SDL_GetPerformanceCounter();
+  const uint64_t frequency = SDL_GetPerformanceFrequency();
+  int64_t heard = -1;
+  if (source_ && filledAt_ == 0) {
+    heard = int64_t((now - attachedAt_) * kMusicRate / frequency);
+  } else if (source_) {
+    heard = bufferStart_ - int64_t(bufferFrames_) + int64_t((now - filledAt_) * kMusicRate / frequency);
+    heard = std::max<int64_t>(heard, 0);
+  }
+  SDL_UnlockAudioDevice(device_);
+  return heard;
 }
 
 void SdlAudioOutput::Fill(void* self, uint8_t* stream, int bytes) {
   auto* out = static_cast<SdlAudioOutput*>(self);
   const size_t frames = size_t(bytes) / 4;
   auto* samples = reinterpret_cast<int16_t*>(stream);
+  const uint64_t called = SDL_GetPerformanceCounter();
   if (out->source_ && out->handedOverAt_ != 0) {
     // Catch up with the clock (see the header); the skipped frames are decoded into this buffer
     // and overwritten.
-    const uint64_t since = SDL_GetPerformanceCounter() - out->handedOverAt_;
+    const uint64_t since = called - out->handedOverAt_;
     size_t skip = size_t(since * kMusicRate / SDL_GetPerformanceFrequency()) + out->bufferFrames_;
     out->handedOverAt_ = 0;
+    out->taken_ += int64_t(skip);
     while (skip > 0) {
       const size_t n = skip < frames ? skip : frames;
       out->source_->Pull(samples, n);
@@ -120,7 +143,10 @@ void SdlAudioOutput::Fill(void* self, uint8_t* stream, int bytes) {
     }
   }
   if (out->source_) {
+    out->bufferStart_ = out->taken_;
+    out->filledAt_ = called;
     out->source_->Pull(samples, frames);
+    out->taken_ += int64_t(frames);
   } else {
     std::memset(stream, 0, size_t(bytes));
   }

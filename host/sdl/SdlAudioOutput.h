@@ -7,6 +7,10 @@
 // the buffer the device plays before this one, so the sample heard at any moment is the one the
 // clock reads then, not one 35 to 90 ms behind it. A music's first frames are therefore not
 // heard when it starts.
+//
+// What is heard is told by the same rule: the first frame of a buffer filled at time t is heard
+// one buffer after t. A buffer filled late (the sound server was not fed in time) shows as music
+// heard behind the time since the hand-over.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +28,7 @@ class SdlAudioOutput final : public AudioOutput {
 
   bool Open() override;
   void Attach(MusicSource* source) override;
+  int64_t FramesHeard() const override;
   // Closes the device; the output stays silent from then on.
   void Close();
 
@@ -37,6 +42,10 @@ class SdlAudioOutput final : public AudioOutput {
   // Read on the audio thread; written only under its lock.
   MusicSource* source_ = nullptr;
   uint64_t handedOverAt_ = 0;  // SDL_GetPerformanceCounter() when source_ came; 0 = caught up
+  uint64_t attachedAt_ = 0;    // the same, kept
+  uint64_t filledAt_ = 0;      // when the last buffer was filled; 0 = none since the hand-over
+  int64_t taken_ = 0;          // frames of source_ taken since the hand-over, skipped ones too
+  int64_t bufferStart_ = 0;    // taken_ before the last buffer
 };
 
 }  // namespace vt

@@ -1,4 +1,5 @@
-// Music through the pulled output: lengths, exact start positions, switches and bad files.
+// Music through the pulled output: lengths, exact start positions, switches and bad files; and
+// through an output that tells what was heard, which the music follows back onto the clock.
 #include "audio/Music.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 
 #include "TestMusic.h"
@@ -392,6 +394,86 @@ TEST_F(MusicTest, DefaultOutputCanBeChosenByTheProgram) {
   EXPECT_FALSE(out_.Playing()) << "a destroyed Music takes its music back";
   SetDefaultAudioOutput(nullptr);
   EXPECT_NE(&DefaultAudioOutput(), &out_);
+}
+
+// An output that hears what the test says each frame: a frame's worth of music normally, more
+// or less with jitter, none in a dropout (the time passes unheard, so the music falls behind).
+// It keeps the last stretch heard, to find where in the music it lies.
+class ListeningOutput final : public AudioOutput {
+ public:
+  bool Open() override { return true; }
+  void Attach(MusicSource* source) override {
+    source_ = source;
+    heard_ = 0;
+    if (source) ++starts;
+  }
+  int64_t FramesHeard() const override { return source_ ? heard_ : -1; }
+  void Hear(size_t frames) {
+    last.assign(2 * frames, 0);
+    if (source_ && frames > 0) source_->Pull(last.data(), frames);
+    heard_ += int64_t(frames);
+  }
+
+  std::vector<int16_t> last;
+  int starts = 0;  // attaches of a source: the start and each re-seek
+
+ private:
+  MusicSource* source_ = nullptr;
+  int64_t heard_ = 0;
+};
+
+// Where `block` lies in `music` relative to sample frame `expected`: the lag of the exact match
+// nearest to it, within a second either way; INT_MAX when there is none.
+int64_t LagOf(const std::vector<int16_t>& block, const std::vector<int16_t>& music, int64_t expected) {
+  const int64_t frames = int64_t(block.size() / 2);
+  for (int64_t distance = 0; distance <= 44100; ++distance) {
+    for (int64_t lag : {-distance, distance}) {
+      const int64_t at = expected + lag;
+      if (at < 0 || 2 * (at + frames) > int64_t(music.size())) continue;
+      if (std::equal(block.begin(), block.end(), music.begin() + 2 * at)) return lag;
+    }
+  }
+  return INT_MAX;
+}
+
+TEST_F(MusicTest, FollowsTheClockBackAfterADropoutAndOnlyThen) {
+  constexpr int64_t kFrame = 735;  // sample frames per picture frame at 60 fps
+  struct Case {
+    const char* name;
+    std::function<int64_t(int k)> heard;  // frames heard during picture frame k
+    int starts;                           // the start, and one more per re-seek
+  };
+  const Case cases[] = {
+      {"steady", [](int) { return kFrame; }, 1},
+      // Buffers come early and late: up to 36 ms ahead, never for long.
+      {"jitter", [](int k) { return kFrame + (k % 8 < 4 ? 400 : -400); }, 1},
+      // A 33 ms dropout is below the gap the music is moved for.
+      {"short dropout", [](int k) { return k == 60 || k == 61 ? 0 : kFrame; }, 1},
+      // 300 ms unheard: behind by as much until, a second later, the music is moved.
+      {"dropout", [](int k) { return k >= 60 && k < 78 ? 0 : kFrame; }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListeningOutput out;
+    Music music(&out);
+    ASSERT_TRUE(music.LoadStream(stream_->c_str()));
+    ASSERT_TRUE(music.Play(0));
+    for (int k = 0; k <= 180; ++k) {
+      const double tick = k / 3.0;
+      music.FollowClock(tick);
+      out.Hear(size_t(c.heard(k)));
+      if (out.last.empty()) continue;
+      const int64_t lag = LagOf(out.last, Decoded(), k * kFrame);
+      if (k == 100 && c.starts == 2) {
+        EXPECT_LT(lag, -12000) << "before the music is moved";
+      }
+      // Within 50 ms of the clock a little over a second after the dropout began.
+      if (k >= 60 + 60 + 10) {
+        ASSERT_LE(std::abs(lag), Music::kResyncGapFrames) << "frame " << k;
+      }
+    }
+    EXPECT_EQ(out.starts, c.starts);
+  }
 }
 
 }  // namespace

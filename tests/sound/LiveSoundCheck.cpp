@@ -11,10 +11,10 @@
 // them. The null sink keeps time by the same monotonic clock as this program.
 //
 // Prints, for stretches every half second from the music's first heard frame, how far the music
-// heard lies from the clock, and exits 0 when each is within 50 ms with a clear match, 1 when
-// one is not. A busy machine can leave the sound server unfed for a moment (a dropout: silence,
-// then the music resumes later); only the stretches before the first dropout are measured, and
-// exit code 2 says there were too few of them to judge (live_sound.sh tries again).
+// heard lies from the clock, and exits 0 when each is within 50 ms with a clear match and the
+// music was not moved back onto the clock before any dropout, 1 when not. A busy machine can leave the sound server
+// unfed for a moment (a dropout: silence, then the music resumes later); only the stretches before the first dropout
+// are measured, and exit code 2 says there were too few of them to judge (live_sound.sh tries again).
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -150,16 +150,21 @@ class StampedOutput final : public vt::AudioOutput {
     return opened_;
   }
   void Attach(vt::MusicSource* source) override {
+    if (source && handOver_.load() != 0.0 && firstMove_.load() == 0.0) firstMove_.store(SecondsOf(Clock::now()));
     if (source && handOver_.load() == 0.0) handOver_.store(SecondsOf(Clock::now()));
     device_.Attach(source);
   }
+  int64_t FramesHeard() const override { return device_.FramesHeard(); }
   bool Opened() const { return opened_; }
   double HandOver() const { return handOver_.load(); }
+  // When the music was first moved back onto the clock after the hand-over; 0 = never.
+  double FirstMove() const { return firstMove_.load(); }
 
  private:
   vt::AudioOutput& device_;
   bool opened_ = false;
   std::atomic<double> handOver_{0.0};
+  std::atomic<double> firstMove_{0.0};
 };
 
 // The host's window, closed from another thread as a viewer would close it.
@@ -379,6 +384,14 @@ int main() {
   if (!ok) {
     std::printf("live sound: the music heard is not the music at the clock's position (within %.0f ms)\n",
                 kToleranceMs);
+    return 1;
+  }
+  // The music follows the clock back after a dropout, and only then: the device's jitter moves
+  // nothing.
+  const double moved = output.FirstMove();
+  if (moved != 0.0 && moved < recorder.TimeOf(firstDropout)) {
+    std::printf("live sound: the music was moved %.2f s after the hand-over with no dropout before it\n",
+                moved - handOver);
     return 1;
   }
   if (clean < kMinStretches) {
