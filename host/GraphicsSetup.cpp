@@ -8,7 +8,7 @@
 namespace vt {
 
 Format ChooseBackBufferFormat(const DisplaySettings& settings, const DisplayMode& desktop) {
-  if (settings.windowed) return desktop.format;
+  if (settings.windowed && !settings.backBufferAsAsked) return desktop.format;
   return settings.bitsPerPixel == 32 ? Format::X8R8G8B8 : Format::R5G6B5;
 }
 
@@ -48,10 +48,12 @@ DeviceResult GraphicsSetup::Create(GraphicsSystem* system, const DisplaySettings
   DisplayMode desktop;
   if (Failed(system->GetAdapterDisplayMode(desktop))) return DeviceResult::Fail;
 
+  // The device's own window rules (client size, the desktop's format) or the full-screen ones.
+  const bool windowRules = settings.windowed && !settings.backBufferAsAsked;
   PresentParameters parameters;
-  parameters.windowed = settings.windowed;
-  parameters.backBufferWidth = settings.windowed ? 0 : settings.width;
-  parameters.backBufferHeight = settings.windowed ? 0 : settings.height;
+  parameters.windowed = windowRules;
+  parameters.backBufferWidth = windowRules ? 0 : settings.width;
+  parameters.backBufferHeight = windowRules ? 0 : settings.height;
   parameters.backBufferFormat = ChooseBackBufferFormat(settings, desktop);
   parameters.autoDepthStencil = true;
   parameters.autoDepthStencilFormat = ChooseDepthFormat(*system, parameters.backBufferFormat);

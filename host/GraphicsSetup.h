@@ -19,6 +19,9 @@ struct DisplaySettings {
   uint32_t width = 1024;  // full screen only; a window uses its client size
   uint32_t height = 768;
   uint32_t bitsPerPixel = 32;  // full screen: 32 gives X8R8G8B8, anything else R5G6B5
+  // A window's back buffer too as full screen has it: width, height and bitsPerPixel, shown
+  // scaled in the window (the preview's --bpp); otherwise a window takes the desktop's format.
+  bool backBufferAsAsked = false;
 };
 
 constexpr int32_t kBatchCapacity = 12000;

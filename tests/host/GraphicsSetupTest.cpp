@@ -14,6 +14,7 @@ struct Case {
   Format desktop;
   bool d24;
   Format backBuffer, depth;
+  bool asAsked = false;  // DisplaySettings::backBufferAsAsked
 };
 
 TEST(DeviceSetup, FormatRules) {
@@ -23,18 +24,29 @@ TEST(DeviceSetup, FormatRules) {
       {false, 32, Format::X8R8G8B8, false, Format::X8R8G8B8, Format::D16},
       {true, 32, Format::R5G6B5, true, Format::R5G6B5, Format::D16},
       {true, 16, Format::X8R8G8B8, true, Format::X8R8G8B8, Format::D24S8},
+      // A window whose back buffer is as asked: the size and depth of the full-screen rules.
+      {true, 16, Format::X8R8G8B8, true, Format::R5G6B5, Format::D16, true},
+      {true, 32, Format::R5G6B5, true, Format::X8R8G8B8, Format::D24S8, true},
   };
   for (const Case& c : cases) {
     OffscreenPresenter presenter(320, 200, c.desktop);
     SoftwareDeviceOptions o;
     o.supportD24S8 = c.d24;
     GraphicsSetup setup;
-    ASSERT_EQ(setup.Create(new SoftwareGraphicsSystem(&presenter, o), {c.windowed, 640, 480, c.bits}),
+    ASSERT_EQ(setup.Create(new SoftwareGraphicsSystem(&presenter, o), {c.windowed, 640, 480, c.bits, c.asAsked}),
               DeviceResult::Ok);
     EXPECT_EQ(setup.backBufferFormat, c.backBuffer);
     EXPECT_EQ(setup.depthFormat, c.depth);
-    EXPECT_EQ(setup.width, c.windowed ? 320u : 640u);
-    EXPECT_EQ(setup.height, c.windowed ? 200u : 480u);
+    const bool windowRules = c.windowed && !c.asAsked;
+    EXPECT_EQ(setup.width, windowRules ? 320u : 640u);
+    EXPECT_EQ(setup.height, windowRules ? 200u : 480u);
+    // The mode the player makes its read-back surfaces in is the back buffer's, unless a window
+    // takes the desktop's.
+    DisplayMode mode;
+    ASSERT_EQ(setup.device->GetDisplayMode(mode), DeviceResult::Ok);
+    EXPECT_EQ(mode.format, windowRules ? c.desktop : c.backBuffer);
+    setup.device->Present();
+    EXPECT_EQ(presenter.frameFormat, c.backBuffer);
     Surface* ds = nullptr;
     ASSERT_EQ(setup.device->GetDepthStencilSurface(&ds), DeviceResult::Ok);
     SurfaceDesc desc;

@@ -31,6 +31,14 @@ TEST(TimelineMarksTest, StartsAndScenes) {
     EXPECT_EQ(tool::NextStart(starts, j.now), j.next) << j.now;
   }
 
+  // Page Up while playing looks half a second further back, past the event a press has just
+  // landed on; paused, it goes to the start of the event it is in.
+  struct Back {
+    double now, margin, previous;
+  };
+  for (const Back& b : {Back{40.3, 0, 40}, Back{40.3, 10, 5}, Back{40, 10, 5}, Back{50.5, 10, 40}, Back{3, 10, 0}})
+    EXPECT_EQ(tool::PreviousStart(starts, b.now, b.margin), b.previous) << b.now << " " << b.margin;
+
   EXPECT_EQ(tool::ScenesPlaying(timeline, -1), "");
   EXPECT_EQ(tool::ScenesPlaying(timeline, 50), "a");
   EXPECT_EQ(tool::ScenesPlaying(timeline, 150), "a > b");

@@ -11,7 +11,13 @@ FileWatch::State FileWatch::Stat(const std::string& path) {
                static_cast<long long>(info.st_size)};
 }
 
-void FileWatch::Note(const std::string& path) { files_[path] = Stat(path); }
+void FileWatch::Note(const std::string& path) {
+  if (!files_.contains(path)) files_.emplace(path, Stat(path));
+}
+
+void FileWatch::Merge(const FileWatch& newer) {
+  for (const auto& [path, state] : newer.files_) files_[path] = state;
+}
 
 bool FileWatch::Changed(std::string& which) const {
   for (const auto& [path, state] : files_) {

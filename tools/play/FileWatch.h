@@ -9,8 +9,11 @@ namespace vt::tool {
 
 class FileWatch {
  public:
-  // Notes the state of `path` now; watched from then on.
+  // Notes the state of `path` now, unless it is noted already: a file read twice is judged by
+  // its state before the first read. Watched from then on.
   void Note(const std::string& path);
+  // Takes over what `newer` noted, its states replacing these.
+  void Merge(const FileWatch& newer);
   // Forgets every file.
   void Clear() { files_.clear(); }
   // True when a watched file was changed, written anew, deleted or made since it was noted;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "device/SoftwareDevice.h"
 #include "platform/DemoTicks.h"
@@ -22,15 +21,60 @@ struct ShowEnded {
 // The preview's tick on the millisecond clock.
 uint32_t MillisecondsAt(double tick) { return uint32_t(MillisecondsOfTicks(std::max(0.0, tick))); }
 
-// What a load reads and says, gathered through the platform's listeners.
-std::set<std::string>* g_filesRead = nullptr;
-std::string* g_lastProblem = nullptr;
-void NoteFileRead(const std::string& path) {
-  if (g_filesRead) g_filesRead->insert(path);
-}
-// The last line is kept: the one that ended the load (earlier ones may be warnings).
-void NoteProblem(const std::string& line) {
-  if (g_lastProblem) *g_lastProblem = line;
+// While alive: every file the platform reads is noted in `reads` (when given) as it stood just
+// before the read, and the last problem line is kept in `problem` (the one that ended a load;
+// earlier ones may be warnings). Listeners set before are still told.
+class Listening {
+ public:
+  Listening(FileWatch* reads, std::string* problem)
+      : savedReads_(reads_),
+        savedProblem_(problem_),
+        savedPreviousRead_(previousRead_),
+        savedPreviousProblem_(previousProblem_) {
+    reads_ = reads;
+    problem_ = problem;
+    if (reads) previousRead_ = SetFileReadListener(NoteRead);
+    previousProblem_ = SetProblemListener(NoteProblem);
+  }
+  ~Listening() {
+    if (reads_) SetFileReadListener(previousRead_);
+    SetProblemListener(previousProblem_);
+    reads_ = savedReads_;
+    problem_ = savedProblem_;
+    previousRead_ = savedPreviousRead_;
+    previousProblem_ = savedPreviousProblem_;
+  }
+  Listening(const Listening&) = delete;
+  Listening& operator=(const Listening&) = delete;
+
+ private:
+  static void NoteRead(const std::string& path) {
+    if (reads_) reads_->Note(path);
+    if (previousRead_) previousRead_(path);
+  }
+  static void NoteProblem(const std::string& line) {
+    if (problem_) *problem_ = line;
+    if (previousProblem_) previousProblem_(line);
+  }
+  // The listeners are plain functions: what they write to lives here, one Listening at a time
+  // (an inner one puts the outer one's back).
+  static inline FileWatch* reads_ = nullptr;
+  static inline std::string* problem_ = nullptr;
+  static inline FileReadListener previousRead_ = nullptr;
+  static inline ProblemListener previousProblem_ = nullptr;
+  FileWatch* savedReads_;
+  std::string* savedProblem_;
+  FileReadListener savedPreviousRead_;
+  ProblemListener savedPreviousProblem_;
+};
+
+// Seeks `player`, the process exit that a failed music load may ask for turned into false.
+bool Seek(DemoPlayer& player, double now) {
+  try {
+    return player.SeekTo(now, kGridFps);
+  } catch (const ShowEnded&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -40,8 +84,6 @@ PreviewShow::PreviewShow(std::string scriptFile) : scriptFile_(std::move(scriptF
 }
 
 PreviewShow::~PreviewShow() {
-  SetFileReadListener(nullptr);
-  SetProblemListener(nullptr);
   // The player's objects are the device's: they go first.
   player_.reset();
   graphics_.Release();
@@ -63,55 +105,52 @@ void PreviewShow::SetRasterizerThreads(int threads) {
 }
 
 bool PreviewShow::Load(double now, bool musicOn, std::string& error) {
-  std::set<std::string> filesRead;
+  FileWatch reads;
   std::string problem;
-  g_filesRead = &filesRead;
-  g_lastProblem = &problem;
-  SetFileReadListener(NoteFileRead);
-  SetProblemListener(NoteProblem);
-
-  auto fresh = std::make_unique<DemoPlayer>();
-  std::string text;
   bool ok = true;
-  if (!scriptFile_.empty()) {
-    std::vector<uint8_t> bytes;
-    std::string reason;
-    ok = ReadWholeFile(scriptFile_.c_str(), bytes, reason);
-    if (!ok) ReportProblem(scriptFile_.c_str(), reason);
-    // The script is a zero-terminated text: a zero byte inside it ends it there.
-    text.assign(bytes.begin(), bytes.end());
-    text = text.c_str();
-  } else {
-    text = BuiltinScript();
-  }
-  if (ok) {
-    fresh->UseOutput(graphics_.OutputFor(int32_t(graphics_.width), int32_t(graphics_.height)));
-    fresh->UseMillisecondClock([this] { return milliseconds_; });
-    fresh->UseScript(text);
-    try {
-      ok = fresh->StartUp(scriptFile_.c_str());
-    } catch (const ShowEnded&) {
-      ok = false;
+  {
+    Listening listening(&reads, &problem);
+    auto fresh = std::make_unique<DemoPlayer>();
+    std::string text;
+    if (!scriptFile_.empty()) {
+      std::vector<uint8_t> bytes;
+      std::string reason;
+      ok = ReadWholeFile(scriptFile_.c_str(), bytes, reason);
+      if (!ok) ReportProblem(scriptFile_.c_str(), reason);
+      // The script is a zero-terminated text: a zero byte inside it ends it there.
+      text.assign(bytes.begin(), bytes.end());
+      text = text.c_str();
+    } else {
+      text = BuiltinScript();
     }
     if (ok) {
-      // The old show goes (its music with it) before the new one cues its own.
-      player_.reset();
-      player_ = std::move(fresh);
-      ok = SeekTo(now, musicOn);
+      fresh->UseOutput(graphics_.OutputFor(int32_t(graphics_.width), int32_t(graphics_.height)));
+      fresh->UseMillisecondClock([this] { return milliseconds_; });
+      fresh->UseScript(text);
+      try {
+        ok = fresh->StartUp(scriptFile_.c_str());
+      } catch (const ShowEnded&) {
+        ok = false;
+      }
     }
+    if (ok) {
+      // Both shows play through the one sound output: the old one's music stops before the new
+      // one cues its own.
+      if (player_) player_->StopMusic();
+      if (!musicOn) fresh->StopMusic();
+      milliseconds_ = MillisecondsAt(now);
+      ok = Seek(*fresh, now);
+      if (ok) player_ = std::move(fresh);
+    }
+    fresh.reset();  // a failed player goes while the device is there, its music with it
+    if (!ok && player_ && musicOn) player_->CueMusic(now, kGridFps);
+    if (!ok && problem.empty())
+      ReportProblem(scriptFile_.empty() ? "the built-in script" : scriptFile_.c_str(), "the load failed");
   }
-  fresh.reset();  // a failed player goes while the device is there
-  if (!ok && problem.empty())
-    ReportProblem(scriptFile_.empty() ? "the built-in script" : scriptFile_.c_str(), "the load failed");
-  SetFileReadListener(nullptr);
-  SetProblemListener(nullptr);
-  g_filesRead = nullptr;
-  g_lastProblem = nullptr;
 
   // A failed load keeps watching what the last good one read, and adds what it tried.
   if (ok) watch_.Clear();
-  if (!scriptFile_.empty()) watch_.Note(ResolvePath(scriptFile_.c_str()));
-  for (const std::string& file : filesRead) watch_.Note(file);
+  watch_.Merge(reads);
   if (!ok) error = problem;
   return ok;
 }
@@ -119,24 +158,34 @@ bool PreviewShow::Load(double now, bool musicOn, std::string& error) {
 bool PreviewShow::SeekTo(double now, bool musicOn) {
   if (!player_) return false;
   milliseconds_ = MillisecondsAt(now);
-  bool ok = false;
-  try {
-    ok = player_->SeekTo(now, kGridFps);
-  } catch (const ShowEnded&) {
-    ok = false;
-  }
-  if (!musicOn) StopMusic();
-  return ok;
+  Listening listening(nullptr, &problem_);
+  if (!musicOn) player_->StopMusic();
+  return Seek(*player_, now);
+}
+
+bool PreviewShow::TakeProblem(std::string& line) {
+  if (problem_.empty()) return false;
+  line = problem_;
+  problem_.clear();
+  return true;
 }
 
 void PreviewShow::Draw(double now, const std::vector<std::string>& overlay) {
   if (!player_) return;
   milliseconds_ = MillisecondsAt(now);
   GraphicsDevice* device = player_->Device();
-  try {
-    player_->Frame(std::min(now, LastTick()));
-  } catch (const ShowEnded&) {
-    device->EndScene();
+  {
+    Listening listening(nullptr, &problem_);
+    // A frame that fails (a music switch whose file is missing) has marked what failed done: the
+    // second try draws the frame without it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        player_->Frame(std::min(now, LastTick()));
+        break;
+      } catch (const ShowEnded&) {
+        device->EndScene();
+      }
+    }
   }
   if (AtlasFont* font = player_->LoadingFont(); font && !overlay.empty()) {
     device->BeginScene();

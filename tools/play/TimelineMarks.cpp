@@ -39,9 +39,11 @@ std::vector<double> EventStarts(const Timeline& t) {
   return starts;
 }
 
-double PreviousStart(const std::vector<double>& starts, double now) {
-  auto it = std::lower_bound(starts.begin(), starts.end(), now - kHair);
-  return it == starts.begin() ? now : *(it - 1);
+double PreviousStart(const std::vector<double>& starts, double now, double margin) {
+  auto it = std::lower_bound(starts.begin(), starts.end(), now - margin - kHair);
+  if (it != starts.begin()) return *(it - 1);
+  // Within the margin of the first start: that one.
+  return !starts.empty() && starts.front() < now - kHair ? starts.front() : now;
 }
 
 double NextStart(const std::vector<double>& starts, double now) {

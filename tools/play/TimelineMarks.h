@@ -13,9 +13,9 @@ namespace vt::tool {
 // each once.
 std::vector<double> EventStarts(const Timeline& timeline);
 
-// The latest start before `now` (by more than a hair), or `now` when there is none; and the
-// earliest after it, or `now`.
-double PreviousStart(const std::vector<double>& starts, double now);
+// The latest start before `now` - `margin` (by more than a hair), else the first start before
+// `now`, or `now` when there is none; and the earliest start after `now`, or `now`.
+double PreviousStart(const std::vector<double>& starts, double now, double margin = 0.0);
 double NextStart(const std::vector<double>& starts, double now);
 
 // The scene the frame at `now` plays, as the player chooses it: "name", "from > to" inside a
