@@ -255,6 +255,23 @@ TEST_F(PreviewTest, APausedPreviewStartsNoMusicAndResumesWhereTheTickHasIt) {
   }
 }
 
+TEST_F(PreviewTest, AMissingMusicFileMetWhilePausedIsToldOnceAndDrawnOnce) {
+  Open(Script("playmusic\t0\r\nswitchmusic\t20\tgone.mp3\r\n"), 10);
+  Press(Key::Space);
+  testing::internal::CaptureStderr();
+  host_.window.events.push_back(WindowEvent{WindowEventType::KeyDown, Key::Right, false});
+  std::vector<FrameResult> results;
+  for (int i = 0; i < 5; ++i) {
+    host_.clock += kFrameMs;
+    results.push_back(preview_->Frame());
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(preview_->State().error.find("gone.mp3"), std::string::npos) << preview_->State().error;
+  EXPECT_EQ(results, (std::vector<FrameResult>{FrameResult::Drawn, FrameResult::Idle, FrameResult::Idle,
+                                               FrameResult::Idle, FrameResult::Idle}));
+}
+
 TEST_F(PreviewTest, PageUpWhilePlayingGetsPastTheEventItLandedOn) {
   Open(Script("playmusic\t20\r\nswitchmusic\t40\tm.mp3\r\n"), 55);
   Press(Key::PageUp);

@@ -75,7 +75,9 @@ bool Preview::Start() {
 
 void Preview::Seek(double tick) {
   s_.tick = std::clamp(tick, 0.0, show_.LastTick());
-  show_.SeekTo(s_.tick, !s_.paused);
+  // Paused, the next frame is drawn from a seek anyway.
+  if (!s_.paused) show_.SeekTo(s_.tick, true);
+  redraw_ = true;
   Rebase();
 }
 
@@ -149,6 +151,7 @@ void Preview::DrawFrame(uint32_t now) {
   // A paused frame is drawn afresh from a seek: drawing the same tick twice would turn rotating
   // textures on.
   if (s_.paused) show_.SeekTo(s_.tick, false);
+  TakeProblem();
   s_.frameTimes.push_back(now);
   while (s_.frameTimes.size() > 2 && MillisecondsBetween(s_.frameTimes.front(), now) > 1000) s_.frameTimes.pop_front();
   std::vector<std::string> overlay;
@@ -170,13 +173,17 @@ FrameResult Preview::Frame() {
   AdvanceClock(now);
   if (s_.paused && !redraw_) return FrameResult::Idle;
   DrawFrame(now);
+  TakeProblem();
+  return FrameResult::Drawn;
+}
+
+void Preview::TakeProblem() {
   // A seek or frame that met a problem (a music file missing) shows it until a reload succeeds.
   std::string problem;
-  if (show_.TakeProblem(problem)) {
+  if (show_.TakeProblem(problem) && problem != s_.error) {
     s_.error = problem;
     redraw_ = true;
   }
-  return FrameResult::Drawn;
 }
 
 }  // namespace vt::tool

@@ -54,6 +54,8 @@ class Preview {
   void WatchFiles(uint32_t now);
   void AdvanceClock(uint32_t now);
   void DrawFrame(uint32_t now);
+  // A problem the show met since last asked becomes the error line (drawn next when it is new).
+  void TakeProblem();
   // The clock starts again from the current tick, now.
   void Rebase() { clock_.Set(s_.tick, host_.Milliseconds()); }
 
