@@ -1,5 +1,6 @@
 #include "device/raster/Avx2Pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -128,8 +129,11 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   // only blend the kept pair down the column.
   const bool keep =
       Upright && s.u.dy == 0.0f && std::fabs(s.v.dy * st.sampler.heightF) <= 0.75f && s.maxX - s.minX < kMaxKept;
+  // Moving down one texel row, the lower row of the old pair is the upper row of the new one:
+  // its blends are kept, and only the new lower row is blended along.
   constexpr int32_t kKept = Upright ? kMaxKept + 8 : 8;
-  int keptEvenA[kKept], keptOddA[kKept], keptEvenB[kKept], keptOddB[kKept];
+  int keptEven[2][kKept], keptOdd[2][kKept];
+  int upper = 0;                                                       // which of the two holds the upper row
   int32_t keptRowA = -1, keptRowB = -1, keptFirst = 0, keptLast = -1;  // the texel rows kept, the pixels kept
 
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
@@ -149,7 +153,10 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       // Pixels x0..x1 (and up to seven past x1) of the kept blends, eight at a time, each lane
       // exactly as the sampler and the run below form it.
       const int rowA = _mm256_cvtsi256_si32(rows.ra), rowB = _mm256_cvtsi256_si32(rows.rb);
-      auto keepPixels = [&](int32_t x0, int32_t x1) {
+      // Pixels x0..x1 (and up to seven past x1) of the upper and lower rows' kept blends.
+      auto keepPixels = [&](int32_t x0, int32_t x1, bool upperRow, bool lowerRow) {
+        int *evenA = keptEven[upper], *oddA = keptOdd[upper];
+        int *evenB = keptEven[upper ^ 1], *oddB = keptOdd[upper ^ 1];
         for (int32_t x = x0; x <= x1; x += 8) {
           const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x - s.refX)), lane);
           const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
@@ -160,36 +167,45 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
           const __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
           const int32_t i00 = _mm256_cvtsi256_si32(i0), ia0 = AddressOf(i00);
           const __m256i rel = _mm256_sub_epi32(i0, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i0)));
-          __m256i t00, t10, t01, t11;
-          if (ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(rel, notRun)) {
-            auto run = [&](const int* p) {
-              return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), rel);
-            };
-            t00 = run(sampler.texels + rowA + ia0), t10 = run(sampler.texels + rowA + ia0 + 1);
-            t01 = run(sampler.texels + rowB + ia0), t11 = run(sampler.texels + rowB + ia0 + 1);
-          } else {  // a seam or a wide step: each lane's own addresses
-            const __m256i ia = sampler.u.Address(i0),
-                          ib = sampler.u.Address(_mm256_add_epi32(i0, _mm256_set1_epi32(1)));
-            t00 = _mm256_i32gather_epi32(sampler.texels + rowA, ia, 4);
-            t10 = _mm256_i32gather_epi32(sampler.texels + rowA, ib, 4);
-            t01 = _mm256_i32gather_epi32(sampler.texels + rowB, ia, 4);
-            t11 = _mm256_i32gather_epi32(sampler.texels + rowB, ib, 4);
-          }
+          const bool inRun = ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(rel, notRun);
+          __m256i ia{}, ib{};
+          if (!inRun) ia = sampler.u.Address(i0), ib = sampler.u.Address(_mm256_add_epi32(i0, _mm256_set1_epi32(1)));
           const int32_t at = x - s.minX;
           auto put = [&](int* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); };
-          put(keptEvenA + at, RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb));
-          put(keptEvenB + at, RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb));
-          put(keptOddA + at, RowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb));
-          put(keptOddB + at, RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb));
+          // One texel row's blends along the row, each lane exactly as the sampler and the run below form it.
+          auto blendRow = [&](int texelRow, int* even, int* odd) {
+            __m256i t0, t1;
+            if (inRun) {
+              auto run = [&](const int* p) {
+                return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), rel);
+              };
+              t0 = run(sampler.texels + texelRow + ia0), t1 = run(sampler.texels + texelRow + ia0 + 1);
+            } else {  // a seam or a wide step: each lane's own addresses
+              t0 = _mm256_i32gather_epi32(sampler.texels + texelRow, ia, 4);
+              t1 = _mm256_i32gather_epi32(sampler.texels + texelRow, ib, 4);
+            }
+            put(even + at, RowBlend(_mm256_and_si256(t0, m16), _mm256_and_si256(t1, m16), wsa, wsb));
+            put(odd + at, RowBlend(_mm256_srli_epi16(t0, 8), _mm256_srli_epi16(t1, 8), wsa, wsb));
+          };
+          if (upperRow) blendRow(rowA, evenA, oddA);
+          if (lowerRow) blendRow(rowB, evenB, oddB);
         }
       };
       if (rowA != keptRowA || rowB != keptRowB || keptLast < keptFirst) {
+        if (keptLast >= keptFirst && rowA == keptRowB) {
+          // The old lower row is the new upper one over the pixels it covered.
+          upper ^= 1;
+          keepPixels(xa, xb, false, true);
+          if (xa < keptFirst) keepPixels(xa, std::min(xb, keptFirst - 1), true, false);
+          if (xb > keptLast) keepPixels(std::max(xa, keptLast + 1), xb, true, false);
+        } else {
+          keepPixels(xa, xb, true, true);
+        }
         keptRowA = rowA, keptRowB = rowB;
         keptFirst = xa, keptLast = xb;
-        keepPixels(xa, xb);
       } else {
-        if (xa < keptFirst) keepPixels(xa, keptFirst - 1), keptFirst = xa;
-        if (xb > keptLast) keepPixels(keptLast + 1, xb), keptLast = xb;
+        if (xa < keptFirst) keepPixels(xa, keptFirst - 1, true, true), keptFirst = xa;
+        if (xb > keptLast) keepPixels(keptLast + 1, xb, true, true), keptLast = xb;
       }
     }
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
@@ -200,8 +216,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       if (keep) {
         auto load = [&](const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
         const int32_t at = x - s.minX;
-        tex.even = Column(load(keptEvenA + at), load(keptEvenB + at), wLo, wHi, round);
-        tex.odd = _mm256_or_si256(Column(load(keptOddA + at), load(keptOddB + at), wLo, wHi, round),
+        tex.even = Column(load(keptEven[upper] + at), load(keptEven[upper ^ 1] + at), wLo, wHi, round);
+        tex.odd = _mm256_or_si256(Column(load(keptOdd[upper] + at), load(keptOdd[upper ^ 1] + at), wLo, wHi, round),
                                   S == Stage::Product ? oddOr : alphaOr);
       } else {
         const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
