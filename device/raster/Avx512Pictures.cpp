@@ -14,6 +14,8 @@
 
 #include "device/raster/Avx2Pictures.h"
 
+#include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "device/raster/SpanStepper.h"
@@ -143,6 +145,9 @@ bool IsPair(Operand a, Operand b, Operand x, Operand y) { return (a == x && b ==
 
 enum class Stage { Texture, Product };
 
+// The widest triangle whose rows' blends along the texel rows are kept (the widest target).
+constexpr int32_t kMaxKept = 4096;
+
 template <Mix B, Stage S, bool Narrow, bool Upright>
 void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
   const __m512 lane = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -173,6 +178,16 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   auto AddressOf = [&](int32_t i) { return clampU ? i : moduloU ? Address(i, widthI, false) : i & (widthI - 1); };
   auto RowOf = [&](int32_t j) { return Address(j, heightI, st.sampler.clampV) * st.sampler.pitch; };
 
+  // Upright, not turned and magnified downwards: as in the AVX2 loop, each texel row's blends
+  // along the row are found once per pixel and kept, and the rows that share a pair of texel rows
+  // only blend the kept pair down the column; moving down one texel row keeps the lower row's.
+  const bool keep =
+      Upright && s.u.dy == 0.0f && std::fabs(s.v.dy * st.sampler.heightF) <= 0.75f && s.maxX - s.minX < kMaxKept;
+  constexpr int32_t kKept = Upright ? kMaxKept + 16 : 16;
+  int keptEven[2][kKept], keptOdd[2][kKept];
+  int upper = 0;                                                       // which of the two holds the upper row
+  int32_t keptRowA = -1, keptRowB = -1, keptFirst = 0, keptLast = -1;  // the texel rows kept, the pixels kept
+
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
   SpanStepper spans(s, yStart);
   for (int32_t y = yStart; y <= yEnd; ++y, spans.Next()) {
@@ -187,64 +202,133 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       wLo = wHi = Halves(w, w);
     }
     const __m512 uy = _mm512_mul_ps(pu.dy, fy);
+    if (keep) {
+      const int32_t rowA = _mm256_cvtsi256_si32(rows8.ra), rowB = _mm256_cvtsi256_si32(rows8.rb);
+      // Pixels x0..x1 (and up to fifteen past x1) of the upper and lower rows' kept blends, each
+      // lane exactly as the sampler and the run below form it.
+      auto keepPixels = [&](int32_t x0, int32_t x1, bool upperRow, bool lowerRow) {
+        int *evenA = keptEven[upper], *oddA = keptOdd[upper];
+        int *evenB = keptEven[upper ^ 1], *oddB = keptOdd[upper ^ 1];
+        for (int32_t x = x0; x <= x1; x += 16) {
+          const __m512 fx = _mm512_add_ps(_mm512_set1_ps(float(x - s.refX)), lane);
+          const __m512 u = _mm512_add_ps(_mm512_add_ps(pu.a, _mm512_mul_ps(pu.dx, fx)), uy);
+          const __m512 su = ClampCoord16(_mm512_sub_ps(_mm512_mul_ps(u, width), _mm512_set1_ps(0.5f)));
+          const __m512 fu = Floor16(su);
+          const __m512i i0 = _mm512_cvttps_epi32(fu);
+          const __m512i fs = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(su, fu), _mm512_set1_ps(256.0f)));
+          const __m512i wsb = _mm512_or_si512(fs, _mm512_slli_epi32(fs, 16)), wsa = _mm512_sub_epi16(w256, wsb);
+          const int32_t i00 = _mm_cvtsi128_si32(_mm512_castsi512_si128(i0)), ia0 = AddressOf(i00);
+          const __m512i rel = _mm512_sub_epi32(i0, _mm512_set1_epi32(i00));
+          const bool inRun = ia0 >= 0 && ia0 + 16 < widthI && _mm512_test_epi32_mask(rel, notRun) == 0;
+          __m512i ia{}, ib{};
+          if (!inRun) {  // a seam or a wide step: each lane's own addresses
+            const __m512i i1 = _mm512_add_epi32(i0, _mm512_set1_epi32(1));
+            ia = Halves(sampler.u.Address(Low(i0)), sampler.u.Address(High(i0)));
+            ib = Halves(sampler.u.Address(Low(i1)), sampler.u.Address(High(i1)));
+          }
+          const int32_t at = x - s.minX;
+          auto blendRow = [&](int32_t texelRow, int* even, int* odd) {
+            __m512i t0, t1;
+            if (inRun) {
+              const int* p = sampler.texels + texelRow + ia0;
+              t0 = _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(p));
+              t1 = _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(p + 1));
+            } else {
+              t0 = _mm512_i32gather_epi32(ia, sampler.texels + texelRow, 4);
+              t1 = _mm512_i32gather_epi32(ib, sampler.texels + texelRow, 4);
+            }
+            _mm512_storeu_si512(even + at, RowBlend(_mm512_and_si512(t0, m16), _mm512_and_si512(t1, m16), wsa, wsb));
+            _mm512_storeu_si512(odd + at, RowBlend(_mm512_srli_epi16(t0, 8), _mm512_srli_epi16(t1, 8), wsa, wsb));
+          };
+          if (upperRow) blendRow(rowA, evenA, oddA);
+          if (lowerRow) blendRow(rowB, evenB, oddB);
+        }
+      };
+      if (rowA != keptRowA || rowB != keptRowB || keptLast < keptFirst) {
+        if (keptLast >= keptFirst && rowA == keptRowB) {
+          // The old lower row is the new upper one over the pixels it covered.
+          upper ^= 1;
+          keepPixels(xa, xb, false, true);
+          if (xa < keptFirst) keepPixels(xa, std::min(xb, keptFirst - 1), true, false);
+          if (xb > keptLast) keepPixels(std::max(xa, keptLast + 1), xb, true, false);
+        } else {
+          keepPixels(xa, xb, true, true);
+        }
+        keptRowA = rowA, keptRowB = rowB;
+        keptFirst = xa, keptLast = xb;
+      } else {
+        if (xa < keptFirst) keepPixels(xa, keptFirst - 1, true, true), keptFirst = xa;
+        if (xb > keptLast) keepPixels(keptLast + 1, xb, true, true), keptLast = xb;
+      }
+    }
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
     // Sixteen pixels from x (fx: x - refX + lane), or the n < 16 of the row's last step.
     auto step = [&](auto full, int32_t x, __m512 fx, int n) __attribute__((always_inline)) {
       constexpr bool Full = decltype(full)::value;
       const __mmask16 valid = Full ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
-      const __m512 u = _mm512_add_ps(_mm512_add_ps(pu.a, _mm512_mul_ps(pu.dx, fx)), uy);
-      __m512 v{};
-      __m512 sv{}, fv{};
-      bool oneRowPair = true;
-      int32_t rowA = 0, rowB = 0;
-      if constexpr (Upright) {
-        rowA = _mm256_cvtsi256_si32(rows8.ra), rowB = _mm256_cvtsi256_si32(rows8.rb);
-      } else {  // each lane's v: the loads below need one pair of texel rows for all lanes
-        v = pv.At(fx, fy);
-        sv = ClampCoord16(_mm512_sub_ps(_mm512_mul_ps(v, height), _mm512_set1_ps(0.5f)));
-        fv = Floor16(sv);
-        __m512i j0 = _mm512_cvttps_epi32(fv);
-        int32_t j00 = _mm_cvtsi128_si32(_mm512_castsi512_si128(j0));
-        oneRowPair = _mm512_cmpneq_epi32_mask(j0, _mm512_set1_epi32(j00)) == 0;
-        rowA = RowOf(j00), rowB = RowOf(j00 + 1);
-      }
       Split tex;
-      __m512 su = ClampCoord16(_mm512_sub_ps(_mm512_mul_ps(u, width), _mm512_set1_ps(0.5f)));
-      __m512 fu = Floor16(su);
-      __m512i i0 = _mm512_cvttps_epi32(fu);
-      const int32_t i00 = _mm_cvtsi128_si32(_mm512_castsi512_si128(i0)), ia0 = AddressOf(i00);
-      const __m512i rel = _mm512_sub_epi32(i0, _mm512_set1_epi32(i00));
-      // As in the AVX2 loop: every lane's pair is the run's texels rel and rel + 1 (0 <= rel <= 15,
-      // the run and the texel after it inside the texture row), from one pair of texel rows.
-      if (oneRowPair && ia0 >= 0 && ia0 + 16 < widthI && _mm512_test_epi32_mask(rel, notRun) == 0) {
-        __m512i fs = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(su, fu), _mm512_set1_ps(256.0f)));
-        __m512i wsb = _mm512_or_si512(fs, _mm512_slli_epi32(fs, 16)), wsa = _mm512_sub_epi16(w256, wsb);
-        if constexpr (!Upright) {
-          __m512i ft = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(sv, fv), _mm512_set1_ps(256.0f)));
-          __m512i wtb = _mm512_or_si512(ft, _mm512_slli_epi32(ft, 16)), wta = _mm512_sub_epi16(w256, wtb);
-          wLo = _mm512_unpacklo_epi16(wta, wtb), wHi = _mm512_unpackhi_epi16(wta, wtb);
-        }
-        auto run = [&](const int* p) { return _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(p)); };
-        const int* a = sampler.texels + rowA + ia0;
-        const int* b = sampler.texels + rowB + ia0;
-        __m512i t00 = run(a), t10 = run(a + 1), t01 = run(b), t11 = run(b + 1);
-        __m512i even =
-            Column(RowBlend(_mm512_and_si512(t00, m16), _mm512_and_si512(t10, m16), wsa, wsb),
-                   RowBlend(_mm512_and_si512(t01, m16), _mm512_and_si512(t11, m16), wsa, wsb), wLo, wHi, round);
-        __m512i odd = Column(RowBlend(_mm512_srli_epi16(t00, 8), _mm512_srli_epi16(t10, 8), wsa, wsb),
-                             RowBlend(_mm512_srli_epi16(t01, 8), _mm512_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
-        tex = {even, _mm512_or_si512(odd, S == Stage::Product ? oddOr : alphaOr)};
-      } else {  // the AVX2 sampler, eight lanes at a time
-        __m256i lo, hi;
+      if (keep) {
+        const int32_t at = x - s.minX;
+        tex.even = Column(_mm512_loadu_si512(keptEven[upper] + at), _mm512_loadu_si512(keptEven[upper ^ 1] + at), wLo,
+                          wHi, round);
+        tex.odd = _mm512_or_si512(Column(_mm512_loadu_si512(keptOdd[upper] + at),
+                                         _mm512_loadu_si512(keptOdd[upper ^ 1] + at), wLo, wHi, round),
+                                  S == Stage::Product ? oddOr : alphaOr);
+      } else {
+        const __m512 u = _mm512_add_ps(_mm512_add_ps(pu.a, _mm512_mul_ps(pu.dx, fx)), uy);
+        __m512 v{};
+        __m512 sv{}, fv{};
+        bool oneRowPair = true;
+        int32_t rowA = 0, rowB = 0;
         if constexpr (Upright) {
-          lo = avx2::SampleBilinear8(sampler, Low(u), rows8);
-          hi = avx2::SampleBilinear8(sampler, High(u), rows8);
-        } else {
-          lo = avx2::SampleBilinear8(sampler, Low(u), avx2::RowsOf(sampler, Low(v)));
-          hi = avx2::SampleBilinear8(sampler, High(u), avx2::RowsOf(sampler, High(v)));
+          rowA = _mm256_cvtsi256_si32(rows8.ra), rowB = _mm256_cvtsi256_si32(rows8.rb);
+        } else {  // each lane's v: the loads below need one pair of texel rows for all lanes
+          v = pv.At(fx, fy);
+          sv = ClampCoord16(_mm512_sub_ps(_mm512_mul_ps(v, height), _mm512_set1_ps(0.5f)));
+          fv = Floor16(sv);
+          __m512i j0 = _mm512_cvttps_epi32(fv);
+          int32_t j00 = _mm_cvtsi128_si32(_mm512_castsi512_si128(j0));
+          oneRowPair = _mm512_cmpneq_epi32_mask(j0, _mm512_set1_epi32(j00)) == 0;
+          rowA = RowOf(j00), rowB = RowOf(j00 + 1);
         }
-        tex = SplitOf(Halves(lo, hi));
-        if constexpr (S == Stage::Product) tex.odd = _mm512_or_si512(tex.odd, noTexture.odd);
+        __m512 su = ClampCoord16(_mm512_sub_ps(_mm512_mul_ps(u, width), _mm512_set1_ps(0.5f)));
+        __m512 fu = Floor16(su);
+        __m512i i0 = _mm512_cvttps_epi32(fu);
+        const int32_t i00 = _mm_cvtsi128_si32(_mm512_castsi512_si128(i0)), ia0 = AddressOf(i00);
+        const __m512i rel = _mm512_sub_epi32(i0, _mm512_set1_epi32(i00));
+        // As in the AVX2 loop: every lane's pair is the run's texels rel and rel + 1 (0 <= rel <= 15,
+        // the run and the texel after it inside the texture row), from one pair of texel rows.
+        if (oneRowPair && ia0 >= 0 && ia0 + 16 < widthI && _mm512_test_epi32_mask(rel, notRun) == 0) {
+          __m512i fs = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(su, fu), _mm512_set1_ps(256.0f)));
+          __m512i wsb = _mm512_or_si512(fs, _mm512_slli_epi32(fs, 16)), wsa = _mm512_sub_epi16(w256, wsb);
+          if constexpr (!Upright) {
+            __m512i ft = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(sv, fv), _mm512_set1_ps(256.0f)));
+            __m512i wtb = _mm512_or_si512(ft, _mm512_slli_epi32(ft, 16)), wta = _mm512_sub_epi16(w256, wtb);
+            wLo = _mm512_unpacklo_epi16(wta, wtb), wHi = _mm512_unpackhi_epi16(wta, wtb);
+          }
+          auto run = [&](const int* p) { return _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(p)); };
+          const int* a = sampler.texels + rowA + ia0;
+          const int* b = sampler.texels + rowB + ia0;
+          __m512i t00 = run(a), t10 = run(a + 1), t01 = run(b), t11 = run(b + 1);
+          __m512i even =
+              Column(RowBlend(_mm512_and_si512(t00, m16), _mm512_and_si512(t10, m16), wsa, wsb),
+                     RowBlend(_mm512_and_si512(t01, m16), _mm512_and_si512(t11, m16), wsa, wsb), wLo, wHi, round);
+          __m512i odd =
+              Column(RowBlend(_mm512_srli_epi16(t00, 8), _mm512_srli_epi16(t10, 8), wsa, wsb),
+                     RowBlend(_mm512_srli_epi16(t01, 8), _mm512_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
+          tex = {even, _mm512_or_si512(odd, S == Stage::Product ? oddOr : alphaOr)};
+        } else {  // the AVX2 sampler, eight lanes at a time
+          __m256i lo, hi;
+          if constexpr (Upright) {
+            lo = avx2::SampleBilinear8(sampler, Low(u), rows8);
+            hi = avx2::SampleBilinear8(sampler, High(u), rows8);
+          } else {
+            lo = avx2::SampleBilinear8(sampler, Low(u), avx2::RowsOf(sampler, Low(v)));
+            hi = avx2::SampleBilinear8(sampler, High(u), avx2::RowsOf(sampler, High(v)));
+          }
+          tex = SplitOf(Halves(lo, hi));
+          if constexpr (S == Stage::Product) tex.odd = _mm512_or_si512(tex.odd, noTexture.odd);
+        }
       }
 
       Split c = tex;
