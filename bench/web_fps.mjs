@@ -1,5 +1,6 @@
 // Frames a second of the browser build in headless Chromium (SwiftShader; no graphics card), and
-// the time from the start button to the first frame, at the sizes given.
+// the time from the start button to the first frame (the load phase's progress) and to the show's
+// start (its music), at the sizes given; times are to within a tenth of a second.
 //   node --experimental-websocket bench/web_fps.mjs SITE DATA [SECONDS] [WxH...]
 import { assemble, click, close, launch, openTab, serve, sleep, waitFor } from '../tests/web/browser.mjs';
 
@@ -20,13 +21,18 @@ try {
     if (!(await waitFor(tab, `velturna.state === 'ready'`, 300))) throw new Error(`${size}: the page did not get ready`);
     const ready = (Date.now() - opened) / 1000;
     await click(tab, 'start');  // a gesture, so that the sound plays as it does for a viewer
+    const clicked = Date.now();
     if (!(await waitFor(tab, `velturna.frames > 0`, 60))) throw new Error(`${size}: no frame after the start`);
-    const first = await tab.evaluate('velturna.firstFrameMs');
+    const first = Date.now() - clicked;
+    // The load phase draws its progress; the show's own frames come with its music.
+    if (!(await waitFor(tab, `velturna.soundFrames > 0 || velturna.state !== 'playing'`, 300)))
+      throw new Error(`${size}: the show did not start`);
+    const showStart = Date.now() - clicked;
     const before = await tab.evaluate('[velturna.frames, performance.now()]');
     await sleep(seconds * 1000);
     const after = await tab.evaluate('[velturna.frames, performance.now()]');
     const fps = ((after[0] - before[0]) * 1000) / (after[1] - before[1]);
-    console.log(`${size}: ${fps.toFixed(1)} frames/s; page ready (data loaded, show prepared) ${ready.toFixed(1)} s; first frame ${first.toFixed(0)} ms after the start`);
+    console.log(`${size}: ${fps.toFixed(1)} frames/s; page ready (program and data loaded) ${ready.toFixed(1)} s; first frame ${first} ms and the show's start ${showStart} ms after the click`);
     await tab.close();
   }
 } finally {

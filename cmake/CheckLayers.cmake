@@ -1,6 +1,6 @@
 cmake_minimum_required(VERSION 3.20)
 # Fails when a file of a layer includes a header of a layer it may not use, or a platform
-# library's header (SDL, X11) outside the host's implementation for it.
+# library's header (SDL, X11; emscripten's) outside the host's implementation for it.
 # Run as: cmake -DSOURCE_DIR=... [-DSTAMP=...] -P CheckLayers.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 set(problems "")
@@ -13,6 +13,13 @@ foreach(layer ${VELTURNA_LAYERS})
       foreach(line ${platform_includes})
         string(STRIP "${line}" line)
         string(APPEND problems "  ${shown}: ${line} (only host/sdl/ includes SDL and X11)\n")
+      endforeach()
+    endif()
+    if(NOT shown MATCHES "^host/web/")
+      file(STRINGS ${file} platform_includes REGEX "^[ \t]*#[ \t]*include[ \t]+<emscripten")
+      foreach(line ${platform_includes})
+        string(STRIP "${line}" line)
+        string(APPEND problems "  ${shown}: ${line} (only host/web/ includes emscripten's headers)\n")
       endforeach()
     endif()
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"/]+/")

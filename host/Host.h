@@ -47,6 +47,9 @@ class Host {
   // Calls `frame` once per displayed frame until it returns Done. A host whose platform cannot
   // block may return before that and go on calling it from its own loop.
   virtual void RunFrames(std::function<FrameResult()> frame) = 0;
+  // Told, once the show is over, the code the program ends with. A host whose RunFrames returned
+  // early hands it to its platform here (a page shows its end screen).
+  virtual void ShowEnded(int /*code*/) {}
 };
 
 // The host of the platform this program was built for (the one implementation linked in). One

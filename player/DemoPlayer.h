@@ -15,6 +15,7 @@
 #include "platform/MillisecondClock.h"
 #include "scene/NamedList.h"
 #include "scene/Scene.h"
+#include "script/LoadCommands.h"
 #include "script/Timeline.h"
 
 namespace vt {
@@ -38,6 +39,9 @@ struct PlayerOutput {
   Format depthFormat = Format::D24S8;  // of the depth surfaces render-to-picture and crossfades make
 };
 
+// Where a start-up taken a step at a time stands.
+enum class StartUpProgress { Loading, Ready, Failed };
+
 class DemoPlayer {
  public:
   DemoPlayer();
@@ -59,6 +63,11 @@ class DemoPlayer {
   // Start-up: timeline, crossfade target, loading font, load phase, pre-draw pass; then the
   // start state is kept.
   bool StartUp(const char* scriptName);
+  // The same a step at a time, for a host whose platform shows nothing until the program hands
+  // control back (a page): each call runs one load command and shows the progress number; the
+  // first also makes the timeline and the loading font, the last also the pre-draw pass.
+  // StartUp is these calls in a row.
+  StartUpProgress StepStartUp();
   // The load commands, in script order, with the progress display.
   bool RunLoadPhase();
   // One frame at demo time `now` (ticks).
@@ -122,6 +131,10 @@ class DemoPlayer {
                       const std::string& file);
   void CreateRenderPicture(const std::string& name);
   void ShowLoadingProgress(double& progress);
+  // The load phase a command at a time: BeginLoadPhase, then RunNextLoadCommand until it says
+  // Ready (or Failed).
+  void BeginLoadPhase();
+  StartUpProgress RunNextLoadCommand();
   // The start state put back, one-shot events armed, texture projections as loaded.
   void RestoreStartState();
   void RestoreProjections();
@@ -176,6 +189,12 @@ class DemoPlayer {
   std::vector<std::unique_ptr<ListItem>> ownedItems_;  // texts and key maps
   std::vector<std::unique_ptr<Music>> ownedMusic_;
   std::unique_ptr<AtlasFont> ownedFont_;
+  // The load phase under way.
+  std::vector<LoadCommandLine> loadLines_;
+  size_t nextLoadLine_ = 0;
+  double loadProgress_ = 0.0;
+  bool startUpBegun_ = false;
+  StartUpProgress startUpState_ = StartUpProgress::Loading;
   std::unique_ptr<StartState> startState_;  // made by KeepStartState
 };
 

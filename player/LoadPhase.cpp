@@ -61,24 +61,40 @@ bool EndsTheShowWhenMissing(LoadCommand command) {
 }  // namespace
 
 bool DemoPlayer::RunLoadPhase() {
-  double progress = 0.0;
-  for (const LoadCommandLine& line : ReadLoadCommands(script_)) {
-    const char* commandWord = line.word.c_str();
-    // A line without its file name fails as the load of a missing file would, but says so
-    // itself: there is no file to name.
-    if (line.arguments.file.empty() && TakesFile(line.command)) {
-      ReportProblem(commandWord, "the line names no file");
-      if (EndsTheShowWhenMissing(line.command)) EndProcess(1);
-      return false;
-    }
-    // The loaders say on stderr which file failed and why.
-    const LoadArguments& arguments = line.arguments;
-    if (!RunLoadCommand(static_cast<int>(line.command), commandWord, arguments.name, arguments.second, arguments.file))
-      return false;
-    if (line.endsText) return true;
-    ShowLoadingProgress(progress);
+  BeginLoadPhase();
+  StartUpProgress step;
+  while ((step = RunNextLoadCommand()) == StartUpProgress::Loading) {
   }
-  return true;
+  return step == StartUpProgress::Ready;
+}
+
+void DemoPlayer::BeginLoadPhase() {
+  loadLines_ = ReadLoadCommands(script_);
+  nextLoadLine_ = 0;
+  loadProgress_ = 0.0;
+}
+
+StartUpProgress DemoPlayer::RunNextLoadCommand() {
+  if (nextLoadLine_ >= loadLines_.size()) return StartUpProgress::Ready;
+  const LoadCommandLine& line = loadLines_[nextLoadLine_++];
+  const char* commandWord = line.word.c_str();
+  // A line without its file name fails as the load of a missing file would, but says so
+  // itself: there is no file to name.
+  if (line.arguments.file.empty() && TakesFile(line.command)) {
+    ReportProblem(commandWord, "the line names no file");
+    if (EndsTheShowWhenMissing(line.command)) EndProcess(1);
+    return StartUpProgress::Failed;
+  }
+  // The loaders say on stderr which file failed and why.
+  const LoadArguments& arguments = line.arguments;
+  if (!RunLoadCommand(static_cast<int>(line.command), commandWord, arguments.name, arguments.second, arguments.file))
+    return StartUpProgress::Failed;
+  if (line.endsText) {
+    nextLoadLine_ = loadLines_.size();
+    return StartUpProgress::Ready;
+  }
+  ShowLoadingProgress(loadProgress_);
+  return nextLoadLine_ < loadLines_.size() ? StartUpProgress::Loading : StartUpProgress::Ready;
 }
 
 bool DemoPlayer::RunLoadCommand(int commandIndex, const char* commandWord, const std::string& name,

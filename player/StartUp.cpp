@@ -17,15 +17,28 @@
 namespace vt {
 
 bool DemoPlayer::StartUp(const char* /*scriptName: the built-in script is always played*/) {
-  DisplayMode mode;
-  device_->GetDisplayMode(mode);
-  if (Failed(device_->CreateImageSurface(1, 1, mode.format, &flareSurface_))) flareSurface_ = nullptr;
-  ReadTimeline();
-  ownedFont_ = std::make_unique<AtlasFont>("Arial", height_ / 40, 1);
-  loadingFont_ = ownedFont_.get();
-  loadingFont_->BuildAtlas(device_);
-  loadingFont_->CreateDeviceObjects();
-  if (!RunLoadPhase()) return false;
+  StartUpProgress step;
+  while ((step = StepStartUp()) == StartUpProgress::Loading) {
+  }
+  return step == StartUpProgress::Ready;
+}
+
+StartUpProgress DemoPlayer::StepStartUp() {
+  if (startUpState_ != StartUpProgress::Loading) return startUpState_;
+  if (!startUpBegun_) {
+    startUpBegun_ = true;
+    DisplayMode mode;
+    device_->GetDisplayMode(mode);
+    if (Failed(device_->CreateImageSurface(1, 1, mode.format, &flareSurface_))) flareSurface_ = nullptr;
+    ReadTimeline();
+    ownedFont_ = std::make_unique<AtlasFont>("Arial", height_ / 40, 1);
+    loadingFont_ = ownedFont_.get();
+    loadingFont_->BuildAtlas(device_);
+    loadingFont_->CreateDeviceObjects();
+    BeginLoadPhase();
+  }
+  startUpState_ = RunNextLoadCommand();
+  if (startUpState_ != StartUpProgress::Ready) return startUpState_;
   PrepareKeySwitchRoom();
   // Object textures share the registry but have no placement; only pictures are drawn.
   for (int32_t i = pictures_.count - 1; i >= 0; --i) {
@@ -37,7 +50,7 @@ bool DemoPlayer::StartUp(const char* /*scriptName: the built-in script is always
     DrawPictureQuad(*picture, 0, 0, 1, 1, 1.0);
   }
   KeepStartState();
-  return true;
+  return startUpState_;
 }
 
 void DemoPlayer::ReadTimeline() {

@@ -43,13 +43,15 @@ bool DeviceChoiceFromEnvironment(DeviceChoice& choice, bool& sayChoice) {
 }
 
 // The show from start-up to its end, one frame per call, so a host that cannot block drives it
-// as well as one that loops. The show ends from deep inside a frame or the load phase (its exit
-// time, a fatal load or music error); here that unwinds to the frame so the player and the device
-// are given back before the process ends with the show's code.
+// as well as one that loops; start-up runs a load command per call, so that a host that shows
+// only between calls shows the progress number. The show ends from deep inside a frame or the
+// load phase (its exit time, a fatal load or music error); here that unwinds to the frame so the
+// player and the device are given back before the process ends with the show's code. It owns
+// what its frames use, so it lives on in the frame function of a host that returns at once.
 class ShowRun {
  public:
-  ShowRun(Host& host, GraphicsSetup& graphics, const Settings& settings)
-      : host_(host), graphics_(graphics), settings_(settings) {
+  ShowRun(Host& host, std::unique_ptr<GraphicsSetup> graphics, const Settings& settings)
+      : host_(host), graphics_(std::move(graphics)), settings_(settings) {
     previousHandler_ = SetExitHandler([](int code) { throw ShowEnded{code}; });
     SetDefaultAudioOutput(&host.Sound());
   }
@@ -61,8 +63,8 @@ class ShowRun {
   FrameResult Frame() {
     if (finished_) return FrameResult::Done;
     try {
-      if (!player_) {
-        StartUp();
+      if (!started_) {
+        StartUpStep();
         return FrameResult::Drawn;
       }
       WindowEvent event;
@@ -73,7 +75,7 @@ class ShowRun {
       }
       player_->Frame(clock_.ticks + settings_.startOffset);
       clock_.Advance(host_.Milliseconds());
-      graphics_.device->Present();
+      graphics_->device->Present();
       return FrameResult::Drawn;
     } catch (const ShowEnded& ended) {
       code_ = ended.code;
@@ -85,11 +87,16 @@ class ShowRun {
   int Code() const { return code_; }
 
  private:
-  void StartUp() {
-    player_ = std::make_unique<DemoPlayer>();
-    player_->UseMillisecondClock([this] { return host_.Milliseconds(); });
-    player_->UseOutput(graphics_.OutputFor(settings_.width, settings_.height));
-    if (!player_->StartUp(settings_.scriptName.c_str())) EndProcess(1);
+  void StartUpStep() {
+    if (!player_) {
+      player_ = std::make_unique<DemoPlayer>();
+      player_->UseMillisecondClock([this] { return host_.Milliseconds(); });
+      player_->UseOutput(graphics_->OutputFor(settings_.width, settings_.height));
+    }
+    StartUpProgress progress = player_->StepStartUp();
+    if (progress == StartUpProgress::Failed) EndProcess(1);
+    if (progress == StartUpProgress::Loading) return;
+    started_ = true;
     clock_.Start(host_.Milliseconds());
   }
 
@@ -98,15 +105,16 @@ class ShowRun {
     finished_ = true;
     // The player's objects are the device's: they go first.
     player_.reset();
-    graphics_.Release();
+    graphics_->Release();
     SetDefaultAudioOutput(nullptr);
     SetExitHandler(previousHandler_);
   }
 
   Host& host_;
-  GraphicsSetup& graphics_;
-  const Settings& settings_;
+  std::unique_ptr<GraphicsSetup> graphics_;
+  const Settings settings_;
   std::unique_ptr<DemoPlayer> player_;
+  bool started_ = false;
   DemoClock clock_;
   ExitHandler previousHandler_ = nullptr;
   bool finished_ = false;
@@ -133,10 +141,10 @@ int RunApplication(int argc, char** argv, Host& host) {
   DeviceChoice choice;
   bool sayChoice;
   if (!DeviceChoiceFromEnvironment(choice, sayChoice)) return 1;
-  GraphicsSetup graphics;
+  auto graphics = std::make_unique<GraphicsSetup>();
   DisplaySettings display{!settings.fullScreen, uint32_t(settings.width), uint32_t(settings.height),
                           uint32_t(settings.bitsPerPixel)};
-  DisplayOutcome outcome = host.OpenDisplay(display, choice, graphics);
+  DisplayOutcome outcome = host.OpenDisplay(display, choice, *graphics);
   if (!outcome.opened) {
     if (choice == DeviceChoice::Gl) {
       std::fprintf(stderr, "velturna: VELTURNA_DEVICE=gl, but the GL device cannot start: %s\n", outcome.error.c_str());
@@ -154,9 +162,13 @@ int RunApplication(int argc, char** argv, Host& host) {
   }
   host.GetWindow().Show();
 
-  ShowRun run(host, graphics, settings);
-  host.RunFrames([&run] { return run.Frame(); });
-  return run.Code();
+  auto run = std::make_shared<ShowRun>(host, std::move(graphics), settings);
+  host.RunFrames([run, &host] {
+    FrameResult result = run->Frame();
+    if (result == FrameResult::Done) host.ShowEnded(run->Code());
+    return result;
+  });
+  return run->Code();
 }
 
 }  // namespace vt

@@ -1,7 +1,8 @@
 // The page around the player: reads the command line from the address, loads the program and the
-// show's data (with progress), waits for a click (browsers start sound only after one), then runs
-// the frame loop on requestAnimationFrame with the demo clock on performance.now() and the music
-// pulled by a Web Audio node. Still mode draws one frame for tests and thumbnails.
+// show's data (with progress), waits for a click (browsers start sound only after one), then
+// starts the player, whose host draws on the canvas on the animation frames, keeps the clock on
+// performance.now() and plays the music through Web Audio. Still mode draws one frame for tests
+// and thumbnails.
 'use strict';
 (() => {
   const canvas = document.getElementById('screen');
@@ -9,11 +10,10 @@
   const status = document.getElementById('status');
   const startButton = document.getElementById('start');
   const messageLine = document.getElementById('message');
-  const context2d = canvas.getContext('2d', { alpha: false });
 
   // What tests and curious people can read from the console.
   const state = (window.velturna = {
-    state: 'loading', frames: 0, soundFrames: 0, message: '', firstFrameMs: null, loadedBytes: 0,
+    state: 'loading', frames: 0, soundFrames: 0, message: '', firstFrameMs: null, loadedBytes: 0, startedAt: null,
   });
   const stderrLines = [];
 
@@ -63,16 +63,6 @@
   }
 
   let module = null;
-  let imageData = null;
-
-  function drawLastFrame() {
-    const w = module._WebFrameWidth();
-    const h = module._WebFrameHeight();
-    if (!imageData || imageData.width !== w || imageData.height !== h) imageData = context2d.createImageData(w, h);
-    const pixels = module._WebPixels();
-    imageData.data.set(module.HEAPU8.subarray(pixels, pixels + w * h * 4));
-    context2d.putImageData(imageData, 0, 0);
-  }
 
   async function fetchBytes(path) {
     let response;
@@ -117,15 +107,18 @@
     }
   }
 
-  function startFailure() {
-    const line = stderrLines.find((text) => !text.includes('load phase failed')) || stderrLines[0];
+  // The line that says why the show stopped: the first the player wrote since `from`, past the
+  // summary line the load phase adds.
+  function failureLine(from) {
+    const lines = stderrLines.slice(from);
+    const line = lines.find((text) => !text.includes('load phase failed')) || lines[0];
     return (line || 'the show could not start').replace(/^velturna: /, '');
   }
 
-  // Sound: a script processor node pulling 16-bit stereo frames from the player's music. The
-  // context is asked to run but never waited for: without a gesture the browser may keep it
-  // suspended for good, and the picture must not wait on it. Sound joins when the context runs.
-  let audio = null;
+  // Sound: the page makes the audio context on the start click (browsers let sound start only
+  // after a gesture) and asks it to run, but never waits for it: without a gesture the browser
+  // may keep it suspended for good, and the picture must not wait on it. The program's sound
+  // output plays into this context; sound joins whenever the context runs.
   function soundMessage(text) {
     console.error('velturna: ' + text);
     messageLine.textContent = text;
@@ -139,27 +132,10 @@
       soundMessage(`sound refused: ${error.message || error}; the show plays in silence`);
       return;
     }
-    const frames = 2048;
-    const node = context.createScriptProcessor(frames, 0, 2);
-    const buffer = module._malloc(frames * 4);
-    node.onaudioprocess = (event) => {
-      if (state.state !== 'playing') return;
-      const count = event.outputBuffer.length;
-      module._WebPullAudio(buffer, count);
-      const samples = module.HEAP16.subarray(buffer >> 1, (buffer >> 1) + count * 2);
-      const left = event.outputBuffer.getChannelData(0);
-      const right = event.outputBuffer.getChannelData(1);
-      for (let i = 0; i < count; ++i) {
-        left[i] = samples[2 * i] / 32768;
-        right[i] = samples[2 * i + 1] / 32768;
-      }
-      state.soundFrames += count;
-    };
-    node.connect(context.destination);
-    audio = { context, node, buffer };
+    module.audioContext = context;
     let refused = false;
     const refuse = (why) => {
-      if (refused || context.state === 'running' || audio === null) return;
+      if (refused || context.state === 'running' || state.state !== 'playing') return;
       refused = true;
       soundMessage(`sound refused: ${why}; the show plays in silence`);
     };
@@ -171,82 +147,73 @@
   }
 
   function closeSound() {
-    if (!audio) return;
-    audio.node.disconnect();
-    audio.context.close().catch(() => {});
-    module._free(audio.buffer);
-    audio = null;
+    if (module.audioContext) module.audioContext.close().catch(() => {});
+    module.audioContext = null;
   }
 
-  let frameRequest = 0;
-  function end(reason) {
+  let escapePressed = false;
+  let startLine = 0;
+  // The program says the show is over (Module.onShowEnded): the end screen, or the reason when
+  // it ended with an error.
+  function showEnded(code) {
     if (state.state !== 'playing') return;
-    state.state = 'ended';
-    cancelAnimationFrame(frameRequest);
     closeSound();
-    module._WebStop();
-    if (document.fullscreenElement) document.exitFullscreen();
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    if (code !== 0) {
+      fail(failureLine(startLine));
+      return;
+    }
+    state.state = 'ended';
     canvas.hidden = true;
     panel.hidden = false;
     status.hidden = false;
-    status.textContent = reason;
+    status.textContent = escapePressed ? 'The show was ended with Escape.' : 'The show is over.';
     startButton.hidden = true;
   }
 
-  function play() {
+  // The player's command line from the address: script, width, height, bits per pixel, mode,
+  // start offset in ticks.
+  function start() {
     startButton.hidden = true;
     status.hidden = true;
     state.state = 'playing';
-    const started = performance.now();
-    const loop = () => {
-      if (state.state !== 'playing') return;
-      // The demo clock: ticks of 1/20 s since the click, from the start offset.
-      const ticks = offset + (performance.now() - started) * 0.02;
-      if (!module._WebFrame(ticks)) {
-        const line = stderrLines.length ? stderrLines[stderrLines.length - 1] : '';
-        end(line && module._WebExitCode() !== 1 ? line : 'The show is over.');
-        return;
-      }
-      drawLastFrame();
-      if (state.frames++ === 0) state.firstFrameMs = performance.now() - started;
-      frameRequest = requestAnimationFrame(loop);
-    };
-    frameRequest = requestAnimationFrame(loop);
+    state.startedAt = performance.now();
+    startLine = stderrLines.length;
+    openSound();
+    module.callMain(['show', String(width), String(height), String(bitsPerPixel), fullScreenAtStart ? 'fullscreen' : 'window',
+      String(offset)]);
+    // The show never reached its frames (it said why on stderr).
+    if (!module.framesRunning && state.state === 'playing') showEnded(1);
   }
 
   document.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape') {
-      end('The show was ended with Escape.');
-    } else if (event.key === 'f' || event.key === 'F') {
-      if (document.fullscreenElement) document.exitFullscreen();
-      else if (state.state === 'playing') canvas.requestFullscreen().catch(() => {});
-    }
-  });
+    if (event.key === 'Escape' && state.state === 'playing') escapePressed = true;
+  }, true);
 
   async function main() {
     const pageStart = performance.now();
     const moduleReady = createVelturna({
+      canvas,
       print: (text) => console.log(text),
       printErr: (text) => {
         stderrLines.push(text);
         console.warn(text);
       },
+      onShowEnded: (code) => showEnded(code),
     });
     const files = await loadData();
     module = await moduleReady;
     install(files);
-    status.textContent = 'Preparing the show…';
-    await new Promise((resolve) => setTimeout(resolve, 0));  // let the line show
-    if (module._WebStart(width, height, bitsPerPixel, offset, still ? 1 : 0) !== 0) {
-      fail(startFailure());
-      return;
-    }
+    // What tests and the benchmark read: frames shown, sound frames played.
+    Object.defineProperty(state, 'frames', { get: () => module.framesShown || 0 });
+    Object.defineProperty(state, 'soundFrames', { get: () => module.soundFramesPlayed || 0 });
     if (still) {
-      if (!module._WebFrame(offset)) {
-        fail(startFailure());
+      status.textContent = 'Preparing the still…';
+      await new Promise((resolve) => setTimeout(resolve, 0));  // let the line show
+      if (module._VelturnaStill(width, height, bitsPerPixel, offset) !== 0) {
+        fail(failureLine(0));
         return;
       }
-      drawLastFrame();
       state.firstFrameMs = performance.now() - pageStart;
       state.state = 'still';
       document.title = `velturna: still ${offset}`;
@@ -257,9 +224,7 @@
     startButton.hidden = false;
     startButton.addEventListener('click', () => {
       startButton.disabled = true;
-      if (fullScreenAtStart) canvas.requestFullscreen().catch(() => {});
-      openSound();
-      play();
+      start();
     }, { once: true });
   }
 

@@ -76,6 +76,32 @@ TEST_F(LoadPhaseTest, EndOfTextRules) {
   EXPECT_EQ(Presents(), 0);
 }
 
+// A host that shows only between calls gets one load command and its progress number per call,
+// and a start-up that has ended stays as it ended.
+TEST_F(LoadPhaseTest, StartUpStepByStep) {
+  std::string a = WriteFile("a.txt", "a");
+  std::string b = WriteFile("b.txt", "b");
+  player.UseScript("loadtext a " + a + "\r\nloadtext b " + b + "\r\nplayscene x 0 1\r\n");
+  EXPECT_EQ(player.StepStartUp(), StartUpProgress::Loading);
+  EXPECT_NE(Text("a"), nullptr);
+  EXPECT_EQ(Text("b"), nullptr);
+  EXPECT_EQ(Presents(), 1);
+  EXPECT_EQ(player.StepStartUp(), StartUpProgress::Ready);
+  EXPECT_NE(Text("b"), nullptr);
+  EXPECT_EQ(Presents(), 2);
+  EXPECT_EQ(player.StepStartUp(), StartUpProgress::Ready);
+  EXPECT_EQ(Presents(), 2);
+}
+
+TEST_F(LoadPhaseTest, StartUpStepByStepStopsAtAFailedLoad) {
+  std::string a = WriteFile("a.txt", "a");
+  player.UseScript("loadpic p " + (dir_ / "missing.jpg").string() + "\r\nloadtext a " + a + "\r\nexit 5\r\n");
+  EXPECT_EQ(player.StepStartUp(), StartUpProgress::Failed);
+  EXPECT_EQ(player.StepStartUp(), StartUpProgress::Failed);
+  EXPECT_EQ(Text("a"), nullptr);
+  EXPECT_EQ(Presents(), 0);
+}
+
 TEST_F(LoadPhaseTest, ProgressNumberGrowsMovesAndFadesIn) {
   player.UseOutput(PlayerOutput{&device, 1024, 768, &batchA, &batchB});
   AtlasFont font("Arial", 768 / 40, 1);

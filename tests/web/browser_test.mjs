@@ -87,7 +87,8 @@ try {
     const ready = await waitFor(tab, `velturna.state === 'ready' || velturna.state === 'failed'`, 120);
     check(ready && (await tab.evaluate('velturna.state')) === 'ready', 'play: ready with a start button');
     await click(tab, 'start');
-    await waitFor(tab, `velturna.frames > 2`, 60);
+    // The load phase shows its progress on the canvas, then the music starts with the show.
+    await waitFor(tab, `velturna.soundFrames > 0`, 120);
     const picture = `(() => { const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 240).data;
       let h = 0; for (let i = 0; i < d.length; i += 4) h = (h * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) | 0; return h; })()`;
     const first = await tab.evaluate(`[velturna.soundFrames, velturna.frames, ${picture}]`);
@@ -117,17 +118,19 @@ try {
     await tab.close();
   }
 
-  // A missing data file: said once, on the page and in the console, naming the file.
+  // A missing data file: said once, on the page and in the console, naming the file. The page
+  // finds a listed file missing before the start; the player finds an unlisted one when it loads.
   const files = fs.readdirSync(data).filter((f) => f.endsWith('.lws')).sort();
-  for (const [name, options, file] of [
-    ['missing-download', { missingFromFolder: [files[0]] }, files[0]],
-    ['missing-to-player', { missingEverywhere: [files[0]] }, files[0]],
+  for (const [name, options, file, startFirst] of [
+    ['missing-download', { missingFromFolder: [files[0]] }, files[0], false],
+    ['missing-to-player', { missingEverywhere: [files[0]] }, files[0], true],
   ]) {
     assemble(site, data, name, options);
     const tab = await openTab(browser, `${base}/${name}/index.html?width=320&height=240`);
+    if (startFirst && (await waitFor(tab, `velturna.state === 'ready'`, 120))) await click(tab, 'start');
     const failed = await waitFor(tab, `velturna.state === 'failed'`, 120);
     const shown = await tab.evaluate(`document.getElementById('message').hidden ? '' : document.getElementById('message').textContent`);
-    const logged = tab.console.filter((line) => line.startsWith('error:'));
+    const logged = tab.console.filter((line) => line.startsWith('error:') && !line.includes('sound refused'));
     check(failed && shown.includes(file) && logged.length === 1 && logged[0].includes(file),
       `${name}: "${shown}" on the page, ${JSON.stringify(logged)} in the console`);
     await tab.close();
