@@ -12,9 +12,9 @@ namespace {
 EM_JS(void, ShowRgba, (const uint8_t* rgba, int width, int height), {
   const canvas = Module['canvas'];
   let image = Module['canvasImage'];
-  if (!image || image.width != = width || image.height != = height) {
-    if (canvas.width != = width) canvas.width = width;
-    if (canvas.height != = height) canvas.height = height;
+  if (!image || image.width != width || image.height != height) {
+    if (canvas.width != width) canvas.width = width;
+    if (canvas.height != height) canvas.height = height;
     Module['canvasContext'] = canvas.getContext('2d', {alpha : false});
     image = Module['canvasImage'] = Module['canvasContext'].createImageData(width, height);
   }

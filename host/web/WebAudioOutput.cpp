@@ -35,7 +35,7 @@ EM_JS(int, StartWebAudio, (void* output, int frames), {
   }
   const node = context.createScriptProcessor(frames, 0, 2);
   Module['soundFramesPlayed'] = 0;
-  node.onaudioprocess = (event) = > {
+  node.onaudioprocess = function(event) {
     const buffer = event.outputBuffer;
     const count = buffer.length;
     // When this buffer reaches the ears, on performance.now()'s clock.

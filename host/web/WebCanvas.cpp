@@ -19,9 +19,10 @@ EM_JS(void, SizeCanvas, (int width, int height), {
 EM_JS(void, ToggleFullScreen, (int enterOnly), {
   const canvas = Module['canvas'];
   if (document.fullscreenElement) {
-    if (!enterOnly) document.exitFullscreen().catch(() = > {});
+    if (!enterOnly) document.exitFullscreen().catch(function(){});
   } else if (canvas.requestFullscreen) {
-    canvas.requestFullscreen().catch((error) = > console.warn('velturna: full screen refused: ' + error.message));
+    canvas.requestFullscreen().catch(
+        function(error) { console.warn('velturna: full screen refused: ' + error.message); });
   }
 });
 

@@ -8,7 +8,7 @@ namespace vt {
 namespace {
 
 // Whether the page's animation frames run the show, for a page that asks after main returned.
-EM_JS(void, TellPageFramesRun, (int running), { Module['framesRunning'] = running != = 0; });
+EM_JS(void, TellPageFramesRun, (int running), { Module['framesRunning'] = running != 0; });
 
 EM_JS(void, TellPageShowEnded, (int code), {
   if (Module['onShowEnded']) Module['onShowEnded'](code);

@@ -2,6 +2,8 @@
 // Web Audio for the music, performance.now() as the millisecond clock, and the frames on the
 // browser's animation frames. A page cannot block, so RunFrames returns at once and the browser
 // calls the frame function from then on; the end is handed to the page (Module.onShowEnded).
+// The JavaScript in this folder's EM_JS blocks uses != and function(): the C++ formatter would
+// split !== and =>.
 #pragma once
 
 #include <functional>
