@@ -85,6 +85,19 @@ bool WebAudioOutput::Open() {
 void WebAudioOutput::Attach(MusicSource* source) {
   source_ = open_ ? source : nullptr;
   handedOverAt_ = source_ ? emscripten_get_now() : -1.0;
+  attachedAt_ = handedOverAt_;
+  bufferHeardAt_ = -1.0;
+  taken_ = 0;
+  bufferStart_ = 0;
+}
+
+int64_t WebAudioOutput::FramesHeard() const {
+  if (!open_ || !source_) return -1;
+  const double now = emscripten_get_now();
+  // Before the first buffer (a context not yet running among them) the music counts as heard
+  // from the hand-over: that buffer will skip to there.
+  if (bufferHeardAt_ < 0.0) return int64_t((now - attachedAt_) * kMusicRate / 1000.0);
+  return std::max<int64_t>(0, bufferStart_ + int64_t((now - bufferHeardAt_) * kMusicRate / 1000.0));
 }
 
 void WebAudioOutput::Close() {
@@ -101,6 +114,7 @@ const int16_t* WebAudioOutput::Fill(int frames, double heardAt) {
     // Catch up with the clock; the skipped frames are decoded into this buffer and overwritten.
     size_t skip = size_t(std::max(0.0, (heardAt - handedOverAt_) * kMusicRate / 1000.0));
     handedOverAt_ = -1.0;
+    taken_ += int64_t(skip);
     while (skip > 0) {
       const size_t n = std::min(skip, count);
       if (n == 0) break;
@@ -108,10 +122,14 @@ const int16_t* WebAudioOutput::Fill(int frames, double heardAt) {
       skip -= n;
     }
   }
-  if (source_)
+  if (source_) {
+    bufferStart_ = taken_;
+    bufferHeardAt_ = heardAt;
+    taken_ += int64_t(count);
     source_->Pull(samples, count);
-  else
+  } else {
     std::fill(samples, samples + count * 2, int16_t(0));
+  }
   return samples;
 }
 

@@ -5,7 +5,8 @@
 //
 // Music handed over is heard where the clock is: the first buffer filled with it skips the
 // frames of the time from the hand-over to the moment that buffer will be heard (the context
-// says when, on performance.now()'s clock), as the desktop output does.
+// says when, on performance.now()'s clock), as the desktop output does. What is heard is told by
+// the same clock: the last buffer's first frame is heard when the context said it would be.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@ class WebAudioOutput final : public AudioOutput {
 
   bool Open() override;
   void Attach(MusicSource* source) override;
+  int64_t FramesHeard() const override;
   // Stops the node; the output stays silent from then on.
   void Close();
 
@@ -35,7 +37,11 @@ class WebAudioOutput final : public AudioOutput {
   bool tried_ = false;
   bool open_ = false;
   MusicSource* source_ = nullptr;
-  double handedOverAt_ = -1.0;  // when source_ came; negative = caught up
+  double handedOverAt_ = -1.0;   // when source_ came; negative = caught up
+  double attachedAt_ = 0.0;      // the same, kept
+  double bufferHeardAt_ = -1.0;  // when the last buffer's first frame is heard; negative = none yet
+  int64_t taken_ = 0;            // frames of source_ taken since the hand-over, skipped ones too
+  int64_t bufferStart_ = 0;      // taken_ before the last buffer
   std::vector<int16_t> samples_;
 };
 
