@@ -97,6 +97,16 @@ try {
     const message = await tab.evaluate('document.getElementById("message").textContent');
     check(later[0] > first[0], `play: the sound position advances (${first[0]} -> ${later[0]} frames) ${message}`);
     check(later[1] > first[1] && later[2] !== first[2], `play: the picture moves (${first[1]} -> ${later[1]} frames)`);
+    // F toggles full screen both ways while the show plays on.
+    const pressF = async () => {
+      for (const type of ['keyDown', 'keyUp'])
+        await tab.send('Input.dispatchKeyEvent', { type, key: 'f', code: 'KeyF', windowsVirtualKeyCode: 70 });
+    };
+    await pressF();
+    const entered = await waitFor(tab, `document.fullscreenElement === document.getElementById('screen')`, 10);
+    await pressF();
+    const left = await waitFor(tab, `document.fullscreenElement === null`, 10);
+    check(entered && left && (await tab.evaluate(`velturna.state`)) === 'playing', 'F: full screen on and off again');
     await tab.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
     await tab.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
     const ended = await waitFor(tab, `velturna.state === 'ended'`, 20);
