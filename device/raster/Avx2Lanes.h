@@ -110,11 +110,19 @@ struct Packing16 {
   __m256i Narrow(__m256i c) const { return NarrowSplit(SplitOf(c)); }
 };
 
+// n < 8 16-bit values copied in pieces of four, two and one, each a copy of fixed size the
+// compiler makes a move: a copy of n values would call the library's memcpy for a few bytes.
+inline void CopyFew16(uint16_t* to, const uint16_t* from, int n) {
+  if (n & 4) std::memcpy(to, from, 8), to += 4, from += 4;
+  if (n & 2) std::memcpy(to, from, 4), to += 2, from += 2;
+  if (n & 1) std::memcpy(to, from, 2);
+}
+
 // Up to eight 16-bit pixels into 32-bit lanes, and back under a lane mask.
 inline __m256i Load16(const uint16_t* p, int n) {
   alignas(16) uint16_t buffer[8] = {};
   if (n == 8) return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-  std::memcpy(buffer, p, size_t(n) * 2);
+  CopyFew16(buffer, p, n);
   return _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(buffer)));
 }
 inline void Store16(uint16_t* p, __m256i values) {  // all eight
@@ -130,7 +138,7 @@ inline void Store16(uint16_t* p, int n, __m256i stored, __m256i values, __m256i 
   }
   alignas(16) uint16_t buffer[8];
   _mm_store_si128(reinterpret_cast<__m128i*>(buffer), packed);
-  std::memcpy(p, buffer, size_t(n) * 2);
+  CopyFew16(p, buffer, n);
 }
 
 struct Plane8 {
