@@ -10,6 +10,7 @@
 #include "tools/render/FrameSink.h"
 #include "tools/render/OfflineShow.h"
 #include "tools/render/ProgressBar.h"
+#include "tools/render/ThreadedFrameSink.h"
 
 namespace vt::tool {
 
@@ -43,6 +44,8 @@ int RunRender(std::vector<std::string> args) {
     std::fprintf(stderr, "velturna-tool render: %s\n", error.c_str());
     return 2;
   }
+  // Encoding or compressing a frame takes a core's time the next frame's drawing can use.
+  sink = std::make_unique<ThreadedFrameSink>(std::move(sink));
 
   OfflineShow show;
   if (!show.Start(options, error)) {
