@@ -59,8 +59,9 @@ class VideoSink final : public FrameSink {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format",
         pixelFormat, "-video_size", std::to_string(width) + "x" + std::to_string(height), "-framerate",
         std::to_string(fps), "-i", "pipe:0", "-an", "-c:v", "libx264",
-        // The fastest preset: about 9 ms of CPU a 1024x768 frame against 24 ms for veryfast, so the
-        // encoder leaves the rasteriser its cores; the file is about 1.6 x larger at the same setting.
+        // The fastest preset: about 4 ms of CPU a 1024x768 frame against 12 for superfast and 23 for
+        // veryfast, so the encoder leaves the rasteriser its cores; the file is 1.3 x superfast's
+        // and 1.5 x veryfast's at the same crf. ffmpeg's conversion to YUV costs about 1 ms.
         "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-f", container_, videoPart_};
     if (!ffmpeg_.Start(argv, true, error)) return false;
     return true;
