@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "device/raster/KeptTexelRows.h"
 #include "device/raster/SpanStepper.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -133,8 +134,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   // its blends are kept, and only the new lower row is blended along.
   constexpr int32_t kKept = Upright ? kMaxKept + 8 : 8;
   int keptEven[2][kKept], keptOdd[2][kKept];
-  int upper = 0;                                                       // which of the two holds the upper row
-  int32_t keptRowA = -1, keptRowB = -1, keptFirst = 0, keptLast = -1;  // the texel rows kept, the pixels kept
+  KeptTexelRows kept;
 
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
   SpanStepper spans(s, yStart);
@@ -155,8 +155,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       const int rowA = _mm256_cvtsi256_si32(rows.ra), rowB = _mm256_cvtsi256_si32(rows.rb);
       // Pixels x0..x1 (and up to seven past x1) of the upper and lower rows' kept blends.
       auto keepPixels = [&](int32_t x0, int32_t x1, bool upperRow, bool lowerRow) {
-        int *evenA = keptEven[upper], *oddA = keptOdd[upper];
-        int *evenB = keptEven[upper ^ 1], *oddB = keptOdd[upper ^ 1];
+        int *evenA = keptEven[kept.upper], *oddA = keptOdd[kept.upper];
+        int *evenB = keptEven[kept.upper ^ 1], *oddB = keptOdd[kept.upper ^ 1];
         for (int32_t x = x0; x <= x1; x += 8) {
           const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x - s.refX)), lane);
           const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
@@ -191,22 +191,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
           if (lowerRow) blendRow(rowB, evenB, oddB);
         }
       };
-      if (rowA != keptRowA || rowB != keptRowB || keptLast < keptFirst) {
-        if (keptLast >= keptFirst && rowA == keptRowB) {
-          // The old lower row is the new upper one over the pixels it covered.
-          upper ^= 1;
-          keepPixels(xa, xb, false, true);
-          if (xa < keptFirst) keepPixels(xa, std::min(xb, keptFirst - 1), true, false);
-          if (xb > keptLast) keepPixels(std::max(xa, keptLast + 1), xb, true, false);
-        } else {
-          keepPixels(xa, xb, true, true);
-        }
-        keptRowA = rowA, keptRowB = rowB;
-        keptFirst = xa, keptLast = xb;
-      } else {
-        if (xa < keptFirst) keepPixels(xa, keptFirst - 1, true, true), keptFirst = xa;
-        if (xb > keptLast) keepPixels(keptLast + 1, xb, true, true), keptLast = xb;
-      }
+      kept.Cover(rowA, rowB, xa, xb, keepPixels);
     }
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
     // Eight pixels from x (fx: x - refX + lane), or the n < 8 of the row's last step.
@@ -216,9 +201,10 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       if (keep) {
         auto load = [&](const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
         const int32_t at = x - s.minX;
-        tex.even = Column(load(keptEven[upper] + at), load(keptEven[upper ^ 1] + at), wLo, wHi, round);
-        tex.odd = _mm256_or_si256(Column(load(keptOdd[upper] + at), load(keptOdd[upper ^ 1] + at), wLo, wHi, round),
-                                  S == Stage::Product ? oddOr : alphaOr);
+        tex.even = Column(load(keptEven[kept.upper] + at), load(keptEven[kept.upper ^ 1] + at), wLo, wHi, round);
+        tex.odd =
+            _mm256_or_si256(Column(load(keptOdd[kept.upper] + at), load(keptOdd[kept.upper ^ 1] + at), wLo, wHi, round),
+                            S == Stage::Product ? oddOr : alphaOr);
       } else {
         const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
 

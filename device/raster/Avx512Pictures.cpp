@@ -18,6 +18,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "device/raster/KeptTexelRows.h"
 #include "device/raster/SpanStepper.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -185,8 +186,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       Upright && s.u.dy == 0.0f && std::fabs(s.v.dy * st.sampler.heightF) <= 0.75f && s.maxX - s.minX < kMaxKept;
   constexpr int32_t kKept = Upright ? kMaxKept + 16 : 16;
   int keptEven[2][kKept], keptOdd[2][kKept];
-  int upper = 0;                                                       // which of the two holds the upper row
-  int32_t keptRowA = -1, keptRowB = -1, keptFirst = 0, keptLast = -1;  // the texel rows kept, the pixels kept
+  KeptTexelRows kept;
 
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
   SpanStepper spans(s, yStart);
@@ -207,8 +207,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       // Pixels x0..x1 (and up to fifteen past x1) of the upper and lower rows' kept blends, each
       // lane exactly as the sampler and the run below form it.
       auto keepPixels = [&](int32_t x0, int32_t x1, bool upperRow, bool lowerRow) {
-        int *evenA = keptEven[upper], *oddA = keptOdd[upper];
-        int *evenB = keptEven[upper ^ 1], *oddB = keptOdd[upper ^ 1];
+        int *evenA = keptEven[kept.upper], *oddA = keptOdd[kept.upper];
+        int *evenB = keptEven[kept.upper ^ 1], *oddB = keptOdd[kept.upper ^ 1];
         for (int32_t x = x0; x <= x1; x += 16) {
           const __m512 fx = _mm512_add_ps(_mm512_set1_ps(float(x - s.refX)), lane);
           const __m512 u = _mm512_add_ps(_mm512_add_ps(pu.a, _mm512_mul_ps(pu.dx, fx)), uy);
@@ -244,22 +244,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
           if (lowerRow) blendRow(rowB, evenB, oddB);
         }
       };
-      if (rowA != keptRowA || rowB != keptRowB || keptLast < keptFirst) {
-        if (keptLast >= keptFirst && rowA == keptRowB) {
-          // The old lower row is the new upper one over the pixels it covered.
-          upper ^= 1;
-          keepPixels(xa, xb, false, true);
-          if (xa < keptFirst) keepPixels(xa, std::min(xb, keptFirst - 1), true, false);
-          if (xb > keptLast) keepPixels(std::max(xa, keptLast + 1), xb, true, false);
-        } else {
-          keepPixels(xa, xb, true, true);
-        }
-        keptRowA = rowA, keptRowB = rowB;
-        keptFirst = xa, keptLast = xb;
-      } else {
-        if (xa < keptFirst) keepPixels(xa, keptFirst - 1, true, true), keptFirst = xa;
-        if (xb > keptLast) keepPixels(keptLast + 1, xb, true, true), keptLast = xb;
-      }
+      kept.Cover(rowA, rowB, xa, xb, keepPixels);
     }
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
     // Sixteen pixels from x (fx: x - refX + lane), or the n < 16 of the row's last step.
@@ -269,10 +254,10 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       Split tex;
       if (keep) {
         const int32_t at = x - s.minX;
-        tex.even = Column(_mm512_loadu_si512(keptEven[upper] + at), _mm512_loadu_si512(keptEven[upper ^ 1] + at), wLo,
-                          wHi, round);
-        tex.odd = _mm512_or_si512(Column(_mm512_loadu_si512(keptOdd[upper] + at),
-                                         _mm512_loadu_si512(keptOdd[upper ^ 1] + at), wLo, wHi, round),
+        tex.even = Column(_mm512_loadu_si512(keptEven[kept.upper] + at),
+                          _mm512_loadu_si512(keptEven[kept.upper ^ 1] + at), wLo, wHi, round);
+        tex.odd = _mm512_or_si512(Column(_mm512_loadu_si512(keptOdd[kept.upper] + at),
+                                         _mm512_loadu_si512(keptOdd[kept.upper ^ 1] + at), wLo, wHi, round),
                                   S == Stage::Product ? oddOr : alphaOr);
       } else {
         const __m512 u = _mm512_add_ps(_mm512_add_ps(pu.a, _mm512_mul_ps(pu.dx, fx)), uy);
