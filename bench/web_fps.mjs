@@ -1,12 +1,15 @@
 // Frames a second of the browser build in headless Chromium (SwiftShader; no graphics card), and
 // the time from the start button to the first frame (the load phase's progress) and to the show's
-// start (its music), at the sizes given; times are to within a tenth of a second.
-//   node --experimental-websocket bench/web_fps.mjs SITE DATA [SECONDS] [WxH...]
+// start (its music), at the sizes and on the devices given (default 640x480 and 1024x768, GL and
+// software); times are to within a tenth of a second.
+//   node --experimental-websocket bench/web_fps.mjs SITE DATA [SECONDS] [WxH...] [gl] [software]
 import { assemble, click, close, launch, openTab, serve, sleep, waitFor } from '../tests/web/browser.mjs';
 
-const [site, data, secondsText = '10', ...sizes] = process.argv.slice(2);
-if (!site || !data) {
-  console.error('usage: web_fps.mjs SITE DATA [SECONDS] [WxH...]');
+const [site, data, secondsText = '10', ...rest] = process.argv.slice(2);
+const sizes = rest.filter((a) => /^\d+x\d+$/.test(a));
+const devices = rest.filter((a) => a === 'gl' || a === 'software');
+if (!site || !data || sizes.length + devices.length !== rest.length) {
+  console.error('usage: web_fps.mjs SITE DATA [SECONDS] [WxH...] [gl] [software]');
   process.exit(2);
 }
 const seconds = Number(secondsText);
@@ -14,10 +17,13 @@ assemble(site, data, 'bench');
 const server = await serve();
 const browser = await launch();
 try {
-  for (const size of sizes.length ? sizes : ['640x480', '1024x768']) {
+  const cases = (devices.length ? devices : ['gl', 'software'])
+    .flatMap((device) => (sizes.length ? sizes : ['640x480', '1024x768']).map((size) => [device, size]));
+  for (const [device, size] of cases) {
     const [w, h] = size.split('x').map(Number);
     const opened = Date.now();
-    const tab = await openTab(browser, `http://127.0.0.1:${server.address().port}/bench/index.html?width=${w}&height=${h}&offset=600`);
+    const tab = await openTab(browser,
+      `http://127.0.0.1:${server.address().port}/bench/index.html?width=${w}&height=${h}&offset=600&device=${device}`);
     if (!(await waitFor(tab, `velturna.state === 'ready'`, 300))) throw new Error(`${size}: the page did not get ready`);
     const ready = (Date.now() - opened) / 1000;
     await click(tab, 'start');  // a gesture, so that the sound plays as it does for a viewer
@@ -32,7 +38,7 @@ try {
     await sleep(seconds * 1000);
     const after = await tab.evaluate('[velturna.frames, performance.now()]');
     const fps = ((after[0] - before[0]) * 1000) / (after[1] - before[1]);
-    console.log(`${size}: ${fps.toFixed(1)} frames/s; page ready (program and data loaded) ${ready.toFixed(1)} s; first frame ${first} ms and the show's start ${showStart} ms after the click`);
+    console.log(`${size} ${device}: ${fps.toFixed(1)} frames/s; page ready (program and data loaded) ${ready.toFixed(1)} s; first frame ${first} ms and the show's start ${showStart} ms after the click`);
     await tab.close();
   }
 } finally {

@@ -1,7 +1,7 @@
 # The browser build (emcc through emcmake; scripts/web drives it): the layers the player needs,
 # linked with the libraries scripts/web built for WebAssembly into VELTURNA_WEB_PREFIX, and the
-# page's program. No SDL, X11, EGL or fontconfig; the software device draws with its scalar
-# rasteriser on one thread.
+# page's program. No SDL, X11, EGL or fontconfig; the GL device draws on WebGL 2 (GLES 3.0 entry
+# points linked in directly), and the software device with its scalar rasteriser on one thread.
 set(VELTURNA_WEB_PREFIX "" CACHE PATH "Where scripts/web installed the WebAssembly libraries")
 if(NOT VELTURNA_WEB_PREFIX)
   message(FATAL_ERROR "the browser build needs -DVELTURNA_WEB_PREFIX (scripts/web sets it)")
@@ -20,12 +20,12 @@ set_target_properties(web_png16 PROPERTIES INTERFACE_LINK_LIBRARIES web_z)
 set_target_properties(web_freetype PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
                       "${VELTURNA_WEB_PREFIX}/include;${VELTURNA_WEB_PREFIX}/include/freetype2")
 
-# The layers as the native build makes them, less what a page has no use for: the desktop GL
-# device and host, module music (web/NoModuleMusic.cpp says so when a script asks for it), the
+# The layers as the native build makes them, less what a page has no use for: EGL's context
+# (host/web/ makes the canvas's) and the desktop's host, module music (web/NoModuleMusic.cpp says so when a script asks for it), the
 # sanitizer builds' leak-check exceptions. The browser's host is a target of its own, as the
 # desktop's is.
 set(VELTURNA_LAYER_EXCLUDE "^${CMAKE_SOURCE_DIR}/host/(sdl|web)/" "^${CMAKE_SOURCE_DIR}/platform/sanitizer/"
-                           ".*/ModuleSource\\.cpp$" "^${CMAKE_SOURCE_DIR}/device/gl/")
+                           ".*/ModuleSource\\.cpp$" "^${CMAKE_SOURCE_DIR}/device/gl/EglHeadlessContext\\.cpp$")
 include(${CMAKE_SOURCE_DIR}/cmake/LayerTargets.cmake)
 
 velturna_layer(platform)
@@ -51,8 +51,10 @@ velturna_layer(player)
 velturna_layer(host)
 velturna_layer(shell)
 
+# Objects, not an archive: the layers below call into it (the GL context the tools' GL device
+# asks for), which an archive linked before them would not answer.
 file(GLOB_RECURSE host_web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/web/*.cpp)
-add_library(velturna_host_web STATIC ${host_web_sources})
+add_library(velturna_host_web OBJECT ${host_web_sources})
 target_link_libraries(velturna_host_web PUBLIC velturna_host)
 
 # The page's program: the player on the browser's host (web/main.cpp), and the still mode on the
@@ -62,6 +64,6 @@ add_executable(velturna-web ${web_sources} tools/render/OfflineShow.cpp tools/re
 target_link_libraries(velturna-web PRIVATE velturna_shell velturna_host_web)
 target_link_options(velturna-web PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sMODULARIZE=1 -sEXPORT_NAME=createVelturna
-  -sEXPORTED_RUNTIME_METHODS=FS,callMain -sEXPORTED_FUNCTIONS=_main,_VelturnaStill -sINVOKE_RUN=0
-  -sENVIRONMENT=web -sFORCE_FILESYSTEM=1)
+  -sEXPORTED_RUNTIME_METHODS=FS,callMain -sEXPORTED_FUNCTIONS=_main,_VelturnaStill,_VelturnaUseDevice
+  -sINVOKE_RUN=0 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
 set_target_properties(velturna-web PROPERTIES SUFFIX ".js")

@@ -1,9 +1,7 @@
 #include "host/GraphicsSetup.h"
 
 #include "device/SoftwareDevice.h"
-#ifndef __EMSCRIPTEN__
 #include "device/gl/GlDevice.h"
-#endif
 
 namespace vt {
 
@@ -26,10 +24,6 @@ DeviceResult GraphicsSetup::Create(Presenter& presenter, const DisplaySettings& 
 DeviceResult GraphicsSetup::Create(Presenter& presenter, const DisplaySettings& settings, DeviceKind kind,
                                    std::string& error) {
   if (kind == DeviceKind::Software) return Create(presenter, settings);
-#ifdef __EMSCRIPTEN__
-  error = "the browser build has no GL device";
-  return DeviceResult::Fail;
-#else
   std::unique_ptr<GlContext> context = CreateHeadlessGlContext(error);
   if (!context) return DeviceResult::Fail;
   auto* system = new GlGraphicsSystem(std::move(context), &presenter);
@@ -38,7 +32,6 @@ DeviceResult GraphicsSetup::Create(Presenter& presenter, const DisplaySettings& 
   if (Failed(result)) error = system->error.empty() ? "the GL device refused the output's settings" : system->error;
   system->Release();
   return result;
-#endif
 }
 
 DeviceResult GraphicsSetup::Create(GraphicsSystem* system, const DisplaySettings& settings) {

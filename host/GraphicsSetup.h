@@ -36,8 +36,8 @@ class GraphicsSetup {
   // The software device presenting through `presenter` (which must outlive the device).
   // Returns Ok (0) or Fail; on failure nothing needs releasing beyond Release().
   DeviceResult Create(Presenter& presenter, const DisplaySettings& settings);
-  // The software device, or the GL device on a context without a display; `error` says why the
-  // GL device could not start.
+  // The software device, or the GL device on a context without a display (in the browser, the
+  // page canvas's); `error` says why the GL device could not start.
   DeviceResult Create(Presenter& presenter, const DisplaySettings& settings, DeviceKind kind, std::string& error);
   // The same on a given system; set-up takes over the caller's reference to it.
   DeviceResult Create(GraphicsSystem* system, const DisplaySettings& settings);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "device/gl/GlDevice.h"
+#include "host/web/CanvasFramebuffer.h"
 #include "host/web/CanvasPixels.h"
 #include "platform/ProcessExit.h"
 #include "tools/render/OfflineShow.h"
@@ -19,7 +21,7 @@ struct StillEnded {
 };
 
 // The still on the canvas: 0 when drawn.
-int DrawStill(vt::tool::OfflineShow& show, int width, int height, int bitsPerPixel, double tick) {
+int DrawStill(vt::tool::OfflineShow& show, int width, int height, int bitsPerPixel, double tick, bool gl) {
   vt::tool::ShowOptions options;
   options.width = uint32_t(width);
   options.height = uint32_t(height);
@@ -28,12 +30,19 @@ int DrawStill(vt::tool::OfflineShow& show, int width, int height, int bitsPerPix
   options.to = tick + 1.0;
   options.fps = 20;
   options.threads = 1;
+  options.device = gl ? vt::DeviceKind::Gl : vt::DeviceKind::Software;
   std::string error;
   if (!show.Start(options, error)) {
     std::fprintf(stderr, "velturna: %s\n", error.c_str());
     return 1;
   }
   if (!show.DrawFrame(0)) return 1;
+  // The GL device drew on the canvas's own context: its back buffer goes to the canvas as is.
+  if (auto* device = dynamic_cast<vt::GlDevice*>(show.player->Device())) {
+    vt::GlSurface* frame = device->BackBuffer();
+    vt::ShowFramebufferOnCanvas(frame->Framebuffer(), frame->Width(), frame->Height());
+    return 0;
+  }
   const vt::OffscreenPresenter& presenter = show.presenter;
   std::vector<uint8_t> rgba;
   vt::PutCanvasPixels(presenter.frame.data(), int32_t(presenter.frameWidth) * vt::BytesPerPixel(presenter.frameFormat),
@@ -43,14 +52,14 @@ int DrawStill(vt::tool::OfflineShow& show, int width, int height, int bitsPerPix
 
 }  // namespace
 
-// Draws tick `tick` at width x height and bits per pixel on the canvas: 0 when drawn; otherwise
-// 1 after one line on stderr saying why.
-extern "C" EMSCRIPTEN_KEEPALIVE int VelturnaStill(int width, int height, int bitsPerPixel, double tick) {
+// Draws tick `tick` at width x height and bits per pixel on the canvas, with the GL device when
+// `gl` is not 0: 0 when drawn; otherwise 1 after one line on stderr saying why.
+extern "C" EMSCRIPTEN_KEEPALIVE int VelturnaStill(int width, int height, int bitsPerPixel, double tick, int gl) {
   vt::ExitHandler previous = vt::SetExitHandler([](int code) { throw StillEnded{code}; });
   int result = 1;
   try {
     vt::tool::OfflineShow show;
-    result = DrawStill(show, width, height, bitsPerPixel, tick);
+    result = DrawStill(show, width, height, bitsPerPixel, tick, gl != 0);
   } catch (const StillEnded&) {
     result = 1;
   }

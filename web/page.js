@@ -2,7 +2,8 @@
 // show's data (with progress), waits for a click (browsers start sound only after one), then
 // starts the player, whose host draws on the canvas on the animation frames, keeps the clock on
 // performance.now() and plays the music through Web Audio. Still mode draws one frame for tests
-// and thumbnails.
+// and thumbnails. The device (GL on WebGL 2 where there is one, else software; `device=` forces
+// one) is settled before anything touches the canvas: a canvas keeps its first context type.
 'use strict';
 (() => {
   const canvas = document.getElementById('screen');
@@ -51,6 +52,8 @@
   const bitsPerPixel = integer('bpp', 32, 1, 64) === 32 ? 32 : 16;
   const offset = integer(still ? 'tick' : 'offset', 0, 0, 1000000);
   const fullScreenAtStart = (params.get('mode') || 'window').toLowerCase() !== 'window';
+  const deviceAsked = (params.get('device') || 'auto').toLowerCase();
+  if (!['auto', 'gl', 'software'].includes(deviceAsked)) bad.push(`device=${params.get('device')} (gl, software or auto)`);
   canvas.width = width;
   canvas.height = height;
   if (still) {
@@ -63,6 +66,39 @@
   }
 
   let module = null;
+
+  // Whether the browser makes WebGL 2 contexts, asked of a canvas of its own (the page's canvas
+  // must get its context from the device that draws): null when it does, else why not.
+  function webgl2Missing() {
+    const probe = document.createElement('canvas');
+    let why = '';
+    probe.addEventListener('webglcontextcreationerror', (event) => { why = event.statusMessage || ''; });
+    let context = null;
+    try {
+      context = probe.getContext('webgl2');
+    } catch (error) {
+      why = error.message || String(error);
+    }
+    if (context) {
+      const lose = context.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+      return null;
+    }
+    return why || 'the browser makes no WebGL 2 context';
+  }
+  let useGl = false;
+  if (deviceAsked !== 'software' && !bad.length) {
+    const missing = webgl2Missing();
+    useGl = missing === null;
+    if (!useGl) {
+      const text = `no WebGL 2: ${missing}; the show plays on the software device`;
+      state.webgl2 = false;
+      console.error('velturna: ' + text);
+      messageLine.textContent = text;
+      messageLine.hidden = false;
+    }
+  }
+  state.device = useGl ? 'gl' : 'software';
 
   async function fetchBytes(path) {
     let response;
@@ -204,13 +240,14 @@
     const files = await loadData();
     module = await moduleReady;
     install(files);
+    module._VelturnaUseDevice(useGl ? 1 : 0);
     // What tests and the benchmark read: frames shown, sound frames played.
     Object.defineProperty(state, 'frames', { get: () => module.framesShown || 0 });
     Object.defineProperty(state, 'soundFrames', { get: () => module.soundFramesPlayed || 0 });
     if (still) {
       status.textContent = 'Preparing the still…';
       await new Promise((resolve) => setTimeout(resolve, 0));  // let the line show
-      if (module._VelturnaStill(width, height, bitsPerPixel, offset) !== 0) {
+      if (module._VelturnaStill(width, height, bitsPerPixel, offset, useGl ? 1 : 0) !== 0) {
         fail(failureLine(0));
         return;
       }

@@ -6,6 +6,14 @@ namespace vt {
 VT_GL_FUNCTIONS(VT_DEFINE_GL_POINTER)
 #undef VT_DEFINE_GL_POINTER
 
+#if VT_GL_ES
+bool LoadGlFunctions(GlProcLoader, std::string&) {
+#define VT_LOAD_GL_POINTER(type, name) name = &::name;
+  VT_GL_FUNCTIONS(VT_LOAD_GL_POINTER)
+#undef VT_LOAD_GL_POINTER
+  return true;
+}
+#else
 bool LoadGlFunctions(GlProcLoader loader, std::string& error) {
 #define VT_LOAD_GL_POINTER(type, name)          \
   name = reinterpret_cast<type>(loader(#name)); \
@@ -17,5 +25,6 @@ bool LoadGlFunctions(GlProcLoader loader, std::string& error) {
 #undef VT_LOAD_GL_POINTER
   return true;
 }
+#endif
 
 }  // namespace vt

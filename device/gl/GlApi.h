@@ -1,11 +1,18 @@
-// The OpenGL 3.3 core entry points the GL device and the window's blit use, as pointers loaded at
-// run time from the current context's loader (SDL's for a window, EGL's for a context without
-// one), so the programs start, and choose the software device, on a machine without GL
-// libraries. Called by their GL names from inside namespace vt.
+// The GL entry points the GL device and the window's blit use, as pointers called by their GL
+// names from inside namespace vt. On a desktop they are OpenGL 3.3 core, loaded at run time from
+// the current context's loader (SDL's for a window, EGL's for a context without one), so the
+// programs start, and choose the software device, on a machine without GL libraries. In the
+// browser (VT_GL_ES) they are OpenGL ES 3.0 as WebGL 2 offers it, linked in directly.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#define VT_GL_ES 1
+#include <GLES3/gl3.h>
+#else
+#define VT_GL_ES 0
 #undef GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
+#endif
 
 #include <string>
 
@@ -26,7 +33,6 @@
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)   \
   X(PFNGLCLEARPROC, glClear)                                     \
   X(PFNGLCLEARCOLORPROC, glClearColor)                           \
-  X(PFNGLCLEARDEPTHPROC, glClearDepth)                           \
   X(PFNGLCOMPILESHADERPROC, glCompileShader)                     \
   X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                     \
   X(PFNGLCREATESHADERPROC, glCreateShader)                       \
@@ -65,10 +71,7 @@
   X(PFNGLGETSTRINGPROC, glGetString)                             \
   X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)           \
   X(PFNGLLINKPROGRAMPROC, glLinkProgram)                         \
-  X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)                   \
   X(PFNGLPIXELSTOREIPROC, glPixelStorei)                         \
-  X(PFNGLPOINTSIZEPROC, glPointSize)                             \
-  X(PFNGLPROVOKINGVERTEXPROC, glProvokingVertex)                 \
   X(PFNGLREADPIXELSPROC, glReadPixels)                           \
   X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)         \
   X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri)             \
@@ -82,11 +85,26 @@
   X(PFNGLUNIFORM2IPROC, glUniform2i)                             \
   X(PFNGLUNIFORM3FPROC, glUniform3f)                             \
   X(PFNGLUNIFORM4IPROC, glUniform4i)                             \
-  X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)                         \
   X(PFNGLUSEPROGRAMPROC, glUseProgram)                           \
   X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f)                   \
   X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)         \
-  X(PFNGLVIEWPORTPROC, glViewport)
+  X(PFNGLVIEWPORTPROC, glViewport)                               \
+  VT_GL_TARGET_FUNCTIONS(X)
+
+// What only one of the two targets has: desktop GL's double depth clear, mapped buffers, point
+// size and provoking vertex; ES's float depth clear and buffer updates from memory.
+#if VT_GL_ES
+#define VT_GL_TARGET_FUNCTIONS(X)            \
+  X(PFNGLBUFFERSUBDATAPROC, glBufferSubData) \
+  X(PFNGLCLEARDEPTHFPROC, glClearDepthf)
+#else
+#define VT_GL_TARGET_FUNCTIONS(X)                \
+  X(PFNGLCLEARDEPTHPROC, glClearDepth)           \
+  X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)   \
+  X(PFNGLPOINTSIZEPROC, glPointSize)             \
+  X(PFNGLPROVOKINGVERTEXPROC, glProvokingVertex) \
+  X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)
+#endif
 
 namespace vt {
 
@@ -98,7 +116,8 @@ VT_GL_FUNCTIONS(VT_DECLARE_GL_POINTER)
 using GlProcLoader = void* (*)(const char* name);
 
 // Loads every entry point through `loader`, with a context current. False with `error` naming
-// the first one missing (the pointers are then unusable until a load succeeds).
+// the first one missing (the pointers are then unusable until a load succeeds). ES takes the
+// linked functions and ignores `loader` (null is fine).
 bool LoadGlFunctions(GlProcLoader loader, std::string& error);
 
 }  // namespace vt

@@ -1,5 +1,6 @@
-// An OpenGL 3.3 core context the GL device draws with. The device only needs it current on the
-// calling thread; who made it (EGL without a display, or the player's SDL window) stays hidden.
+// An OpenGL 3.3 core (or WebGL 2) context the GL device draws with. The device only needs it
+// current on the calling thread; who made it (EGL without a display, the player's SDL window,
+// the page's canvas) stays hidden.
 #pragma once
 
 #include <memory>
@@ -13,7 +14,8 @@ class GlContext {
   virtual bool MakeCurrent() = 0;
 };
 
-// A context without any display or window (EGL, Mesa's surfaceless platform when there is one).
+// A context without any display or window (EGL, Mesa's surfaceless platform when there is one;
+// in the browser, which has no other, the page canvas's WebGL 2 context, made by host/web/).
 // Null with `error` set when none can be made.
 std::unique_ptr<GlContext> CreateHeadlessGlContext(std::string& error);
 

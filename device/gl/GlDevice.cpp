@@ -25,7 +25,7 @@ GLenum GlCompare(uint32_t v) { return GL_NEVER + (ValidCompare(v) - 1); }
 
 // Destination alpha of a format without alpha reads as 1. xSource: the source alpha comes from
 // the second blend source (see ProgramState::xBlend).
-GLenum GlBlend(uint32_t v, GLenum fallback, bool targetHasAlpha, bool xSource) {
+GLenum GlBlend(uint32_t v, GLenum fallback, bool targetHasAlpha, [[maybe_unused]] bool xSource) {
   switch (Blend(v)) {
     case Blend::Zero:
       return GL_ZERO;
@@ -35,10 +35,17 @@ GLenum GlBlend(uint32_t v, GLenum fallback, bool targetHasAlpha, bool xSource) {
       return GL_SRC_COLOR;
     case Blend::InvSrcColor:
       return GL_ONE_MINUS_SRC_COLOR;
+#if VT_GL_ES
+    case Blend::SrcAlpha:
+      return GL_SRC_ALPHA;
+    case Blend::InvSrcAlpha:
+      return GL_ONE_MINUS_SRC_ALPHA;
+#else
     case Blend::SrcAlpha:
       return xSource ? GL_SRC1_ALPHA : GL_SRC_ALPHA;
     case Blend::InvSrcAlpha:
       return xSource ? GL_ONE_MINUS_SRC1_ALPHA : GL_ONE_MINUS_SRC_ALPHA;
+#endif
     case Blend::DestAlpha:
       return targetHasAlpha ? GL_DST_ALPHA : GL_ONE;
     case Blend::InvDestAlpha:
@@ -127,11 +134,15 @@ bool GlDevice::InitialiseGl(std::string& error) {
   glDisable(GL_DITHER);  // on by default in GL; the software device never dithers
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  // Depth is clamped like the software device's, never clipped at the near and far planes.
+#if !VT_GL_ES
+  // Depth is clamped like the software device's, never clipped at the near and far planes (ES:
+  // the vertex shader clamps).
   glEnable(GL_DEPTH_CLAMP);
-  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes vertex 0's colours
-  glFrontFace(GL_CCW);                            // rows are not flipped, so screen-clockwise is GL's counter-clockwise
+  // Flat shading takes vertex 0's colours (ES takes the last vertex's: see StreamVertices).
+  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   glPointSize(1.0f);
+#endif
+  glFrontFace(GL_CCW);  // rows are not flipped, so screen-clockwise is GL's counter-clockwise
   glDepthFunc(GL_LEQUAL);
   glBlendFunc(GL_ONE, GL_ZERO);
 
@@ -153,11 +164,13 @@ bool GlDevice::InitialiseGl(std::string& error) {
     glBindVertexArray(vertexArrays_[i]);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(1);  // ARGB words read as BGRA bytes give (r, g, b, a)
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(16));
+    // ARGB words go in as their bytes (b, g, r, a), which the shader reorders: ES has no BGRA
+    // attribute size.
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(16));
     if (!font) {
       glEnableVertexAttribArray(2);
-      glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(20));
+      glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(20));
     }
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(font ? 20 : 24));
@@ -212,7 +225,11 @@ DeviceResult GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, 
   }
   if ((flags & ClearFlags::ZBuffer) && depthTarget_) {
     mask |= GL_DEPTH_BUFFER_BIT;
+#if VT_GL_ES
+    glClearDepthf(std::clamp(z, 0.0f, 1.0f));
+#else
     glClearDepth(std::clamp(double(z), 0.0, 1.0));
+#endif
     glDepthMask(GL_TRUE);
   }
   if (mask == 0) return DeviceResult::Ok;
@@ -295,12 +312,16 @@ bool GlDevice::BuildStates(PipelineState& p, gl::ProgramState& s) {
     GlSurface* top = BoundTexture()->Level(0);
     if (top->IsLocked()) return false;
     p.texture = top->TextureName();
+    s.textureOpaque = top->Info().alphaIsOne;
     uint32_t filter = ts(TextureStageState::MagFilter);
     bool bilinear = filter != uint32_t(TextureFilter::None) && filter != uint32_t(TextureFilter::Point);
     p.filter = bilinear ? GL_LINEAR : GL_NEAREST;
     p.wrapU = ts(TextureStageState::AddressU) == uint32_t(TextureAddress::Clamp) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     p.wrapV = ts(TextureStageState::AddressV) == uint32_t(TextureAddress::Clamp) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
   } else {
+    // WebGL refuses any draw while the target's texture is bound where the shader's sampler
+    // points, sampled or not: an untextured draw into it lets go of it.
+    if (VT_GL_ES && p.texture == renderTarget_->TextureName()) p.texture = 0;
     p.filter = sent_.filter;
     p.wrapU = sent_.wrapU;
     p.wrapV = sent_.wrapV;
@@ -317,7 +338,7 @@ bool GlDevice::BuildStates(PipelineState& p, gl::ProgramState& s) {
 
   p.blend = rs(RenderState::AlphaBlendEnable) != 0;
   const gl::FormatInfo& target = renderTarget_->Info();
-  bool xBlend = p.blend && target.alphaIsOne;  // an X byte that stores alpha
+  bool xBlend = !VT_GL_ES && p.blend && target.alphaIsOne;  // an X byte that stores alpha
   s.xBlend = xBlend;
   s.srcFactor = GLint(rs(RenderState::SrcBlend));
   s.destFactor = GLint(rs(RenderState::DestBlend));
@@ -367,7 +388,7 @@ void GlDevice::ApplyPipeline(const PipelineState& p, GlTexture* texture) {
   sent_ = p;
 }
 
-GLint GlDevice::StreamVertices(const uint8_t* data, size_t bytes, uint32_t stride) {
+GLint GlDevice::StreamVertices(const uint8_t* data, size_t bytes, uint32_t stride, bool flatTriangles) {
   glBindBuffer(GL_ARRAY_BUFFER, ring_);
   if (bytes > ringSize_) {  // a larger draw than any before: the ring grows once
     ringSize_ = bytes * 2;
@@ -380,6 +401,20 @@ GLint GlDevice::StreamVertices(const uint8_t* data, size_t bytes, uint32_t strid
     first = 0;
   }
   size_t offset = first * stride;
+#if VT_GL_ES
+  // WebGL maps no buffers: the vertices go up from memory. ES flat shading takes a triangle's
+  // last vertex, so each flat triangle goes up turned one place (1, 2, 0), same winding.
+  if (flatTriangles) {
+    rotated_.resize(bytes);
+    for (size_t t = 0; t + 3 * size_t(stride) <= bytes; t += 3 * size_t(stride)) {
+      std::memcpy(&rotated_[t], data + t + stride, 2 * size_t(stride));
+      std::memcpy(&rotated_[t + 2 * size_t(stride)], data + t, stride);
+    }
+    data = rotated_.data();
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes), data);
+#else
+  (void)flatTriangles;  // the provoking vertex is the first here
   void* target = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes),
                                   GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
   // A failed map, or an unmap that reports the store lost, leaves the vertices unknown: the
@@ -388,6 +423,7 @@ GLint GlDevice::StreamVertices(const uint8_t* data, size_t bytes, uint32_t strid
     ringUsed_ = ringSize_;
     return -1;
   }
+#endif
   ringUsed_ = offset + bytes;
   return GLint(first);
 }
@@ -416,9 +452,9 @@ DeviceResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, u
     vertexCount = linePoints_.size();
     font = false;
     first = StreamVertices(reinterpret_cast<const uint8_t*>(linePoints_.data()), linePoints_.size() * sizeof(TLVertex),
-                           sizeof(TLVertex));
+                           sizeof(TLVertex), false);
   } else {
-    first = StreamVertices(data, size_t(vertexCount) * stride_, stride_);
+    first = StreamVertices(data, size_t(vertexCount) * stride_, stride_, mode == GL_TRIANGLES && programState_.flat);
   }
   if (first < 0) return DeviceResult::Fail;
   glBindVertexArray(vertexArrays_[font ? 1 : 0]);

@@ -1,5 +1,5 @@
-// The graphics device on OpenGL 3.3 core: the same fixed-function behaviour and pixel rules as
-// SoftwareDevice (pixel centres at integers, depth LESSEQUAL on quantised codes, fog before the
+// The graphics device on OpenGL 3.3 core (or OpenGL ES 3.0 / WebGL 2 in the browser): the same fixed-function behaviour
+// and pixel rules as SoftwareDevice (pixel centres at integers, depth LESSEQUAL on quantised codes, fog before the
 // alpha test and blending), drawn by whatever GL the context has. Vertices are streamed per draw
 // call into one ring buffer; one shader pair serves every state. `GlGraphicsSystem` makes it
 // on a context it owns.
@@ -91,8 +91,8 @@ class GlDevice final : public StateKeepingDevice {
   void WalkLines(const uint8_t* data, uint32_t stride, uint64_t lineCount, const gl::ProgramState& program);
   void AttachTargets();
   // Copies `bytes` of vertices into the ring; returns the first vertex's index there, or -1 when
-  // the driver refused to map the ring.
-  GLint StreamVertices(const uint8_t* data, size_t bytes, uint32_t stride);
+  // the driver refused to map the ring. flatTriangles: a flat-shaded triangle list.
+  GLint StreamVertices(const uint8_t* data, size_t bytes, uint32_t stride, bool flatTriangles);
 
   std::atomic<uint32_t> refs_{1};
   GlGraphicsSystem& system_;  // holds a reference
@@ -114,6 +114,7 @@ class GlDevice final : public StateKeepingDevice {
   GlTexture* sentTexture_ = nullptr;
   GLint maxTextureSize_ = 0;  // the driver's
   std::vector<TLVertex> linePoints_;
+  std::vector<uint8_t> rotated_;  // ES: flat triangles turned to their last vertex
   GLuint drawFramebuffer_ = 0;
   GLuint sampler_ = 0;
   GLuint vertexArrays_[2] = {};  // TLVertex, FontVertex

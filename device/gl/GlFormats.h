@@ -1,6 +1,7 @@
 // How each surface format lives in OpenGL: the internal format, the client format and type
 // whose bytes equal our little-endian pixel layout (so LockRect data goes up and down
-// unchanged), and whether sampling must read alpha as 1.
+// unchanged; on ES the nearest layout ES has, see EsPixelLayout), and whether sampling must
+// read alpha as 1.
 #pragma once
 
 #include "device/GraphicsDevice.h"

@@ -6,10 +6,25 @@ namespace vt::gl {
 
 namespace {
 
-const char* const kVertexShader = R"(#version 330 core
+// One shader source for both targets; each gets its header. ES (WebGL 2) has no depth clamp,
+// so depth is clamped per vertex, and no second blend source (see ProgramState::xBlend).
+#if VT_GL_ES
+const char* const kHeader = R"(#version 300 es
+precision highp float;
+precision highp int;
+precision highp sampler2D;
+#define CLAMP_DEPTH 1
+)";
+#else
+const char* const kHeader = R"(#version 330 core
+#define DUAL_SOURCE 1
+)";
+#endif
+
+const char* const kVertexShader = R"(
 layout(location = 0) in vec4 position;  // x, y in pixels; z in 0..1; rhw
-layout(location = 1) in vec4 diffuse;
-layout(location = 2) in vec4 specular;  // alpha: the fog factor
+layout(location = 1) in vec4 diffuse;   // ARGB words as bytes: b, g, r, a
+layout(location = 2) in vec4 specular;  // the same; alpha: the fog factor
 layout(location = 3) in vec2 uv;
 uniform vec2 viewScale;                 // 2 / width, 2 / height
 out vec4 smoothDiffuse;
@@ -21,15 +36,21 @@ void main() {
   // row 0), so y is not flipped.
   vec2 ndc = (position.xy + 0.5) * viewScale - 1.0;
   float w = position.w > 0.0 ? 1.0 / position.w : 1.0;
-  gl_Position = vec4(ndc * w, (position.z * 2.0 - 1.0) * w, w);
-  smoothDiffuse = diffuse;
-  flatDiffuse = diffuse;
+#ifdef CLAMP_DEPTH
+  float z = clamp(position.z, 0.0, 1.0);
+#else
+  float z = position.z;
+#endif
+  gl_Position = vec4(ndc * w, (z * 2.0 - 1.0) * w, w);
+  gl_PointSize = 1.0;
+  smoothDiffuse = diffuse.zyxw;
+  flatDiffuse = diffuse.zyxw;
   fogFactor = specular.a;
   texCoord = uv;
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
+const char* const kFragmentShader = R"(
 in vec4 smoothDiffuse;
 flat in vec4 flatDiffuse;
 in float fogFactor;
@@ -37,6 +58,7 @@ in vec2 texCoord;
 uniform sampler2D stage0;
 uniform ivec4 operands;  // colour A, colour B, alpha A, alpha B: 0 diffuse, 1 texture, 2 one
 uniform bool textured;
+uniform bool textureOpaque;  // a format whose alpha bits are not alpha
 uniform bool flatShade;
 uniform bool fogOn;
 uniform vec3 fogColour;
@@ -44,8 +66,12 @@ uniform int alphaFunc;   // 1 never .. 8 always
 uniform int alphaRef;
 uniform bool xBlend;
 uniform ivec2 factors;   // source and destination blend codes
+#ifdef DUAL_SOURCE
 layout(location = 0, index = 0) out vec4 colour;
 layout(location = 0, index = 1) out vec4 source;  // what SRC1 factors read
+#else
+layout(location = 0) out vec4 colour;
+#endif
 // A blend factor's alpha component with the destination alpha (and colour alpha) read as 1.
 float AlphaFactor(int factor, float a) {
   switch (factor) {
@@ -71,12 +97,15 @@ bool Passes(int a, int ref) {
 void main() {
   vec4 d = flatShade ? flatDiffuse : smoothDiffuse;
   vec4 t = textured ? texture(stage0, texCoord) : vec4(1.0);
+  if (textureOpaque) t.a = 1.0;
   vec3 rgb = Pick(operands.x, d, t).rgb * Pick(operands.y, d, t).rgb;
   float a = Pick(operands.z, d, t).a * Pick(operands.w, d, t).a;
   if (fogOn) rgb = mix(fogColour, rgb, clamp(fogFactor, 0.0, 1.0));
   if (!Passes(int(floor(a * 255.0 + 0.5)), alphaRef)) discard;
+#ifdef DUAL_SOURCE
   source = vec4(rgb, a);
   if (xBlend) a = clamp(a * AlphaFactor(factors.x, a) + AlphaFactor(factors.y, a), 0.0, 1.0);
+#endif
   colour = vec4(rgb, a);
 }
 )";
@@ -97,7 +126,8 @@ std::string InfoLog(GLuint object, bool program) {
 
 GLuint Compile(GLenum kind, const char* source, std::string& error) {
   GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* parts[2] = {kHeader, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -135,6 +165,7 @@ bool Program::Build(std::string& error) {
   glUniform1i(glGetUniformLocation(program_, "stage0"), 0);
   operands_ = glGetUniformLocation(program_, "operands");
   textured_ = glGetUniformLocation(program_, "textured");
+  textureOpaque_ = glGetUniformLocation(program_, "textureOpaque");
   flat_ = glGetUniformLocation(program_, "flatShade");
   fog_ = glGetUniformLocation(program_, "fogOn");
   fogColour_ = glGetUniformLocation(program_, "fogColour");
@@ -157,6 +188,7 @@ void Program::Apply(const ProgramState& s) {
       s.alphaB != sent_.alphaB)
     glUniform4i(operands_, s.colourA, s.colourB, s.alphaA, s.alphaB);
   if (all || s.textured != sent_.textured) glUniform1i(textured_, s.textured);
+  if (all || s.textureOpaque != sent_.textureOpaque) glUniform1i(textureOpaque_, s.textureOpaque);
   if (all || s.flat != sent_.flat) glUniform1i(flat_, s.flat);
   if (all || s.fog != sent_.fog) glUniform1i(fog_, s.fog);
   if (all || s.fogColour != sent_.fogColour)

@@ -17,6 +17,7 @@ enum class Operand : GLint { Diffuse = 0, Texture = 1, One = 2 };
 struct ProgramState {
   GLint colourA = 0, colourB = 2, alphaA = 0, alphaB = 2;
   GLint textured = 0;
+  GLint textureOpaque = 0;  // the texture's format stores no alpha (X8R8G8B8, X1R5G5B5)
   GLint flat = 0;
   GLint fog = 0;
   uint32_t fogColour = 0;  // ARGB; alpha ignored
@@ -25,7 +26,7 @@ struct ProgramState {
   float width = 1, height = 1;  // of the render target
   // Blending into a target whose X byte stores alpha: the stored alpha is worked out here with
   // the destination alpha read as 1, and the source alpha the colour factors use goes out as
-  // the second blend source.
+  // the second blend source. ES has no second source: there the X byte blends as alpha does.
   GLint xBlend = 0;
   GLint srcFactor = 2, destFactor = 1;  // Blend codes
 
@@ -43,8 +44,8 @@ class Program {
 
  private:
   GLuint program_ = 0;
-  GLint operands_ = -1, textured_ = -1, flat_ = -1, fog_ = -1, fogColour_ = -1, alphaFunc_ = -1, alphaRef_ = -1,
-        viewScale_ = -1, xBlend_ = -1, factors_ = -1;
+  GLint operands_ = -1, textured_ = -1, textureOpaque_ = -1, flat_ = -1, fog_ = -1, fogColour_ = -1, alphaFunc_ = -1,
+        alphaRef_ = -1, viewScale_ = -1, xBlend_ = -1, factors_ = -1;
   ProgramState sent_;
   bool sentOnce_ = false;
 };

@@ -1,5 +1,9 @@
 #include "device/gl/GlResources.h"
 
+#include <cstring>
+
+#include "device/gl/EsPixelLayout.h"
+
 namespace vt {
 
 namespace {
@@ -41,7 +45,6 @@ GlSurface::GlSurface(uint32_t width, uint32_t height, Format format, uint32_t us
   glBindTexture(GL_TEXTURE_2D, texture_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  if (info_.alphaIsOne) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexImage2D(GL_TEXTURE_2D, 0, GLint(info_.internalFormat), GLsizei(width), GLsizei(height), 0, info_.format,
                info_.type, bits_.data());
@@ -94,16 +97,37 @@ GLuint GlSurface::Framebuffer() {
 
 void GlSurface::ReadRect(const Rect& r, uint8_t* destination, int32_t pitch) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer());
+  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+#if VT_GL_ES
+  // ES reads only RGBA bytes, in whole rows of the rectangle: read those, then repack each row.
+  const size_t rowBytes = size_t(w) * 4;
+  esRows_.resize(rowBytes * size_t(h));
+  glReadPixels(r.left, r.top, w, h, GL_RGBA, GL_UNSIGNED_BYTE, esRows_.data());
+  for (int32_t y = 0; y < h; ++y)
+    gl::FromRgbaBytes(desc_.format, esRows_.data() + size_t(y) * rowBytes, destination + size_t(y) * size_t(pitch),
+                      size_t(w));
+#else
   glPixelStorei(GL_PACK_ROW_LENGTH, pitch / BytesPerPixel(desc_.format));
-  glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, info_.format, info_.type, destination);
+  glReadPixels(r.left, r.top, w, h, info_.format, info_.type, destination);
+#endif
 }
 
 void GlSurface::WriteRect(const Rect& r, const uint8_t* source, int32_t pitch) {
   glActiveTexture(kScratchUnit);
   glBindTexture(GL_TEXTURE_2D, texture_);
+  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+#if VT_GL_ES
+  // ES has neither our layouts nor (in WebGL's upload) rows longer than the rectangle: the rows
+  // go up repacked and tight.
+  const size_t bpp = size_t(BytesPerPixel(desc_.format)), rowBytes = size_t(w) * bpp;
+  esRows_.resize(rowBytes * size_t(h));
+  for (int32_t y = 0; y < h; ++y)
+    gl::ToEsLayout(desc_.format, source + size_t(y) * size_t(pitch), esRows_.data() + size_t(y) * rowBytes, size_t(w));
+  glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, w, h, info_.format, info_.type, esRows_.data());
+#else
   glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / BytesPerPixel(desc_.format));
-  glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, info_.format, info_.type,
-                  source);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, w, h, info_.format, info_.type, source);
+#endif
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
 }

@@ -69,6 +69,7 @@ class GlSurface final : public Surface {
   GLuint renderbuffer_ = 0;
   GLuint framebuffer_ = 0;
   std::vector<uint8_t> bits_;
+  std::vector<uint8_t> esRows_;  // ES only: rows repacked on their way up or down, kept for the next
 };
 
 class GlTexture final : public Texture {

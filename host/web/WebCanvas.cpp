@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include "host/web/CanvasFramebuffer.h"
 #include "host/web/CanvasPixels.h"
 #include "host/web/DomKeys.h"
 
@@ -95,6 +96,11 @@ DisplayMode WebCanvas::GetDesktopMode() {
 
 void WebCanvas::Present(const void* pixels, int32_t pitch, uint32_t width, uint32_t height, Format format) {
   if (pixels) PutCanvasPixels(pixels, pitch, width, height, format, rgba_);
+}
+
+bool WebCanvas::PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height) {
+  ShowFramebufferOnCanvas(framebuffer, width, height);
+  return true;
 }
 
 }  // namespace vt

@@ -1,4 +1,6 @@
-// The page's canvas as the show's window: the software device's frames put on it, the page's
+// The page's canvas as the show's window: the software device's frames put on it through a 2-D
+// context, or the GL device's blitted to it through WebGL 2 (one or the other for the page's
+// life: a canvas keeps its first context type), the page's
 // keys as our events (Escape ends the show; F toggles full screen through the Fullscreen API,
 // which a key press is allowed to ask for), and full screen asked for at the start when the
 // command line wants it (the start is a click, which may ask too).
@@ -30,6 +32,7 @@ class WebCanvas final : public Window {
   void GetClientSize(uint32_t& width, uint32_t& height) override;
   DisplayMode GetDesktopMode() override;
   void Present(const void* pixels, int32_t pitch, uint32_t width, uint32_t height, Format format) override;
+  bool PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height) override;
 
   // A key went down on the page (the keyboard callback's work).
   void KeyDown(const char* code, bool shift);

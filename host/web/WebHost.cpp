@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "device/gl/GlDevice.h"
+#include "host/web/WebGlContext.h"
+
 namespace vt {
 namespace {
 
@@ -18,12 +21,33 @@ EM_JS(void, TellPageShowEnded, (int code), {
 
 DisplayOutcome WebHost::OpenDisplay(const DisplaySettings& display, DeviceChoice choice, GraphicsSetup& graphics) {
   DisplayOutcome outcome;
-  if (choice == DeviceChoice::Gl) {
-    outcome.error = "the browser build has no GL device yet";
-    return outcome;
-  }
-  if (choice == DeviceChoice::Automatic) outcome.glRefusal = "the browser build has no GL device yet";
   if (!canvas_.Open(display.width, display.height, !display.windowed, outcome.error)) return outcome;
+  if (choice != DeviceChoice::Software) {
+    // The GL device wherever WebGL 2 is, whatever draws it (SwiftShader too): the page's one
+    // thread draws the software device's pixels slower than any WebGL does.
+    std::string error;
+    std::unique_ptr<WebGlContext> context = WebGlContext::Create(error);
+    if (context) {
+      auto* system = new GlGraphicsSystem(std::move(context), &canvas_);
+      system->AddRef();  // set-up takes one reference; this one reads the reason
+      if (Succeeded(graphics.Create(system, display))) {
+        system->Release();
+        outcome.opened = true;
+        return outcome;
+      }
+      // The canvas is WebGL's now: the software device could not show on it either.
+      outcome.error =
+          "the GL device cannot start: " + (system->error.empty() ? "it refused the output's settings" : system->error);
+      system->Release();
+      graphics.Release();
+      return outcome;
+    }
+    if (choice == DeviceChoice::Gl) {
+      outcome.error = error;
+      return outcome;
+    }
+    outcome.glRefusal = error;
+  }
   if (Failed(graphics.Create(canvas_, display))) {
     graphics.Release();
     outcome.error = "cannot create the graphics device";

@@ -1,4 +1,5 @@
-// The host in a web page: the page's canvas as the window (the software device draws into it),
+// The host in a web page: the page's canvas as the window (the GL device on its WebGL 2 context,
+// or the software device where there is none or when asked for),
 // Web Audio for the music, performance.now() as the millisecond clock, and the frames on the
 // browser's animation frames. A page cannot block, so RunFrames returns at once and the browser
 // calls the frame function from then on; the end is handed to the page (Module.onShowEnded).

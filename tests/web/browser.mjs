@@ -47,9 +47,10 @@ export function serve() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// One browser for every case; each case gets a tab of its own.
-export async function launch() {
-  const child = spawn(chromium, [
+// One browser for every case; each case gets a tab of its own. `switches`: more of Chromium's
+// command line (a browser without WebGL, say).
+export async function launch(switches = []) {
+  const child = spawn(chromium, [...switches,
     '--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
     '--no-default-browser-check', `--user-data-dir=${path.join(work, 'profile')}`, '--remote-debugging-port=0',
@@ -122,6 +123,18 @@ export async function click(tab, id) {
     return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
   for (const type of ['mousePressed', 'mouseReleased'])
     await tab.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+}
+
+// An expression for the page canvas's pixels as RGBA bytes, whichever context it has (a 2-D one,
+// or WebGL's, which keeps its drawing buffer): drawn onto a scratch canvas and read there.
+export function canvasPixels(width, height) {
+  return `(() => {
+    const scratch = document.createElement('canvas');
+    scratch.width = ${width}; scratch.height = ${height};
+    const c = scratch.getContext('2d');
+    c.drawImage(document.getElementById('screen'), 0, 0);
+    return c.getImageData(0, 0, ${width}, ${height}).data;
+  })()`;
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

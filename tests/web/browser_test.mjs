@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { assemble, chromium, click, close, launch, openTab, serve, sleep, waitFor, work } from './browser.mjs';
+import { assemble, canvasPixels, chromium, click, close, launch, openTab, serve, sleep, waitFor, work } from './browser.mjs';
 
 const [site, data, tool] = process.argv.slice(2);
 if (!site || !data || !tool) {
@@ -35,7 +35,9 @@ const server = await serve();
 const base = `http://127.0.0.1:${server.address().port}`;
 const browser = await launch();
 try {
-  // Still frames across the show against the software device's render of the same tick.
+  // Still frames across the show against the software device's render of the same tick: the
+  // software device's within rounding, the GL device's within the GL device's own agreement
+  // tolerance (its pixel rules are the same; its blends round on the GPU).
   const still = assemble(site, data, 'still');
   const [w, h] = [320, 240];
   for (const tick of [100, 1500, 3300, 5200, 7600]) {
@@ -48,55 +50,61 @@ try {
       continue;
     }
     fs.copyFileSync(path.join(reference, png), path.join(still, `reference-${tick}.png`));
-    const tab = await openTab(browser, `${base}/still/index.html?width=${w}&height=${h}&tick=${tick}&still=1`);
-    const drawn = await waitFor(tab, `document.title === 'velturna: still ${tick}' || velturna.state === 'failed'`, 120);
-    const state = await tab.evaluate('velturna.state + " " + velturna.message');
-    check(drawn && state.startsWith('still'), `still ${tick}: drawn (${state}; ${tab.console.slice(-3).join(' | ')})`);
-    if (drawn && state.startsWith('still')) {
-      const layout = await tab.evaluate(`(() => {
-        const r = document.getElementById('screen').getBoundingClientRect();
-        const e = document.documentElement;
-        const scrolls = e.scrollWidth > innerWidth || e.scrollHeight > innerHeight;
-        return [r.left, r.top, r.width, r.height, scrolls ? 'scroll bars' : 'no scroll bars',
-                document.getElementById('panel').hidden ? 'no panel' : 'a panel'].join(' ');
-      })()`);
-      check(layout === `0 0 ${w} ${h} no scroll bars no panel`, `still ${tick}: only the canvas, at the top left (${layout})`);
-      const error = await tab.evaluate(`(async () => {
-        const image = new Image();
-        image.src = 'reference-${tick}.png';
-        await image.decode();
-        const scratch = document.createElement('canvas');
-        scratch.width = ${w}; scratch.height = ${h};
-        const c = scratch.getContext('2d');
-        c.drawImage(image, 0, 0);
-        const want = c.getImageData(0, 0, ${w}, ${h}).data;
-        const got = document.getElementById('screen').getContext('2d').getImageData(0, 0, ${w}, ${h}).data;
-        let sum = 0;
-        for (let i = 0; i < want.length; i += 4)
-          sum += Math.abs(want[i] - got[i]) + Math.abs(want[i + 1] - got[i + 1]) + Math.abs(want[i + 2] - got[i + 2]);
-        return sum / (${w} * ${h} * 3 * 255);
-      })()`);
-      check(error <= 0.01, `still ${tick}: mean absolute error ${(100 * error).toFixed(4)} % of full scale (at most 1 %)`);
+    for (const device of ['software', 'gl']) {
+      const what = `still ${tick} (${device})`;
+      const tab = await openTab(browser, `${base}/still/index.html?width=${w}&height=${h}&tick=${tick}&still=1&device=${device}`);
+      const drawn = await waitFor(tab, `document.title === 'velturna: still ${tick}' || velturna.state === 'failed'`, 120);
+      const state = await tab.evaluate('velturna.state + " " + velturna.message + " " + velturna.device');
+      check(drawn && state.startsWith('still') && state.endsWith(device),
+        `${what}: drawn (${state}; ${tab.console.slice(-3).join(' | ')})`);
+      if (drawn && state.startsWith('still')) {
+        const layout = await tab.evaluate(`(() => {
+          const r = document.getElementById('screen').getBoundingClientRect();
+          const e = document.documentElement;
+          const scrolls = e.scrollWidth > innerWidth || e.scrollHeight > innerHeight;
+          return [r.left, r.top, r.width, r.height, scrolls ? 'scroll bars' : 'no scroll bars',
+                  document.getElementById('panel').hidden ? 'no panel' : 'a panel'].join(' ');
+        })()`);
+        check(layout === `0 0 ${w} ${h} no scroll bars no panel`, `${what}: only the canvas, at the top left (${layout})`);
+        const error = await tab.evaluate(`(async () => {
+          const image = new Image();
+          image.src = 'reference-${tick}.png';
+          await image.decode();
+          const scratch = document.createElement('canvas');
+          scratch.width = ${w}; scratch.height = ${h};
+          const c = scratch.getContext('2d');
+          c.drawImage(image, 0, 0);
+          const want = c.getImageData(0, 0, ${w}, ${h}).data;
+          const got = ${canvasPixels(w, h)};
+          let sum = 0;
+          for (let i = 0; i < want.length; i += 4)
+            sum += Math.abs(want[i] - got[i]) + Math.abs(want[i + 1] - got[i + 1]) + Math.abs(want[i + 2] - got[i + 2]);
+          return sum / (${w} * ${h} * 3 * 255);
+        })()`);
+        check(error <= 0.01, `${what}: mean absolute error ${(100 * error).toFixed(4)} % of full scale (at most 1 %)`);
+      }
+      await tab.close();
     }
-    await tab.close();
   }
 
-  // Playing: the start button starts sound and picture; Escape ends on the end screen.
-  {
-    const tab = await openTab(browser, `${base}/still/index.html?width=320&height=240&offset=600`);
+  // Playing on either device (GL is the page's own choice here): the start button starts sound
+  // and picture; Escape ends on the end screen.
+  for (const [device, address] of [['gl', ''], ['software', '&device=software']]) {
+    const tab = await openTab(browser, `${base}/still/index.html?width=320&height=240&offset=600${address}`);
     const ready = await waitFor(tab, `velturna.state === 'ready' || velturna.state === 'failed'`, 120);
-    check(ready && (await tab.evaluate('velturna.state')) === 'ready', 'play: ready with a start button');
+    const chosen = await tab.evaluate('velturna.state + " on " + velturna.device');
+    check(ready && chosen === `ready on ${device}`, `play (${device}): ready with a start button (${chosen})`);
     await click(tab, 'start');
     // The load phase shows its progress on the canvas, then the music starts with the show.
     await waitFor(tab, `velturna.soundFrames > 0`, 120);
-    const picture = `(() => { const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 240).data;
+    const picture = `(() => { const d = ${canvasPixels(320, 240)};
       let h = 0; for (let i = 0; i < d.length; i += 4) h = (h * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) | 0; return h; })()`;
     const first = await tab.evaluate(`[velturna.soundFrames, velturna.frames, ${picture}]`);
     await sleep(3000);
     const later = await tab.evaluate(`[velturna.soundFrames, velturna.frames, ${picture}]`);
     const message = await tab.evaluate('document.getElementById("message").textContent');
-    check(later[0] > first[0], `play: the sound position advances (${first[0]} -> ${later[0]} frames) ${message}`);
-    check(later[1] > first[1] && later[2] !== first[2], `play: the picture moves (${first[1]} -> ${later[1]} frames)`);
+    check(later[0] > first[0], `play (${device}): the sound position advances (${first[0]} -> ${later[0]} frames) ${message}`);
+    check(later[1] > first[1] && later[2] !== first[2], `play (${device}): the picture moves (${first[1]} -> ${later[1]} frames)`);
     // F toggles full screen both ways while the show plays on.
     const pressF = async () => {
       for (const type of ['keyDown', 'keyUp'])
@@ -106,12 +114,12 @@ try {
     const entered = await waitFor(tab, `document.fullscreenElement === document.getElementById('screen')`, 10);
     await pressF();
     const left = await waitFor(tab, `document.fullscreenElement === null`, 10);
-    check(entered && left && (await tab.evaluate(`velturna.state`)) === 'playing', 'F: full screen on and off again');
+    check(entered && left && (await tab.evaluate(`velturna.state`)) === 'playing', `F (${device}): full screen on and off again`);
     await tab.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
     await tab.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
     const ended = await waitFor(tab, `velturna.state === 'ended'`, 20);
     const screen = await tab.evaluate(`document.getElementById('status').textContent + ' / canvas hidden: ' + document.getElementById('screen').hidden`);
-    check(ended && screen.includes('ended'), `Escape: the end screen (${screen})`);
+    check(ended && screen.includes('ended'), `Escape (${device}): the end screen (${screen})`);
     await tab.close();
   }
 
@@ -147,6 +155,29 @@ try {
   }
 } finally {
   await close(browser, server);
+}
+
+// A browser without WebGL: the page says so once, on the page and in the console, and the show
+// plays on the software device all the same, even when the address asks for GL.
+{
+  const bare = await launch(['--disable-3d-apis']);
+  const server = await serve();
+  try {
+    assemble(site, data, 'no-webgl');
+    const tab = await openTab(bare, `http://127.0.0.1:${server.address().port}/no-webgl/index.html?width=320&height=240&offset=600&device=gl`);
+    const ready = await waitFor(tab, `velturna.state === 'ready' || velturna.state === 'failed'`, 120);
+    const shown = await tab.evaluate(`document.getElementById('message').hidden ? '' : document.getElementById('message').textContent`);
+    const logged = tab.console.filter((line) => line.includes('no WebGL 2'));
+    check(ready && shown.startsWith('no WebGL 2: ') && logged.length === 1,
+      `no WebGL: "${shown}" on the page, ${JSON.stringify(logged)} in the console`);
+    await click(tab, 'start');
+    const moving = await waitFor(tab, `velturna.frames > 5 && velturna.state === 'playing'`, 120);
+    const where = await tab.evaluate('velturna.state + " on " + velturna.device + ", " + velturna.frames + " frames"');
+    check(moving && where.startsWith('playing on software'), `no WebGL: the show plays (${where})`);
+    await tab.close();
+  } finally {
+    await close(bare, server);
+  }
 }
 if (failures.length) {
   console.error(`${failures.length} browser check(s) failed`);
