@@ -39,7 +39,8 @@ TEST(EsPixelLayout, EverySixteenBitCodeGoesUpAsItsColourAndComesBackUnchanged) {
       uint8_t rgba[4];
       GlReadsBack(format, es, rgba);
       FromRgbaBytes(format, rgba, reinterpret_cast<uint8_t*>(&back), 1);
-      if (back != ours && ++wrong <= 3) ADD_FAILURE() << int(format) << ": " << std::hex << code << " came back as " << back;
+      if (back != ours && ++wrong <= 3)
+        ADD_FAILURE() << int(format) << ": " << std::hex << code << " came back as " << back;
     }
     EXPECT_EQ(wrong, 0) << int(format);
   }
