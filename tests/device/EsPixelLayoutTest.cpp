@@ -63,11 +63,12 @@ TEST(EsPixelLayout, EverySixteenBitCodeGoesUpAsItsColourAndComesBackUnchanged) {
 TEST(EsPixelLayout, ThirtyTwoBitPixelsSwapRedAndBlueAndKeepTheAlphaByte) {
   for (Format format : {Format::A8R8G8B8, Format::X8R8G8B8}) {
     const uint32_t ours[2] = {0x80112233u, 0x00FFEE01u};  // the X byte holds alpha as well
-    uint8_t es[8], back[8];
+    uint8_t es[8];
+    uint32_t back[2];  // our 32-bit pixels are stored as words
     ToEsLayout(format, reinterpret_cast<const uint8_t*>(ours), es, 2);
     const uint8_t want[8] = {0x11, 0x22, 0x33, 0x80, 0xFF, 0xEE, 0x01, 0x00};
     EXPECT_EQ(std::memcmp(es, want, 8), 0) << int(format);
-    FromRgbaBytes(format, es, back, 2);
+    FromRgbaBytes(format, es, reinterpret_cast<uint8_t*>(back), 2);
     EXPECT_EQ(std::memcmp(back, ours, 8), 0) << int(format);
   }
 }
