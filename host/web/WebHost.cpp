@@ -23,8 +23,9 @@ DisplayOutcome WebHost::OpenDisplay(const DisplaySettings& display, DeviceChoice
   DisplayOutcome outcome;
   if (!canvas_.Open(display.width, display.height, !display.windowed, outcome.error)) return outcome;
   if (choice != DeviceChoice::Software) {
-    // The GL device wherever WebGL 2 is, whatever draws it (SwiftShader too): the page's one
-    // thread draws the software device's pixels slower than any WebGL does.
+    // The GL device wherever WebGL 2 is, whatever draws it: on a graphics card it is far ahead
+    // of the software device on the page's one thread (on SwiftShader, which draws on the CPU
+    // too, it is behind; the page's device=software is there for that).
     std::string error;
     std::unique_ptr<WebGlContext> context = WebGlContext::Create(error);
     if (context) {
