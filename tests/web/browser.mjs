@@ -160,5 +160,11 @@ export async function close(browser, server) {
     await ended;
   }
   server.close();
-  fs.rmSync(work, { recursive: true, force: true, maxRetries: 5 });
+  // Chromium's helper processes can outlive the browser's own by a moment and still write into
+  // the profile; a folder left behind in the temporary directory is no failure of the page.
+  try {
+    fs.rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch (error) {
+    console.log(`note: ${work} not removed (${error.code})`);
+  }
 }
