@@ -108,6 +108,10 @@ void SoftwareDevice::FinishDrawing() {
   ++run_;
 }
 
+void SoftwareDevice::FinishDrawingWith(const SoftwareSurface& surface) {
+  if (QueueDrawsInto(surface) || QueueSamples(surface)) FinishDrawing();
+}
+
 // Held once per run of queued draws; what it holds counts towards the queue's bound, since a
 // caller may release it at once and make the next.
 template <class Resource>
@@ -422,7 +426,7 @@ DeviceResult SoftwareDevice::CopyRects(Surface* source, const Rect* rects, uint3
   CopyList list;
   if (!PrepareCopy(rects, count, points, src->Width(), src->Height(), dst->Width(), dst->Height(), list))
     return DeviceResult::InvalidCall;
-  FinishDrawing();
+  FinishBeforeCopy(*src, *dst, list);
   size_t bpp = size_t(BytesPerPixel(src->GetFormat()));
   for (uint32_t i = 0; i < list.count; ++i) {
     const Rect& r = list.rects[i];
@@ -434,6 +438,30 @@ DeviceResult SoftwareDevice::CopyRects(Surface* source, const Rect* rects, uint3
   }
   dst->Touch();
   return DeviceResult::Ok;
+}
+
+void SoftwareDevice::FinishBeforeCopy(const SoftwareSurface& src, const SoftwareSurface& dst, const CopyList& list) {
+  const bool readsDrawn = QueueDrawsInto(src);
+  const bool writesDrawn = QueueDrawsInto(dst);
+  if (!readsDrawn && !writesDrawn && !QueueSamples(dst)) return;
+  if (QueueSamples(dst) || (readsDrawn && writesDrawn)) {
+    FinishDrawing();
+    return;
+  }
+  // One side is the queue's target: a copy of a few of its rows (a pixel read back and put back)
+  // draws only the bands holding them, and the threads keep the rest of the frame for later.
+  int32_t top = INT32_MAX, bottom = INT32_MIN;
+  for (uint32_t i = 0; i < list.count; ++i) {
+    const Rect& r = list.rects[i];
+    const int32_t first = readsDrawn ? r.top : list.At(i).y;
+    top = std::min(top, first);
+    bottom = std::max(bottom, first + (r.bottom - r.top));
+  }
+  constexpr int32_t kRowsDrawnAhead = 32;
+  if (bottom - top > kRowsDrawnAhead)
+    FinishDrawing();
+  else if (top < bottom)
+    fast_->DrawRowsAhead(top, bottom);
 }
 
 uint32_t SoftwareDevice::GetAvailableTextureMem() { return options_.textureMemory; }

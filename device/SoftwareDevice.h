@@ -81,6 +81,7 @@ class SoftwareDevice final : public StateKeepingDevice, public QueuedDrawing {
   // The fast path queues draws and clears; this draws them. Presenting, switching targets,
   // copying and locking do it themselves; tests reading surface memory directly call it.
   void FinishDrawing() override;
+  void FinishDrawingWith(const SoftwareSurface& surface) override;
   // What the queue keeps: its draws and clears, and the objects it holds alive for them.
   size_t QueuedBytes() const;
 
@@ -96,6 +97,13 @@ class SoftwareDevice final : public StateKeepingDevice, public QueuedDrawing {
   void Hold(Resource* object);
   // Draws the queue once it keeps more than its bound.
   void KeepQueueBounded();
+  // Whether queued draws write the surface (their target or depth), or sample it.
+  bool QueueDrawsInto(const SoftwareSurface& surface) const { return surface.heldByRun == run_; }
+  bool QueueSamples(const SoftwareSurface& surface) const {
+    return surface.Container() != nullptr && surface.Container()->heldByRun == run_;
+  }
+  // Draws what a copy from src to dst must see first, and no more.
+  void FinishBeforeCopy(const SoftwareSurface& src, const SoftwareSurface& dst, const CopyList& list);
   void ReleaseSurfaces();
 
   std::atomic<uint32_t> refs_{1};

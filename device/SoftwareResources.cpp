@@ -42,7 +42,7 @@ DeviceResult SoftwareSurface::GetDesc(SurfaceDesc& desc) {
 
 DeviceResult SoftwareSurface::LockRect(LockedRect& locked, const Rect* rect, uint32_t) {
   if (!lockable_ || locked_) return DeviceResult::InvalidCall;
-  if (drawing_) drawing_->Finish();
+  if (drawing_) drawing_->FinishWith(*this);
   int32_t x = 0, y = 0;
   if (rect) {
     if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||

@@ -13,22 +13,25 @@
 
 namespace vt {
 
+class SoftwareSurface;
 class SoftwareTexture;
 
-// Drawing the device has queued but not yet done. A resource finishes it before its memory is
-// handed out (a lock); the link outlives the device when resources do, and the device unhooks
-// itself when it goes.
+// Drawing the device has queued but not yet done. A resource finishes what concerns it before
+// its memory is handed out (a lock); the link outlives the device when resources do, and the
+// device unhooks itself when it goes.
 class QueuedDrawing {
  public:
   virtual void FinishDrawing() = 0;
+  // Finishes the queue when it draws into or samples the surface.
+  virtual void FinishDrawingWith(const SoftwareSurface& surface) = 0;
 
  protected:
   ~QueuedDrawing() = default;
 };
 struct DrawingLink {
   QueuedDrawing* queue = nullptr;
-  void Finish() const {
-    if (queue) queue->FinishDrawing();
+  void FinishWith(const SoftwareSurface& surface) const {
+    if (queue) queue->FinishDrawingWith(surface);
   }
 };
 

@@ -119,6 +119,11 @@ struct FastRasterizer::Impl {
   uint32_t slots = 0;  // set-up slots in use
   int32_t rows = 0;    // rows the queue touches: 0..rows-1
   int64_t area = 0;    // pixels of the queued draws' bounds, to decide whether threads pay
+  // Bands drawn ahead of the rest (rows read back or written in the middle of a queue): the
+  // first queued item each band has still to draw, and the set-up chunks already done.
+  std::vector<uint32_t> bandFrom;
+  bool drawnAhead = false;
+  uint32_t setUpAhead = 0;
 
   uint32_t bands = 0;
   std::atomic<uint32_t> nextSetup{0}, setupsDone{0}, nextBand{0};
@@ -140,6 +145,7 @@ struct FastRasterizer::Impl {
     lineChunks.reserve(1024);
     setups.resize(16 * 1024);
     drawn.resize(16 * 1024);
+    bandFrom.reserve(kMaxSurfaceSide / kBandRows);
   }
   ~Impl() { StopWorkers(); }
 
@@ -316,6 +322,42 @@ struct FastRasterizer::Impl {
     slots = 0;
     rows = 0;
     area = 0;
+    if (drawnAhead) std::fill(bandFrom.begin(), bandFrom.end(), 0u);
+    drawnAhead = false;
+    setUpAhead = 0;
+  }
+
+  uint32_t FromOf(uint32_t band) const { return band < bandFrom.size() ? bandFrom[band] : 0; }
+
+  void DrawRowsAhead(int32_t top, int32_t bottom) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, rows);
+    if (ops.empty() || top >= bottom) return;
+    for (; setUpAhead < chunks.size(); ++setUpAhead) SetUpChunk(setUpAhead, 0);
+    const uint32_t firstBand = uint32_t(top / kBandRows), lastBand = uint32_t((bottom - 1) / kBandRows);
+    if (bandFrom.size() <= lastBand) bandFrom.resize(lastBand + 1, 0u);
+    for (uint32_t b = firstBand; b <= lastBand; ++b) {
+      DrawRows(int32_t(b) * kBandRows, int32_t(b) * kBandRows + kBandRows - 1, bandFrom[b]);
+      bandFrom[b] = uint32_t(ops.size());
+    }
+    drawnAhead = true;
+  }
+
+  // The whole queue on the calling thread: in one pass, or, once bands were drawn ahead, in runs
+  // of bands that have the same items left.
+  void DrawAllRows() {
+    if (!drawnAhead) {
+      DrawRows(0, rows - 1, 0);
+      return;
+    }
+    const uint32_t all = uint32_t((rows + kBandRows - 1) / kBandRows);
+    for (uint32_t b = 0; b < all;) {
+      const uint32_t from = FromOf(b);
+      uint32_t end = b + 1;
+      while (end < all && FromOf(end) == from) ++end;
+      DrawRows(int32_t(b) * kBandRows, std::min(int32_t(end) * kBandRows, rows) - 1, from);
+      b = end;
+    }
   }
 
   // --- Drawing -------------------------------------------------------------------------------
@@ -340,9 +382,10 @@ struct FastRasterizer::Impl {
     setupsDone.fetch_add(1, std::memory_order_acq_rel);
   }
 
-  // Every queued item, in order, over rows first..last.
-  void DrawRows(int32_t first, int32_t last) {
-    for (const Op& op : ops) {
+  // Every queued item from the from'th, in order, over rows first..last.
+  void DrawRows(int32_t first, int32_t last, uint32_t from) {
+    for (size_t o = from; o < ops.size(); ++o) {
+      const Op& op = ops[o];
       switch (op.kind) {
         case Kind::Triangles: {
           const DrawState& st = states[op.state];
@@ -374,14 +417,14 @@ struct FastRasterizer::Impl {
 
   void DrawBand(uint32_t b, int index) {
     int32_t first = int32_t(b) * kBandRows;
-    DrawRows(first, first + kBandRows - 1);
+    DrawRows(first, first + kBandRows - 1, FromOf(b));
     ++work[size_t(index)].work.bands;
   }
 
   void Participate(int index) {
     uint32_t setupChunks = uint32_t(chunks.size());
     if (split == WorkSplit::Dealt) {
-      for (uint32_t c = uint32_t(index); c < setupChunks; c += uint32_t(threads)) SetUpChunk(c, index);
+      for (uint32_t c = setUpAhead + uint32_t(index); c < setupChunks; c += uint32_t(threads)) SetUpChunk(c, index);
       WaitAtLeast(setupsDone, setupChunks);
       for (uint32_t b = uint32_t(index); b < bands; b += uint32_t(threads)) DrawBand(b, index);
       return;
@@ -393,15 +436,15 @@ struct FastRasterizer::Impl {
 
   void Finish() {
     if (ops.empty()) return;
-    nextSetup.store(0, std::memory_order_relaxed);
-    setupsDone.store(0, std::memory_order_relaxed);
+    nextSetup.store(setUpAhead, std::memory_order_relaxed);
+    setupsDone.store(setUpAhead, std::memory_order_relaxed);
     nextBand.store(0, std::memory_order_relaxed);
     // Small queues, and every queue on one thread, are drawn whole: bands only share the work
     // (drawing a frame band by band on one thread measured slower, not faster: the pixels are
     // bound by arithmetic, not by memory, and every band sets each triangle up again).
     if (threads < 2 || area < kThreadedArea) {
-      for (uint32_t c = 0; c < chunks.size(); ++c) SetUpChunk(c, 0);
-      DrawRows(0, rows - 1);
+      for (uint32_t c = setUpAhead; c < chunks.size(); ++c) SetUpChunk(c, 0);
+      DrawAllRows();
       ++work[0].work.bands;
       Clear();
       return;
@@ -490,6 +533,8 @@ size_t FastRasterizer::QueuedBytes() const {
          q.states.size() * sizeof(DrawState) + q.fills.size() * sizeof(FillRect) + q.ops.size() * sizeof(Impl::Op) +
          (q.chunks.size() + q.lineChunks.size()) * sizeof(Impl::Chunk);
 }
+
+void FastRasterizer::DrawRowsAhead(int32_t top, int32_t bottom) { impl_->DrawRowsAhead(top, bottom); }
 
 void FastRasterizer::Finish() { impl_->Finish(); }
 

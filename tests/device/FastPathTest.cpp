@@ -5,6 +5,8 @@
 // scalar fallback on 1, 2, 3 and 8 threads, each way of sharing the work; where every thread is
 // dealt a share, each one drew.
 // Lines, points and clears are queued in order with the triangles and drawn band by band too.
+// Rows are read back and written in the middle of the queue (a pixel, or a few rows, copied out
+// and back in at another place), as the lens flares' probe does.
 // A second scene draws only upright pictures in the states of the show's layers, which have a
 // loop of their own.
 #include <gtest/gtest.h>
@@ -59,6 +61,10 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
   for (uint32_t i = 0; i < uint32_t(r.pitch) * sc.textureHeight; ++i) static_cast<uint8_t*>(r.bits)[i] = uint8_t(rng());
   tex->UnlockRect(0);
   f.device->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, rng(), uni(0.3f, 1.0f), 0);
+  constexpr uint32_t kProbeW = 8, kProbeH = 40;
+  Surface* probe = nullptr;
+  f.device->CreateImageSurface(kProbeW, kProbeH, sc.target, &probe);
+  std::vector<uint8_t> readBack;
 
   const Blend blends[] = {Blend::Zero,      Blend::One,         Blend::SrcColor,  Blend::InvSrcColor,
                           Blend::SrcAlpha,  Blend::InvSrcAlpha, Blend::DestAlpha, Blend::InvDestAlpha,
@@ -169,6 +175,31 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
       v = {corner(x0, y0), corner(x1, y0), corner(x0, y1), corner(x1, y0), corner(x1, y1), corner(x0, y1)};
     }
     f.Triangles(v);
+    if (draw % 4 == 2) {
+      // Rows copied out of the target while draws are queued (one pixel, a few rows, or more rows
+      // than a read drawn ahead takes), changed, and copied back in elsewhere.
+      Surface* target = nullptr;
+      d->GetRenderTarget(&target);
+      const uint32_t w = 1 + pick(kProbeW), h = pick(2) ? 1 : 1 + pick(kProbeH);
+      const int32_t x = int32_t(pick(W - w + 1)), y = int32_t(pick(H - h + 1));
+      const Rect rows{x, y, x + int32_t(w), y + int32_t(h)};
+      const Point origin{0, 0};
+      EXPECT_EQ(d->CopyRects(target, &rows, 1, probe, &origin), DeviceResult::Ok);
+      LockedRect r;
+      EXPECT_EQ(probe->LockRect(r, nullptr, 0), DeviceResult::Ok);
+      auto* bytes = static_cast<uint8_t*>(r.bits);
+      for (uint32_t row = 0; row < h; ++row)
+        for (uint32_t i = 0; i < w * uint32_t(BytesPerPixel(sc.target)); ++i) {
+          uint8_t& b = bytes[size_t(row) * size_t(r.pitch) + i];
+          readBack.push_back(b);
+          b = uint8_t(b ^ 0x5A);
+        }
+      probe->UnlockRect();
+      const Rect changed{0, 0, int32_t(w), int32_t(h)};
+      const Point at{int32_t(pick(W - w + 1)), int32_t(pick(H - h + 1))};
+      EXPECT_EQ(d->CopyRects(probe, &changed, 1, target, &at), DeviceResult::Ok);
+      target->Release();
+    }
     if (!pictures && draw % 4 == 1) {
       // Lines (many crossing several bands of rows, at every slope and direction), points, and a
       // clear of part of the target, queued in order with the triangles.
@@ -209,6 +240,8 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
   auto* dss = static_cast<SoftwareSurface*>(ds);
   out.insert(out.end(), dss->Bits(), dss->Bits() + size_t(dss->Pitch()) * dss->Height());
   ds->Release();
+  out.insert(out.end(), readBack.begin(), readBack.end());
+  probe->Release();
   tex->Release();
   return out;
 }

@@ -169,6 +169,82 @@ TEST(RasterQueue, ACallThatRunsOutOfMemoryLeavesTheQueueWhole) {
   }
 }
 
+// A texture changed while queued draws sample it (locked and written, or copied into): draws
+// queued before the change show the old texels, draws after it the new ones.
+TEST(RasterQueue, ATextureChangedUnderQueuedDrawsChangesOnlyTheLaterOnes) {
+  struct Change {
+    const char* how;
+    std::function<void(GraphicsDevice*, Texture*, uint32_t)> apply;
+  };
+  const Change changes[] = {
+      {"locked",
+       [](GraphicsDevice*, Texture* t, uint32_t colour) {
+         LockedRect r;
+         ASSERT_EQ(t->LockRect(0, r, nullptr, 0), DeviceResult::Ok);
+         for (int i = 0; i < 16; ++i) static_cast<uint32_t*>(r.bits)[i] = colour;
+         t->UnlockRect(0);
+       }},
+      {"copied into",
+       [](GraphicsDevice* d, Texture* t, uint32_t colour) {
+         Surface* image = nullptr;
+         ASSERT_EQ(d->CreateImageSurface(4, 4, Format::A8R8G8B8, &image), DeviceResult::Ok);
+         LockedRect r;
+         ASSERT_EQ(image->LockRect(r, nullptr, 0), DeviceResult::Ok);
+         for (int i = 0; i < 16; ++i) static_cast<uint32_t*>(r.bits)[i] = colour;
+         image->UnlockRect();
+         Surface* level = nullptr;
+         t->GetSurfaceLevel(0, &level);
+         EXPECT_EQ(d->CopyRects(image, nullptr, 0, level, nullptr), DeviceResult::Ok);
+         level->Release();
+         image->Release();
+       }},
+  };
+  for (const Change& change : changes) {
+    test::DeviceFixture f(W, H, Format::X8R8G8B8, Format::D24S8, RasterPath::Fast, 2);
+    Texture* t = test::MakeTexture(f.device, 4, 4, Format::A8R8G8B8, [](uint32_t, uint32_t) { return 0xFFFF0000u; });
+    f.device->SetTexture(0, t);
+    f.device->SetRenderState(RenderState::ZEnable, 0u);
+    ASSERT_EQ(f.Triangles(test::Quad(0, 0, W / 2, H)), DeviceResult::Ok);
+    change.apply(f.device, t, 0xFF00FF00u);
+    ASSERT_EQ(f.Triangles(test::Quad(W / 2, 0, W, H)), DeviceResult::Ok);
+    EXPECT_EQ(f.Raw(10, 10) & 0xFFFFFFu, 0xFF0000u) << change.how;
+    EXPECT_EQ(f.Raw(W - 10, 10) & 0xFFFFFFu, 0x00FF00u) << change.how;
+    f.device->SetTexture(0, nullptr);
+    t->Release();
+  }
+}
+
+// Locks and copies of surfaces the queued draws neither draw into nor sample leave the queue to
+// the threads, and so does reading back a pixel of the target, which draws only its rows; what
+// is read is what the queue draws there.
+TEST(RasterQueue, ReadsAwayFromTheQueueOrOfAFewRowsLeaveItQueued) {
+  test::DeviceFixture f(W, H, Format::X8R8G8B8, Format::D24S8, RasterPath::Fast, 2);
+  f.Software()->FinishDrawing();
+  ASSERT_EQ(f.Triangles(test::Quad(0, 0, W, H, 0xFF123456u)), DeviceResult::Ok);
+  ASSERT_TRUE(f.Software()->FastPath().Pending());
+  Surface *a = nullptr, *b = nullptr;
+  ASSERT_EQ(f.device->CreateImageSurface(2, 2, Format::X8R8G8B8, &a), DeviceResult::Ok);
+  ASSERT_EQ(f.device->CreateImageSurface(2, 2, Format::X8R8G8B8, &b), DeviceResult::Ok);
+  Texture* unused = test::MakeTexture(f.device, 2, 2, Format::A8R8G8B8, [](uint32_t, uint32_t) { return 0u; });
+  EXPECT_TRUE(f.Software()->FastPath().Pending()) << "locking an unused texture";
+  EXPECT_EQ(f.device->CopyRects(a, nullptr, 0, b, nullptr), DeviceResult::Ok);
+  EXPECT_TRUE(f.Software()->FastPath().Pending()) << "copying between image surfaces";
+  Surface* target = nullptr;
+  f.device->GetRenderTarget(&target);
+  const Rect pixel{100, 130, 101, 131};
+  const Point origin{1, 1};
+  EXPECT_EQ(f.device->CopyRects(target, &pixel, 1, a, &origin), DeviceResult::Ok);
+  EXPECT_TRUE(f.Software()->FastPath().Pending()) << "reading back a pixel of the target";
+  LockedRect r;
+  ASSERT_EQ(a->LockRect(r, nullptr, 0), DeviceResult::Ok);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(r.bits) + r.pitch)[1], 0xFF123456u);
+  a->UnlockRect();
+  target->Release();
+  unused->Release();
+  b->Release();
+  a->Release();
+}
+
 // Making a device whose allocations fail one after another, each in turn (among them the
 // threads' start): it is refused with OutOfVideoMemory and nothing else, or it works with the
 // threads it started and says how many. Dealt work waits for every thread it counts, so a count
