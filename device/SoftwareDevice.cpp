@@ -250,11 +250,12 @@ bool SoftwareDevice::BuildDrawState(raster::DrawState& st) {
     SoftwareSurface* top = BoundTexture()->Level(0);
     if (top->IsLocked()) return false;
     raster::Sampler& s = st.sampler;
-    // A draw that samples the target it draws on sees the target as it was before the draw:
-    // what is queued is drawn first, and the draw samples a copy. In place, threads drawing
-    // bands would read rows others are writing, and the vector loops pixels they just wrote.
+    // A draw that samples what queued draws write (a picture of a scene) sees it drawn: the
+    // queue is drawn first. One that samples the target it draws on sees the target as it was
+    // before the draw, through a copy: in place, threads drawing bands would read rows others are
+    // writing, and the vector loops pixels they just wrote.
     const bool sampled = top == rt;
-    if (sampled) FinishDrawing();
+    if (sampled || QueueDrawsInto(*top)) FinishDrawing();
     s.texels = BoundTexture()->SampleTexels(s.pitch, s.orMask);
     if (sampled && s.texels == reinterpret_cast<const uint32_t*>(top->Bits())) {  // 16-bit ones sample a copy
       sampledTarget_.assign(s.texels, s.texels + size_t(s.pitch) * top->Height());
@@ -397,8 +398,10 @@ DeviceResult SoftwareDevice::SetRenderTarget(Surface* target, Surface* depth) {
   rt->GetDesc(targetDesc);
   if (ds) ds->GetDesc(depthDesc);
   if (!RenderTargetsFit(targetDesc, ds ? &depthDesc : nullptr)) return DeviceResult::InvalidCall;
-  // What was drawn into the old target may be read from the new one (a picture of a scene).
-  FinishDrawing();
+  // Queued draws keep their own targets: what they draw into the old one is drawn before a draw
+  // samples it or a copy or lock reads it. Only a new target that queued draws sample must wait
+  // for them, or bands drawing into it would change texels other bands have still to read.
+  if (QueueSamples(*rt)) FinishDrawing();
   rt->AddRef();
   renderTarget_->Release();
   renderTarget_ = rt;

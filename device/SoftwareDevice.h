@@ -78,8 +78,8 @@ class SoftwareDevice final : public StateKeepingDevice, public QueuedDrawing {
   // Off: the fast path runs its scalar loop (what CPUs without AVX2 get).
   void SetVectorKernels(bool on);
   const SoftwareDeviceOptions& Options() const { return options_; }
-  // The fast path queues draws and clears; this draws them. Presenting, switching targets,
-  // copying and locking do it themselves; tests reading surface memory directly call it.
+  // The fast path queues draws and clears; this draws them. Presenting does it, and so do
+  // copies, locks and draws that read what is queued; tests reading surface memory directly call it.
   void FinishDrawing() override;
   void FinishDrawingWith(const SoftwareSurface& surface) override;
   // What the queue keeps: its draws and clears, and the objects it holds alive for them.

@@ -214,6 +214,56 @@ TEST(RasterQueue, ATextureChangedUnderQueuedDrawsChangesOnlyTheLaterOnes) {
   }
 }
 
+// Scenes drawn into pictures (render-target textures) and the frame that shows them, queued
+// together across the switches of target: each picture is drawn before a draw samples it, a
+// picture is drawn again only after the draws that sample it, and the frame matches the reference.
+TEST(RasterQueue, PicturesDrawnIntoTexturesAreDrawnBeforeTheyAreSampled) {
+  auto frame = [](RasterPath path) {
+    test::DeviceFixture f(W, H, Format::X8R8G8B8, Format::D24S8, path, 2);
+    GraphicsDevice* d = f.device;
+    Surface *back = nullptr, *backDepth = nullptr;
+    d->GetRenderTarget(&back);
+    d->GetDepthStencilSurface(&backDepth);
+    d->SetRenderState(RenderState::ZEnable, 0u);
+    Texture* pictures[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(d->CreateTexture(128, 128, 1, Usage::RenderTarget, Format::X8R8G8B8, Pool::Default, &pictures[i]),
+                DeviceResult::Ok);
+      Surface* level = nullptr;
+      pictures[i]->GetSurfaceLevel(0, &level);
+      d->SetRenderTarget(level, nullptr);
+      d->Clear(0, nullptr, ClearFlags::Target, 0xFF000040u * uint32_t(i + 1), 1.0f, 0);
+      d->SetTexture(0, nullptr);
+      f.Triangles({test::V(10, 5, 0xFFFF8000u), test::V(120, 60, 0xFF00FF80u), test::V(30, 125, 0xFF8000FFu)});
+      d->SetRenderTarget(back, backDepth);
+      level->Release();
+      // Half the frame before the picture is shown, so that the queue holds both targets' draws.
+      f.Triangles(test::Quad(0, float(i) * H / 2, W, float(i + 1) * H / 2, 0xFF203040u));
+    }
+    for (int i = 0; i < 2; ++i) {  // upside down: a band samples rows that later bands draw
+      d->SetTexture(0, pictures[i]);
+      f.Triangles(test::Quad(float(i) * W / 2, 0, float(i + 1) * W / 2, H, 0xFFFFFFFFu, 0, 1, 1, 0));
+    }
+    // The first picture drawn again while the frame's draws that sample it are queued, and shown
+    // once more in a corner.
+    d->SetTexture(0, nullptr);
+    Surface* level = nullptr;
+    pictures[0]->GetSurfaceLevel(0, &level);
+    d->SetRenderTarget(level, nullptr);
+    d->Clear(0, nullptr, ClearFlags::Target, 0xFFC0C0C0u, 1.0f, 0);
+    d->SetRenderTarget(back, backDepth);
+    level->Release();
+    d->SetTexture(0, pictures[0]);
+    f.Triangles(test::Quad(0, 0, 20, 20));
+    d->SetTexture(0, nullptr);
+    for (Texture* t : pictures) t->Release();
+    backDepth->Release();
+    back->Release();
+    return f.RawPixels();
+  };
+  EXPECT_EQ(frame(RasterPath::Fast), frame(RasterPath::Reference));
+}
+
 // Locks and copies of surfaces the queued draws neither draw into nor sample leave the queue to
 // the threads, and so does reading back a pixel of the target, which draws only its rows; what
 // is read is what the queue draws there.
