@@ -460,8 +460,9 @@ void SoftwareDevice::FinishBeforeCopy(const SoftwareSurface& src, const Software
     top = std::min(top, first);
     bottom = std::max(bottom, first + (r.bottom - r.top));
   }
+  // On one thread nothing is gained: the queue is drawn whole, in one pass.
   constexpr int32_t kRowsDrawnAhead = 32;
-  if (bottom - top > kRowsDrawnAhead)
+  if (bottom - top > kRowsDrawnAhead || fast_->Threads() < 2)
     FinishDrawing();
   else if (top < bottom)
     fast_->DrawRowsAhead(top, bottom);
