@@ -2,8 +2,9 @@
 // show's data (with progress), waits for a click (browsers start sound only after one), then
 // starts the player, whose host draws on the canvas on the animation frames, keeps the clock on
 // performance.now() and plays the music through Web Audio. Still mode draws one frame for tests
-// and thumbnails. The device (GL on WebGL 2 where there is one, else software; `device=` forces
-// one) is settled before anything touches the canvas: a canvas keeps its first context type.
+// and thumbnails. The device (GL on WebGL 2 where there is one and it is not a CPU rasteriser,
+// else software; `device=` forces one) is settled before anything touches the canvas: a canvas
+// keeps its first context type.
 'use strict';
 (() => {
   const canvas = document.getElementById('screen');
@@ -68,8 +69,8 @@
   let module = null;
 
   // Whether the browser makes WebGL 2 contexts, asked of a canvas of its own (the page's canvas
-  // must get its context from the device that draws): null when it does, else why not.
-  function webgl2Missing() {
+  // must get its context from the device that draws): { missing: why not } or { renderer }.
+  function probeWebgl2() {
     const probe = document.createElement('canvas');
     let why = '';
     probe.addEventListener('webglcontextcreationerror', (event) => { why = event.statusMessage || ''; });
@@ -79,18 +80,24 @@
     } catch (error) {
       why = error.message || String(error);
     }
-    if (context) {
-      const lose = context.getExtension('WEBGL_lose_context');
-      if (lose) lose.loseContext();
-      return null;
-    }
-    return why || 'the browser makes no WebGL 2 context';
+    if (!context) return { missing: why || 'the browser makes no WebGL 2 context' };
+    const names = context.getExtension('WEBGL_debug_renderer_info');
+    const renderer = String(context.getParameter(names ? names.UNMASKED_RENDERER_WEBGL : context.RENDERER) || '');
+    const lose = context.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return { missing: null, renderer };
   }
+  // As on the desktop: a GL that is itself a CPU rasteriser (a browser without a usable graphics
+  // card) draws the show slower than the software device, so the automatic choice passes it by.
+  const softwareRenderer = /swiftshader|llvmpipe|softpipe|swrast|software rasterizer|lavapipe/i;
   let useGl = false;
   if (deviceAsked !== 'software' && !bad.length) {
-    const missing = webgl2Missing();
+    const { missing, renderer } = probeWebgl2();
     useGl = missing === null;
-    if (!useGl) {
+    if (useGl && deviceAsked === 'auto' && softwareRenderer.test(renderer)) {
+      useGl = false;
+      console.log(`velturna: WebGL 2 is a software rasteriser (${renderer}); the software device draws`);
+    } else if (!useGl) {
       const text = `no WebGL 2: ${missing}; the show plays on the software device`;
       state.webgl2 = false;
       console.error('velturna: ' + text);

@@ -87,9 +87,9 @@ try {
     }
   }
 
-  // Playing on either device (GL is the page's own choice here): the start button starts sound
-  // and picture; Escape ends on the end screen.
-  for (const [device, address] of [['gl', ''], ['software', '&device=software']]) {
+  // Playing on either device (software is the page's own choice here, where WebGL 2 is
+  // SwiftShader): the start button starts sound and picture; Escape ends on the end screen.
+  for (const [device, address] of [['gl', '&device=gl'], ['software', '']]) {
     const tab = await openTab(browser, `${base}/still/index.html?width=320&height=240&offset=600${address}`);
     const ready = await waitFor(tab, `velturna.state === 'ready' || velturna.state === 'failed'`, 120);
     const chosen = await tab.evaluate('velturna.state + " on " + velturna.device');
