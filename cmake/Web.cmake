@@ -11,7 +11,7 @@ endif()
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-foreach(lib z png16 jpeg mpg123 freetype)
+foreach(lib z png16 jpeg mpg123 openmpt freetype)
   add_library(web_${lib} STATIC IMPORTED)
   set_target_properties(web_${lib} PROPERTIES IMPORTED_LOCATION ${VELTURNA_WEB_PREFIX}/lib/lib${lib}.a
                         INTERFACE_INCLUDE_DIRECTORIES ${VELTURNA_WEB_PREFIX}/include)
@@ -21,11 +21,10 @@ set_target_properties(web_freetype PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
                       "${VELTURNA_WEB_PREFIX}/include;${VELTURNA_WEB_PREFIX}/include/freetype2")
 
 # The layers as the native build makes them, less what a page has no use for: EGL's context
-# (host/web/ makes the canvas's) and the desktop's host, module music (web/NoModuleMusic.cpp says so when a script asks for it), the
-# sanitizer builds' leak-check exceptions. The browser's host is a target of its own, as the
-# desktop's is.
+# (host/web/ makes the canvas's) and the desktop's host, the sanitizer builds' leak-check
+# exceptions. The browser's host is a target of its own, as the desktop's is.
 set(VELTURNA_LAYER_EXCLUDE "^${CMAKE_SOURCE_DIR}/host/(sdl|web)/" "^${CMAKE_SOURCE_DIR}/platform/sanitizer/"
-                           ".*/ModuleSource\\.cpp$" "^${CMAKE_SOURCE_DIR}/device/gl/EglHeadlessContext\\.cpp$")
+                           "^${CMAKE_SOURCE_DIR}/device/gl/EglHeadlessContext\\.cpp$")
 include(${CMAKE_SOURCE_DIR}/cmake/LayerTargets.cmake)
 
 velturna_layer(platform)
@@ -35,7 +34,7 @@ target_link_libraries(velturna_device PRIVATE web_png16)
 velturna_layer(scene)
 target_link_libraries(velturna_scene PRIVATE web_jpeg web_png16)
 velturna_layer(audio)
-target_link_libraries(velturna_audio PRIVATE web_mpg123)
+target_link_libraries(velturna_audio PRIVATE web_mpg123 web_openmpt)
 velturna_layer(text)
 target_link_libraries(velturna_text PRIVATE web_freetype)
 set(BUILTIN_SCRIPT_CPP ${CMAKE_BINARY_DIR}/generated/BuiltinScriptData.cpp)
@@ -57,13 +56,14 @@ file(GLOB_RECURSE host_web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/we
 add_library(velturna_host_web OBJECT ${host_web_sources})
 target_link_libraries(velturna_host_web PUBLIC velturna_host)
 
-# The page's program: the player on the browser's host (web/main.cpp), and the still mode on the
-# offline renderer's fixed-step show, so that a still is the render tool's frame.
+# The page's program: the player on the browser's host (web/main.cpp), the still mode on the
+# offline renderer's fixed-step show, so that a still is the render tool's frame, and the music
+# mode (web/MusicOnly.cpp).
 file(GLOB web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.cpp)
 add_executable(velturna-web ${web_sources} tools/render/OfflineShow.cpp tools/render/ShowOptions.cpp)
 target_link_libraries(velturna-web PRIVATE velturna_shell velturna_host_web)
 target_link_options(velturna-web PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sMODULARIZE=1 -sEXPORT_NAME=createVelturna
-  -sEXPORTED_RUNTIME_METHODS=FS,callMain -sEXPORTED_FUNCTIONS=_main,_VelturnaStill,_VelturnaUseDevice
+  -sEXPORTED_RUNTIME_METHODS=FS,callMain,ccall -sEXPORTED_FUNCTIONS=_main,_VelturnaStill,_VelturnaUseDevice
   -sINVOKE_RUN=0 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
 set_target_properties(velturna-web PROPERTIES SUFFIX ".js")

@@ -75,6 +75,10 @@ class ShowRun {
       }
       player_->Frame(clock_.ticks + settings_.startOffset);
       clock_.Advance(host_.Milliseconds());
+      // Read at once, so that the clock and the music heard are compared at the same moment.
+      double heard = 0.0;
+      const bool known = player_->HeardTick(heard);
+      host_.MusicLag(known, known ? clock_.ticks + settings_.startOffset - heard : 0.0);
       graphics_->device->Present();
       return FrameResult::Drawn;
     } catch (const ShowEnded& ended) {

@@ -48,6 +48,8 @@
     return value;
   }
   const still = params.get('still') === '1';
+  // Music mode: the start button plays this one file of the show's (data/tiny.mod), no show.
+  const musicFile = params.get('music');
   const width = integer('width', 1024, 16, 4096);
   const height = integer('height', 768, 16, 4096);
   const bitsPerPixel = integer('bpp', 32, 1, 64) === 32 ? 32 : 16;
@@ -229,6 +231,20 @@
     if (!module.framesRunning && state.state === 'playing') showEnded(1);
   }
 
+  function startMusic() {
+    startButton.hidden = true;
+    state.state = 'playing';
+    state.startedAt = performance.now();
+    startLine = stderrLines.length;
+    openSound();
+    if (module.ccall('VelturnaPlayMusic', 'number', ['string'], [musicFile]) !== 0) {
+      closeSound();
+      fail(failureLine(startLine));
+      return;
+    }
+    status.textContent = `Playing ${musicFile}.`;
+  }
+
   document.addEventListener('keydown', (event) => {
     if (event.key === 'Escape' && state.state === 'playing') escapePressed = true;
   }, true);
@@ -248,9 +264,14 @@
     module = await moduleReady;
     install(files);
     module._VelturnaUseDevice(useGl ? 1 : 0);
-    // What tests and the benchmark read: frames shown, sound frames played.
+    // What tests and the benchmark read: frames shown, sound frames played and how many of them
+    // were not silent, how far the music heard is behind the clock (null while unknown), and the
+    // audio context (a test stalls the sound with it).
     Object.defineProperty(state, 'frames', { get: () => module.framesShown || 0 });
     Object.defineProperty(state, 'soundFrames', { get: () => module.soundFramesPlayed || 0 });
+    Object.defineProperty(state, 'audibleSoundFrames', { get: () => module.soundFramesAudible || 0 });
+    Object.defineProperty(state, 'musicLagMs', { get: () => module.musicLagMs ?? null });
+    Object.defineProperty(state, 'audioContext', { get: () => module.audioContext || null });
     if (still) {
       status.textContent = 'Preparing the still…';
       await new Promise((resolve) => setTimeout(resolve, 0));  // let the line show
@@ -264,11 +285,12 @@
       return;
     }
     state.state = 'ready';
-    status.textContent = 'Ready. Escape ends the show; F toggles full screen.';
+    status.textContent = musicFile ? `Ready to play ${musicFile}.` : 'Ready. Escape ends the show; F toggles full screen.';
     startButton.hidden = false;
     startButton.addEventListener('click', () => {
       startButton.disabled = true;
-      start();
+      if (musicFile) startMusic();
+      else start();
     }, { once: true });
   }
 

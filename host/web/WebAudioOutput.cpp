@@ -35,6 +35,7 @@ EM_JS(int, StartWebAudio, (void* output, int frames), {
   }
   const node = context.createScriptProcessor(frames, 0, 2);
   Module['soundFramesPlayed'] = 0;
+  Module['soundFramesAudible'] = 0;  // frames with a sample that is not zero: music, not silence
   node.onaudioprocess = function(event) {
     const buffer = event.outputBuffer;
     const count = buffer.length;
@@ -49,11 +50,16 @@ EM_JS(int, StartWebAudio, (void* output, int frames), {
     const at = _VelturnaFillSound(output, count, heardAt) >> 1;
     const left = buffer.getChannelData(0);
     const right = buffer.getChannelData(1);
+    let audible = 0;
     for (let i = 0; i < count; ++i) {
-      left[i] = HEAP16[at + 2 * i] / 32768;
-      right[i] = HEAP16[at + 2 * i + 1] / 32768;
+      const l = HEAP16[at + 2 * i];
+      const r = HEAP16[at + 2 * i + 1];
+      left[i] = l / 32768;
+      right[i] = r / 32768;
+      if (l != 0 || r != 0) ++audible;
     }
     Module['soundFramesPlayed'] += count;
+    Module['soundFramesAudible'] += audible;
   };
   node.connect(context.destination);
   Module['soundNode'] = node;

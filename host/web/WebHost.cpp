@@ -6,6 +6,7 @@
 
 #include "device/gl/GlDevice.h"
 #include "host/web/WebGlContext.h"
+#include "platform/DemoTicks.h"
 
 namespace vt {
 namespace {
@@ -16,6 +17,9 @@ EM_JS(void, TellPageFramesRun, (int running), { Module['framesRunning'] = runnin
 EM_JS(void, TellPageShowEnded, (int code), {
   if (Module['onShowEnded']) Module['onShowEnded'](code);
 });
+
+EM_JS(void, TellPageMusicLag, (int known, double milliseconds),
+      { Module['musicLagMs'] = known ? milliseconds : null; });
 
 }  // namespace
 
@@ -79,6 +83,8 @@ void WebHost::ShowEnded(int code) {
   sound_.Close();
   TellPageShowEnded(code);
 }
+
+void WebHost::MusicLag(bool known, double ticks) { TellPageMusicLag(known ? 1 : 0, MillisecondsOfTicks(ticks)); }
 
 std::unique_ptr<Host> MakePlatformHost() { return std::make_unique<WebHost>(); }
 

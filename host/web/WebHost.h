@@ -28,6 +28,8 @@ class WebHost final : public Host {
   // Calls `frame` on each animation frame of the page, from after this returns, until Done.
   void RunFrames(std::function<FrameResult()> frame) override;
   void ShowEnded(int code) override;
+  // Module.musicLagMs: milliseconds the music heard is behind the clock, null while unknown.
+  void MusicLag(bool known, double ticks) override;
 
  private:
   static void AnimationFrame(void* self);

@@ -3,9 +3,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "audio/MusicSource.h"
 #include "host/Host.h"
 #include "shell/Application.h"
 
@@ -45,16 +47,42 @@ class ReturningHost final : public Host {
     return outcome;
   }
   Window& GetWindow() override { return window; }
-  AudioOutput& Sound() override { return sound; }
+  AudioOutput& Sound() override { return *output; }
   uint32_t Milliseconds() override { return clock; }
   void RunFrames(std::function<FrameResult()> function) override { frame = std::move(function); }
   void ShowEnded(int code) override { endings.push_back(code); }
+  void MusicLag(bool known, double ticks) override { lag = known ? std::optional<double>(ticks) : std::nullopt; }
 
   CountingWindow window;
   SilentAudioOutput sound;
+  AudioOutput* output = &sound;
+  std::optional<double> lag;  // the last frame's
   uint32_t clock = 5000;
   std::function<FrameResult()> frame;
   std::vector<int> endings;
+};
+
+// A sound output that says what was heard by the host's clock: everything since the music was
+// handed over, less the frames a dropout lost.
+class ClockedSound final : public AudioOutput {
+ public:
+  explicit ClockedSound(const uint32_t& clock) : clock_(clock) {}
+  bool Open() override { return true; }
+  void Attach(MusicSource* source) override {
+    attached_ = source != nullptr;
+    attachedAt_ = clock_;
+    dropped = 0;
+  }
+  int64_t FramesHeard() const override {
+    return attached_ ? int64_t(clock_ - attachedAt_) * kMusicRate / 1000 - dropped : -1;
+  }
+
+  int64_t dropped = 0;
+
+ private:
+  const uint32_t& clock_;
+  bool attached_ = false;
+  uint32_t attachedAt_ = 0;
 };
 
 int StartPlayer(ReturningHost& host) {
@@ -79,6 +107,43 @@ TEST(Application, PlaysOnAfterRunFramesReturns) {
   host.window.events.push_back(WindowEvent{WindowEventType::Quit, Key::Escape, false});
   EXPECT_EQ(host.frame(), FrameResult::Done);
   EXPECT_EQ(host.endings, std::vector<int>{0});
+  host.frame = nullptr;
+}
+
+// The host hears after each frame how far the music heard is behind the clock: steady while the
+// sound keeps up, a dropout's length more after one, and back where it was once the music has
+// been moved to the clock's position.
+TEST(Application, TellsTheHostHowFarTheMusicHeardIsBehind) {
+  ReturningHost host;
+  ClockedSound sound(host.clock);
+  host.output = &sound;
+  EXPECT_EQ(StartPlayer(host), 0);
+  ASSERT_TRUE(host.frame);
+  auto frames = [&](int count) {
+    for (int call = 0; call < count; ++call) {
+      host.clock += 50;
+      ASSERT_EQ(host.frame(), FrameResult::Drawn);
+    }
+  };
+  for (int call = 0; call < 400 && !host.lag; ++call) frames(1);
+  ASSERT_TRUE(host.lag) << "the music was never heard";
+  frames(20);
+  ASSERT_TRUE(host.lag);
+  const double steady = *host.lag;
+  // Handed over within the frame that started it: at most that frame behind.
+  EXPECT_GE(steady, 0.0);
+  EXPECT_LE(steady, 1.0);
+
+  sound.dropped = 400 * kMusicRate / 1000;
+  frames(10);  // a gap shorter than a second is left alone: jitter is not chased
+  ASSERT_TRUE(host.lag);
+  EXPECT_NEAR(*host.lag, steady + 8.0, 0.01);
+  frames(20);
+  ASSERT_TRUE(host.lag);
+  EXPECT_NEAR(*host.lag, steady, 0.01);
+
+  host.window.events.push_back(WindowEvent{WindowEventType::Quit, Key::Escape, false});
+  EXPECT_EQ(host.frame(), FrameResult::Done);
   host.frame = nullptr;
 }
 

@@ -123,6 +123,49 @@ try {
     await tab.close();
   }
 
+  // Module music: the page's music mode plays the generator's tiny module, and what the output
+  // plays is music, not silence.
+  {
+    const tab = await openTab(browser, `${base}/still/index.html?music=data/tiny.mod`);
+    const ready = await waitFor(tab, `velturna.state === 'ready' || velturna.state === 'failed'`, 120);
+    await click(tab, 'start');
+    const started = await waitFor(tab, `velturna.soundFrames > 0 || velturna.state === 'failed'`, 30);
+    await sleep(2000);
+    const [played, audible, state] = await tab.evaluate(
+      `[velturna.soundFrames, velturna.audibleSoundFrames, velturna.state + ' ' + velturna.message]`);
+    check(ready && started && state.startsWith('playing') && played >= 44100 && audible >= 44100 / 2,
+      `module music: ${audible} of ${played} frames played are not silent (${state}; ${tab.console.slice(-3).join(' | ')})`);
+    await tab.close();
+  }
+
+  // The music keeps time with the clock: the sound stalled for 400 ms (its context suspended)
+  // while the clock runs on leaves the music heard behind, and a little over a second later the
+  // music is moved back to the clock's position.
+  {
+    const tab = await openTab(browser, `${base}/still/index.html?width=320&height=240&offset=600`);
+    const ready = await waitFor(tab, `velturna.state === 'ready' || velturna.state === 'failed'`, 120);
+    await click(tab, 'start');
+    const heard = ready && (await waitFor(tab, `velturna.musicLagMs !== null`, 120));
+    // Past the page's check that the sound started, so the stall is not taken for a refusal.
+    await sleep(2500);
+    const lag = () => tab.evaluate('velturna.musicLagMs');
+    const before = await lag();
+    await tab.evaluate('velturna.audioContext.suspend()');
+    await sleep(400);
+    await tab.evaluate('velturna.audioContext.resume()');
+    const after = [];
+    for (let sample = 0; sample < 40; ++sample) {
+      await sleep(100);
+      after.push(await lag());
+    }
+    const shown = (list) => list.map((ms) => (ms === null ? 'null' : Math.round(ms))).join(' ');
+    check(heard && Math.abs(before) <= 50, `re-sync: the music heard is on the clock before the stall (${before} ms behind)`);
+    check(Math.max(...after) >= 300, `re-sync: the stall leaves the music behind (${shown(after)})`);
+    check(after.slice(-10).every((ms) => ms !== null && Math.abs(ms) <= 50),
+      `re-sync: the music is back within 50 ms of the clock (${shown(after)})`);
+    await tab.close();
+  }
+
   // A start the browser does not count as a gesture keeps the sound suspended: the picture plays
   // anyway and the page says the sound was refused.
   {
