@@ -140,29 +140,41 @@ try {
 
   // The music keeps time with the clock: the sound stalled for 400 ms (its context suspended)
   // while the clock runs on leaves the music heard behind, and a little over a second later the
-  // music is moved back to the clock's position.
+  // music is moved back to the clock's position. What the page says of what is heard jitters by
+  // a few tens of milliseconds from buffer to buffer, so a second's samples are judged by their
+  // median, with none far out.
   {
     const tab = await openTab(browser, `${base}/still/index.html?width=320&height=240&offset=600`);
     const ready = await waitFor(tab, `velturna.state === 'ready' || velturna.state === 'failed'`, 120);
     await click(tab, 'start');
     const heard = ready && (await waitFor(tab, `velturna.musicLagMs !== null`, 120));
+    const samples = async (count) => {
+      const list = [];
+      for (let i = 0; i < count; ++i) {
+        await sleep(100);
+        list.push(await tab.evaluate('[performance.now(), velturna.musicLagMs]'));
+      }
+      return list;
+    };
+    const median = (list) => {
+      const sorted = list.map(([, ms]) => ms ?? Infinity).sort((a, b) => a - b);
+      return sorted[sorted.length >> 1];
+    };
+    const onClock = (list) => Math.abs(median(list)) <= 50 && list.every(([, ms]) => ms !== null && Math.abs(ms) <= 100);
     // Past the page's check that the sound started, so the stall is not taken for a refusal.
-    await sleep(2500);
-    const lag = () => tab.evaluate('velturna.musicLagMs');
-    const before = await lag();
-    await tab.evaluate('velturna.audioContext.suspend()');
-    await sleep(400);
-    await tab.evaluate('velturna.audioContext.resume()');
-    const after = [];
-    for (let sample = 0; sample < 40; ++sample) {
-      await sleep(100);
-      after.push(await lag());
-    }
-    const shown = (list) => list.map((ms) => (ms === null ? 'null' : Math.round(ms))).join(' ');
-    check(heard && Math.abs(before) <= 50, `re-sync: the music heard is on the clock before the stall (${before} ms behind)`);
-    check(Math.max(...after) >= 300, `re-sync: the stall leaves the music behind (${shown(after)})`);
-    check(after.slice(-10).every((ms) => ms !== null && Math.abs(ms) <= 50),
-      `re-sync: the music is back within 50 ms of the clock (${shown(after)})`);
+    await sleep(1500);
+    const before = await samples(10);
+    const resumedAt = await tab.evaluate(`(async () => {
+      await velturna.audioContext.suspend();
+      await new Promise((resolve) => setTimeout(resolve, 400));
+      await velturna.audioContext.resume();
+      return performance.now();
+    })()`);
+    const after = await samples(40);
+    const shown = (list) => list.map(([at, ms]) => `${Math.round(at - resumedAt)}:${ms === null ? 'null' : Math.round(ms)}`).join(' ');
+    check(heard && onClock(before), `re-sync: the music heard is on the clock before the stall (${shown(before)})`);
+    check(Math.max(...after.map(([, ms]) => ms ?? 0)) >= 300, `re-sync: the stall leaves the music behind (${shown(after)})`);
+    check(onClock(after.slice(-10)), `re-sync: the music is back within 50 ms of the clock (${shown(after)})`);
     await tab.close();
   }
 
