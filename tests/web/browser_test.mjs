@@ -142,9 +142,9 @@ try {
   // while the clock runs on leaves the music heard behind, and a little over a second later the
   // music is moved back to the clock's position. What the page says of what is heard jitters by
   // a few tens of milliseconds from buffer to buffer, so a second's samples are judged by their
-  // median, with none far out.
+  // median, with none far out. On the software device, whose frames come quicker here.
   {
-    const tab = await openTab(browser, `${base}/still/index.html?width=320&height=240&offset=600`);
+    const tab = await openTab(browser, `${base}/still/index.html?width=320&height=240&offset=600&device=software`);
     const ready = await waitFor(tab, `velturna.state === 'ready' || velturna.state === 'failed'`, 120);
     await click(tab, 'start');
     const heard = ready && (await waitFor(tab, `velturna.musicLagMs !== null`, 120));
