@@ -112,24 +112,25 @@ struct Packing16 {
 
 // n < 8 16-bit values copied in pieces of four, two and one, each a copy of fixed size the
 // compiler makes a move: a copy of n values would call the library's memcpy for a few bytes.
-inline void CopyFew16(uint16_t* to, const uint16_t* from, int n) {
+[[gnu::always_inline]] inline void CopyFew16(uint16_t* to, const uint16_t* from, int n) {
   if (n & 4) std::memcpy(to, from, 8), to += 4, from += 4;
   if (n & 2) std::memcpy(to, from, 4), to += 2, from += 2;
   if (n & 1) std::memcpy(to, from, 2);
 }
 
-// Up to eight 16-bit pixels into 32-bit lanes, and back under a lane mask.
-inline __m256i Load16(const uint16_t* p, int n) {
+// Up to eight 16-bit pixels into 32-bit lanes, and back under a lane mask. Inlined always: a call
+// passes its vectors through the stack, which costs more than the copy on the depth path.
+[[gnu::always_inline]] inline __m256i Load16(const uint16_t* p, int n) {
   alignas(16) uint16_t buffer[8] = {};
   if (n == 8) return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   CopyFew16(buffer, p, n);
   return _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(buffer)));
 }
-inline void Store16(uint16_t* p, __m256i values) {  // all eight
+[[gnu::always_inline]] inline void Store16(uint16_t* p, __m256i values) {  // all eight
   __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
 }
-inline void Store16(uint16_t* p, int n, __m256i stored, __m256i values, __m256i mask) {
+[[gnu::always_inline]] inline void Store16(uint16_t* p, int n, __m256i stored, __m256i values, __m256i mask) {
   __m256i merged = _mm256_blendv_epi8(stored, values, mask);
   __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(merged), _mm256_extracti128_si256(merged, 1));
   if (n == 8) {

@@ -128,7 +128,12 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
           uint16_t* zp = reinterpret_cast<uint16_t*>(depthRow) + x;
           __m256i stored = Load16(zp, n);
           pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
-          if (depthWrite) Store16(zp, n, stored, codes, pass);
+          if (depthWrite) {
+            if (Full && _mm256_movemask_ps(_mm256_castsi256_ps(pass)) == 0xFF)
+              Store16(zp, codes);
+            else
+              Store16(zp, n, stored, codes, pass);
+          }
         }
       };
       if constexpr (depth)
