@@ -50,8 +50,8 @@ class Host {
   // Told, once the show is over, the code the program ends with. A host whose RunFrames returned
   // early hands it to its platform here (a page shows its end screen).
   virtual void ShowEnded(int /*code*/) {}
-  // Told after each frame how far the music heard is behind the demo clock, in ticks (negative
-  // when ahead), measured at the clock's reading; `known` is false while the output cannot say
+  // Told as each frame begins how far the music heard is behind the frame's tick (negative when
+  // ahead), as the player's re-sync measures it; `known` is false while the output cannot say
   // (no music, or none heard yet). A page shows it to whoever watches the sound keep time.
   virtual void MusicLag(bool /*known*/, double /*ticks*/) {}
 };

@@ -73,12 +73,13 @@ class ShowRun {
         Finish();
         return FrameResult::Done;
       }
-      player_->Frame(clock_.ticks + settings_.startOffset);
-      clock_.Advance(host_.Milliseconds());
-      // Read at once, so that the clock and the music heard are compared at the same moment.
+      const double tick = clock_.ticks + settings_.startOffset;
+      // As the player's re-sync sees it: the frame's tick against what is heard as the frame begins.
       double heard = 0.0;
       const bool known = player_->HeardTick(heard);
-      host_.MusicLag(known, known ? clock_.ticks + settings_.startOffset - heard : 0.0);
+      host_.MusicLag(known, known ? tick - heard : 0.0);
+      player_->Frame(tick);
+      clock_.Advance(host_.Milliseconds());
       graphics_->device->Present();
       return FrameResult::Drawn;
     } catch (const ShowEnded& ended) {

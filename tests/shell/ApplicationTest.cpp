@@ -130,9 +130,8 @@ TEST(Application, TellsTheHostHowFarTheMusicHeardIsBehind) {
   frames(20);
   ASSERT_TRUE(host.lag);
   const double steady = *host.lag;
-  // Handed over within the frame that started it: at most that frame behind.
-  EXPECT_GE(steady, 0.0);
-  EXPECT_LE(steady, 1.0);
+  // Handed over in the frame that started it, whose tick the music's first sample belongs to.
+  EXPECT_NEAR(steady, 0.0, 0.01);
 
   sound.dropped = 400 * kMusicRate / 1000;
   frames(10);  // a gap shorter than a second is left alone: jitter is not chased
