@@ -446,8 +446,9 @@ DeviceResult SoftwareDevice::CopyRects(Surface* source, const Rect* rects, uint3
 void SoftwareDevice::FinishBeforeCopy(const SoftwareSurface& src, const SoftwareSurface& dst, const CopyList& list) {
   const bool readsDrawn = QueueDrawsInto(src);
   const bool writesDrawn = QueueDrawsInto(dst);
-  if (!readsDrawn && !writesDrawn && !QueueSamples(dst)) return;
-  if (QueueSamples(dst) || (readsDrawn && writesDrawn)) {
+  const bool writesSampled = QueueSamples(dst);
+  if (!readsDrawn && !writesDrawn && !writesSampled) return;
+  if (writesSampled || (readsDrawn && writesDrawn)) {
     FinishDrawing();
     return;
   }
