@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "device/raster/Avx2Fill.h"
 #include "device/raster/Avx2Lines.h"
 #include "device/raster/Avx2Triangles.h"
 #include "device/raster/PixelPipeline.h"
@@ -409,7 +410,7 @@ struct FastRasterizer::Impl {
           DrawPoints(states[op.state], vertices.data() + op.firstVertex, op.count, first, last);
           break;
         case Kind::Fill:
-          DrawFill(fills[op.state], first, last);
+          (family != KernelFamily::Scalar ? DrawFillAvx2 : DrawFill)(fills[op.state], first, last);
           break;
       }
     }
