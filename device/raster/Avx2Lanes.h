@@ -42,9 +42,11 @@ inline Split SplitOf(__m256i c) {
 inline __m256i Joined(Split c) { return _mm256_or_si256(c.even, _mm256_slli_epi16(c.odd, 8)); }
 
 // 16-bit targets (R5G6B5, X1R5G5B5, A1R5G5B5; A4R4G4B4 is never a target): eight pixels widened to ARGB and narrowed
-// back with integer formulas equal to the format tables (round(x * 255 / 31) is (x * 527 + 23) >> 6, the nearest 5-bit
-// code of v is (v * 249 + 1014) >> 11, and so on; every value was checked against the tables). Codes go straight to and
-// from the split form, each half with its own constants.
+// back with rounding high multiplies ((x * k + 2^14) >> 15, one instruction) whose factors were searched so that every
+// value equals the format tables: a 5-bit code placed at bit 8 times 1053 is round(x * 255 / 31), a 6-bit one at bit 5
+// times 4145 round(x * 255 / 63), a 5-bit one at bit 5 times 8423; an 8-bit value times 3984 is its nearest 5-bit code,
+// times 8095 its nearest 6-bit one, times 128 its top bit. Codes go straight to and from the split form, each half with
+// its own factor.
 inline __m256i Halves(int lo, int hi) { return _mm256_set1_epi32(int32_t(uint32_t(lo) | uint32_t(hi) << 16)); }
 // A constant the compiler may not look into: it keeps one multiply by it as one multiply (rather
 // than shifts and adds) and, short of registers, reloads it instead of building it again.
@@ -55,54 +57,50 @@ inline __m256i Opaque(__m256i v) {
 
 struct Packing16 {
   Format format;
-  __m256i widenMul, widenAdd, widenMulGA, widenAddGA;                                  // code * mul + add, then >> 6
-  __m256i narrowMul, narrowAdd, narrowShift, narrowMulGA, narrowAddGA, narrowShiftGA;  // shift as a high multiply
+  __m256i widenBR, widenGA, narrowBR, narrowGA;  // the factors of each half
   __m256i place;  // red's place above green and blue, as a multiply-add of the two halves
-  __m256i low5, green5, green6, alphaOf16;
+  __m256i fieldsBR, fieldsGA, alphaOf16;
   explicit Packing16(Format f) : format(f) {
-    low5 = Opaque(Halves(31, 31)), green5 = Opaque(Halves(31, 0)), green6 = Opaque(Halves(63, 0));
-    alphaOf16 = Opaque(Halves(0, 255));
     bool six = f == Format::R5G6B5;
-    // Alpha of a 5-5-5-1 format is its top bit, alpha >> 7 (a high multiply by 512); R5G6B5 drops it.
-    narrowMul = Halves(249, 249), narrowAdd = Halves(1014, 1014), narrowShift = Halves(1 << 5, 1 << 5);
-    narrowMulGA = Halves(six ? 253 : 249, six ? 0 : 1), narrowAddGA = Halves(six ? 505 : 1014, 0);
-    narrowShiftGA = Halves(six ? 1 << 6 : 1 << 5, six ? 0 : 1 << 9);
+    // Blue and red each at bit 8 of its half; green at bit 5 and (A1R5G5B5) the alpha bit at bit 8 of the high half.
+    fieldsBR = Halves(0x1F00, 0x1F00);
+    fieldsGA = Halves(six ? 0x7E0 : 0x3E0, f == Format::A1R5G5B5 ? 0x100 : 0);
+    alphaOf16 = Halves(0, 255);
+    widenBR = Halves(1053, 1053);
+    widenGA = Halves(six ? 4145 : 8423, f == Format::A1R5G5B5 ? 32640 : 0);  // 256 times 32640 gives 255
+    // Alpha of a 5-5-5-1 format is its top bit; R5G6B5 drops it.
+    narrowBR = Halves(3984, 3984);
+    narrowGA = Halves(six ? 8095 : 3984, six ? 0 : 128);
     place = Halves(1, six ? 1 << 11 : 1 << 10);
-    // A1R5G5B5's alpha bit, alone in the high half, times 255 << 6.
-    widenMul = Halves(527, 527), widenAdd = Halves(23, 23);
-    widenMulGA = Halves(six ? 259 : 527, f == Format::A1R5G5B5 ? 255 << 6 : 0), widenAddGA = Halves(six ? 33 : 23, 0);
-    for (__m256i* v : {&widenMul, &widenAdd, &widenMulGA, &widenAddGA, &narrowMul, &narrowAdd, &narrowShift,
-                       &narrowMulGA, &narrowAddGA, &narrowShiftGA, &place})
+    for (__m256i* v : {&widenBR, &widenGA, &narrowBR, &narrowGA, &place, &fieldsBR, &fieldsGA, &alphaOf16})
       *v = Opaque(*v);
   }
   // Codes (zero-extended into 32-bit lanes) to split ARGB.
   Split WidenSplit(__m256i p) const {
     __m256i br, ga;
     switch (format) {
-      case Format::R5G6B5:  // red from bit 11 to 16, beside blue
-        br = _mm256_and_si256(_mm256_or_si256(p, _mm256_slli_epi32(p, 5)), low5);
-        ga = _mm256_and_si256(_mm256_srli_epi32(p, 5), green6);
+      case Format::R5G6B5:  // red from bit 11 to 24, blue from 0 to 8
+        br = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi32(p, 8), _mm256_slli_epi32(p, 13)), fieldsBR);
+        ga = _mm256_and_si256(p, fieldsGA);
         break;
-      case Format::A1R5G5B5:  // and the alpha bit from 15 to 16
-        br = _mm256_and_si256(_mm256_or_si256(p, _mm256_slli_epi32(p, 6)), low5);
-        ga =
-            _mm256_and_si256(_mm256_blend_epi16(_mm256_srli_epi32(p, 5), _mm256_slli_epi32(p, 1), 0xAA), Halves(31, 1));
+      case Format::A1R5G5B5:  // red from bit 10 to 24, and the alpha bit from 15 to 24
+        br = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi32(p, 8), _mm256_slli_epi32(p, 14)), fieldsBR);
+        ga = _mm256_and_si256(_mm256_blend_epi16(p, _mm256_slli_epi32(p, 9), 0xAA), fieldsGA);
         break;
       default:  // X1R5G5B5
-        br = _mm256_and_si256(_mm256_or_si256(p, _mm256_slli_epi32(p, 6)), low5);
-        ga = _mm256_and_si256(_mm256_srli_epi32(p, 5), green5);
+        br = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi32(p, 8), _mm256_slli_epi32(p, 14)), fieldsBR);
+        ga = _mm256_and_si256(p, fieldsGA);
         break;
     }
-    br = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(br, widenMul), widenAdd), 6);
-    ga = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(ga, widenMulGA), widenAddGA), 6);
+    br = _mm256_mulhrs_epi16(br, widenBR);
+    ga = _mm256_mulhrs_epi16(ga, widenGA);
     if (format != Format::A1R5G5B5) ga = _mm256_or_si256(ga, alphaOf16);
     return {br, ga};
   }
   // Split ARGB (halves 0..255) to codes in the low 16 bits of each 32-bit lane.
   __m256i NarrowSplit(Split c) const {
-    __m256i br = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(c.even, narrowMul), narrowAdd), narrowShift);
-    __m256i ga =
-        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(c.odd, narrowMulGA), narrowAddGA), narrowShiftGA);
+    __m256i br = _mm256_mulhrs_epi16(c.even, narrowBR);
+    __m256i ga = _mm256_mulhrs_epi16(c.odd, narrowGA);
     // Low half: blue, green above it; high half: red, the alpha bit above it (0 for R5G6B5).
     return _mm256_madd_epi16(_mm256_or_si256(br, _mm256_slli_epi32(ga, 5)), place);
   }
