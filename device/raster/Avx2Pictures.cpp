@@ -135,6 +135,28 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   constexpr int32_t kKept = Upright ? kMaxKept + 8 : 8;
   int keptEven[2][kKept], keptOdd[2][kKept];
   KeptTexelRows kept;
+  // What the kept blends need of each step of eight pixels from minX along the row, the same for
+  // every texel row (u is the same down each column), so found once per step: the weights along
+  // the row, lane 0's addressed texel column (-1 where the step is off one run: a seam or a wide
+  // step) and each lane's place in that run (off the run, its own texel column).
+  constexpr int32_t kColumns = Upright ? kMaxKept / 8 + 1 : 1;
+  __m256i columnWsb[kColumns], columnRel[kColumns];
+  int32_t columnIa0[kColumns];
+  KeptSteps columns;
+  auto FindColumns = [&](int32_t g, int32_t x) {
+    const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x - s.refX)), lane);
+    const __m256 u = _mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx));  // u's last term, dy times y, is 0
+    const __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), _mm256_set1_ps(0.5f)));
+    const __m256 fu = _mm256_floor_ps(su);
+    const __m256i i0 = _mm256_cvttps_epi32(fu);
+    const __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
+    const int32_t i00 = _mm256_cvtsi256_si32(i0), ia0 = AddressOf(i00);
+    const __m256i rel = _mm256_sub_epi32(i0, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i0)));
+    const bool inRun = ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(rel, notRun);
+    _mm256_store_si256(&columnWsb[g], _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)));
+    _mm256_store_si256(&columnRel[g], inRun ? rel : i0);
+    columnIa0[g] = inRun ? ia0 : -1;
+  };
 
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
   SpanStepper spans(s, yStart);
@@ -150,34 +172,30 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     }
     const __m256 uy = _mm256_mul_ps(pu.dy, fy);  // the last term of u, the same for the whole row
     if (keep) {
-      // Pixels x0..x1 (and up to seven past x1) of the kept blends, eight at a time, each lane
-      // exactly as the sampler and the run below form it.
       const int rowA = _mm256_cvtsi256_si32(rows.ra), rowB = _mm256_cvtsi256_si32(rows.rb);
-      // Pixels x0..x1 (and up to seven past x1) of the upper and lower rows' kept blends.
+      // Pixels x0..x1 of the upper and lower rows' kept blends, in the steps of eight from minX
+      // (a step may start up to seven before x0 and end up to seven past x1: the blends there are
+      // the same pixels' own, so rewriting kept ones changes nothing).
       auto keepPixels = [&](int32_t x0, int32_t x1, bool upperRow, bool lowerRow) {
         int *evenA = keptEven[kept.upper], *oddA = keptOdd[kept.upper];
         int *evenB = keptEven[kept.upper ^ 1], *oddB = keptOdd[kept.upper ^ 1];
-        for (int32_t x = x0; x <= x1; x += 8) {
-          const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x - s.refX)), lane);
-          const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
-          const __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), _mm256_set1_ps(0.5f)));
-          const __m256 fu = _mm256_floor_ps(su);
-          const __m256i i0 = _mm256_cvttps_epi32(fu);
-          const __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
-          const __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
-          const int32_t i00 = _mm256_cvtsi256_si32(i0), ia0 = AddressOf(i00);
-          const __m256i rel = _mm256_sub_epi32(i0, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i0)));
-          const bool inRun = ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(rel, notRun);
+        const int32_t g0 = (x0 - s.minX) >> 3, g1 = (x1 - s.minX) >> 3;
+        columns.Cover(g0, g1, [&](int32_t g) { FindColumns(g, s.minX + 8 * g); });
+        for (int32_t g = g0; g <= g1; ++g) {
+          const __m256i wsb = _mm256_load_si256(&columnWsb[g]), wsa = _mm256_sub_epi16(w256, wsb);
+          const __m256i relOrI0 = _mm256_load_si256(&columnRel[g]);
+          const int32_t ia0 = columnIa0[g];
           __m256i ia{}, ib{};
-          if (!inRun) ia = sampler.u.Address(i0), ib = sampler.u.Address(_mm256_add_epi32(i0, _mm256_set1_epi32(1)));
-          const int32_t at = x - s.minX;
+          if (ia0 < 0)
+            ia = sampler.u.Address(relOrI0), ib = sampler.u.Address(_mm256_add_epi32(relOrI0, _mm256_set1_epi32(1)));
+          const int32_t at = 8 * g;
           auto put = [&](int* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); };
           // One texel row's blends along the row, each lane exactly as the sampler and the run below form it.
           auto blendRow = [&](int texelRow, int* even, int* odd) {
             __m256i t0, t1;
-            if (inRun) {
+            if (ia0 >= 0) {
               auto run = [&](const int* p) {
-                return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), rel);
+                return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), relOrI0);
               };
               t0 = run(sampler.texels + texelRow + ia0), t1 = run(sampler.texels + texelRow + ia0 + 1);
             } else {  // a seam or a wide step: each lane's own addresses

@@ -37,4 +37,23 @@ struct KeptTexelRows {
   }
 };
 
+// The steps along the row whose values a picture loop has found (once per step, the same for
+// every row): one range, grown to each range asked for (and the gap between, if any).
+struct KeptSteps {
+  int32_t first = 0, last = -1;
+
+  // find(g) for each step of a..b not found yet.
+  template <class Find>
+  void Cover(int32_t a, int32_t b, Find&& find) {
+    if (last < first) {
+      for (int32_t g = a; g <= b; ++g) find(g);
+      first = a, last = b;
+      return;
+    }
+    for (int32_t g = a; g < first; ++g) find(g);
+    for (int32_t g = last + 1; g <= b; ++g) find(g);
+    first = std::min(first, a), last = std::max(last, b);
+  }
+};
+
 }  // namespace vt::raster
