@@ -17,8 +17,9 @@ namespace {
 
 // Stage 0 as this loop takes it: the texture alone, or for colour and for alpha each a product
 // of the texture or One by the diffuse colour or One (either order: the product is symmetric,
-// and x times One is x exactly).
-enum class Stage { Texture, Product };
+// and x times One is x exactly); or such a product whose colour is the texture's own (a constant
+// diffuse colour of white) and whose alpha is one value for the whole draw.
+enum class Stage { Texture, Product, ConstAlpha };
 
 inline Split Mul255Split(Split a, __m256i even, __m256i odd) {
   return {Mul255Lanes(a.even, even), Mul255Lanes(a.odd, odd)};
@@ -40,19 +41,19 @@ inline __m256i Column(__m256i h0, __m256i h1, __m256i wLo, __m256i wHi, __m256i 
   return _mm256_packs_epi32(lo, hi);
 }
 
+// a: c's alpha in both halves (AlphaOf(c), or the draw's one alpha).
 template <Mix B>
-[[gnu::always_inline]] inline __m256i Blended(Split c, __m256i d) {
+[[gnu::always_inline]] inline __m256i Blended(Split c, __m256i d, __m256i a) {
   if constexpr (B == Mix::Off) {
     return Joined(c);
   } else if constexpr (B == Mix::Add) {
     return _mm256_adds_epu8(Joined(c), d);
   } else if constexpr (B == Mix::AddSrcAlpha) {
-    __m256i a = AlphaOf(c);
     return _mm256_adds_epu8(Joined(Mul255Split(c, a, a)), d);
   } else if constexpr (B == Mix::AddSrcColor) {
     return _mm256_adds_epu8(Joined(Mul255Split(c, c.even, c.odd)), d);
   } else {  // Lerp
-    __m256i a = AlphaOf(c), inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
+    __m256i inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
     return _mm256_adds_epu8(Joined(Mul255Split(c, a, a)), Joined(Mul255Split(SplitOf(d), inv, inv)));
   }
 }
@@ -118,6 +119,14 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const __m256i w256 = Opaque(_mm256_set1_epi16(256)), round = Opaque(_mm256_set1_epi32(16384));
   // Filtered odd halves take alpha 255 from formats without it, and 255 where the operands lack the texture.
   const __m256i oddOr = _mm256_or_si256(alphaOr, noTexture.odd);
+  // The draw's one alpha (ConstAlpha), in the high halves of the odd lanes and in both halves.
+  const int32_t oneAlpha = int32_t((s.colour | OneWhere(st, Operand::Diffuse)) >> 24);
+  const __m256i oneAlphaOdd = _mm256_set1_epi32(oneAlpha << 16), oneAlphaBoth = _mm256_set1_epi16(int16_t(oneAlpha));
+  // A filtered odd half as the stage takes it on.
+  auto StageOdd = [&](__m256i odd) {
+    if constexpr (S == Stage::ConstAlpha) return _mm256_blend_epi16(odd, oneAlphaOdd, 0xAA);
+    return _mm256_or_si256(odd, S == Stage::Product ? oddOr : alphaOr);
+  };
   const __m256 eight = _mm256_set1_ps(8.0f);
   // Lane 0's texel column, as the sampler addresses it.
   const int32_t widthI = st.sampler.width, widthMask = widthI - 1;
@@ -220,9 +229,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         auto load = [&](const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
         const int32_t at = x - s.minX;
         tex.even = Column(load(keptEven[kept.upper] + at), load(keptEven[kept.upper ^ 1] + at), wLo, wHi, round);
-        tex.odd =
-            _mm256_or_si256(Column(load(keptOdd[kept.upper] + at), load(keptOdd[kept.upper ^ 1] + at), wLo, wHi, round),
-                            S == Stage::Product ? oddOr : alphaOr);
+        tex.odd = StageOdd(Column(load(keptOdd[kept.upper] + at), load(keptOdd[kept.upper ^ 1] + at), wLo, wHi, round));
       } else {
         const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
 
@@ -260,10 +267,11 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
           __m256i odd =
               Column(RowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb),
                      RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
-          tex = {even, _mm256_or_si256(odd, S == Stage::Product ? oddOr : alphaOr)};
+          tex = {even, StageOdd(odd)};
         } else {
           tex = SplitOf(SampleBilinear8(sampler, u, rows));
           if constexpr (S == Stage::Product) tex.odd = _mm256_or_si256(tex.odd, noTexture.odd);
+          if constexpr (S == Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);
         }
       }
 
@@ -302,7 +310,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       } else {
         __m256i dst =
             n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp)) : _mm256_maskload_epi32(cp, valid());
-        out = Blended<B>(c, _mm256_or_si256(dst, dstOr));
+        out = Blended<B>(c, _mm256_or_si256(dst, dstOr), S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c));
       }
       if (n == 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), out);
@@ -336,6 +344,29 @@ bool DrawPicture(const DrawState& st, const TriangleSetup& s, int32_t first, int
     return true;
   }
   if (IsProduct(st.colourA, st.colourB) && IsProduct(st.alphaA, st.alphaB)) {
+    // A constant diffuse colour of white (or One) leaves the texture's colour as it is (x times
+    // 255 is x exactly): then the alpha is the texture's, so the texture alone is the stage, or
+    // one value for the draw (255 times the diffuse alpha or One, the texture's alpha being 255
+    // or not an operand).
+    const uint32_t factor = s.colour | OneWhere(st, Operand::Diffuse), noTexture = OneWhere(st, Operand::Texture);
+    if constexpr (!Narrow)
+      if (s.constColour && (factor & 0x00FFFFFFu) == 0x00FFFFFFu && (noTexture & 0x00FFFFFFu) == 0) {
+        const bool textureAlpha = noTexture == 0;
+        if (textureAlpha && factor >> 24 == 0xFF) {
+          if (upright)
+            PictureRows<B, Stage::Texture, Narrow, true>(st, s, first, last);
+          else
+            PictureRows<B, Stage::Texture, Narrow, false>(st, s, first, last);
+          return true;
+        }
+        if (!textureAlpha || st.sampler.orMask != 0) {
+          if (upright)
+            PictureRows<B, Stage::ConstAlpha, Narrow, true>(st, s, first, last);
+          else
+            PictureRows<B, Stage::ConstAlpha, Narrow, false>(st, s, first, last);
+          return true;
+        }
+      }
     if (upright)
       PictureRows<B, Stage::Product, Narrow, true>(st, s, first, last);
     else

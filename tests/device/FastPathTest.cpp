@@ -7,8 +7,8 @@
 // Lines, points and clears are queued in order with the triangles and drawn band by band too.
 // Rows are read back and written in the middle of the queue (a pixel, or a few rows, copied out
 // and back in at another place), as the lens flares' probe does.
-// A second scene draws only upright pictures in the states of the show's layers, which have a
-// loop of their own.
+// A second scene draws only upright pictures in the states of the show's layers (often in one
+// white diffuse colour), which have a loop of their own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -136,6 +136,8 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     int triangles = crowd ? 600 + int(pick(100)) : pick(3) == 0 ? 2 : 1 + int(pick(30));
     bool perspective = pick(2) != 0, flatColour = pick(3) == 0;
     uint32_t shared = rng();
+    // Pictures in one white, as the show's layers are: the stage leaves the texture's colour as it is.
+    if (pictures && flatColour && pick(2) == 0) shared |= 0x00FFFFFFu;
     // Some draws map one texel to one pixel, as pictures drawn at their own size do, or to
     // several pixels (magnified, sometimes mirrored).
     bool texelPerPixel = pictures || pick(3) == 0;
