@@ -9,15 +9,43 @@
 
 namespace vt::raster {
 
-uint32_t ConvertRow16Avx2(Format format, const uint16_t* source, uint32_t* destination, uint32_t width) {
-  if (format != Format::R5G6B5 && format != Format::X1R5G5B5 && format != Format::A1R5G5B5) return 0;
-  const avx2::Packing16 packing(format);
+namespace {
+
+// Sixteen codes a step, each channel widened in 16-bit lanes by one multiply for all sixteen (the factors of the 16-bit
+// targets); the quarters are reordered first so that unpacking green-blue beside alpha-red gives the pixels in order.
+template <bool Six, bool Alpha>
+uint32_t ConvertRow(const uint16_t* source, uint32_t* destination, uint32_t width) {
+  const __m256i field = _mm256_set1_epi16(0x1F00), factor5 = _mm256_set1_epi16(1053);
+  const __m256i greenField = _mm256_set1_epi16(Six ? 0x7E0 : 0x3E0), greenFactor = _mm256_set1_epi16(Six ? 4145 : 8423);
+  const __m256i high = _mm256_set1_epi16(int16_t(0xFF00));
   uint32_t x = 0;
-  for (; x + 8 <= width; x += 8) {
-    __m256i codes = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + x), packing.Widen(codes));
+  for (; x + 16 <= width; x += 16) {
+    __m256i p = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x)), 0xD8);
+    __m256i b = _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_slli_epi16(p, 8), field), factor5);
+    __m256i r = _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_srli_epi16(p, Six ? 3 : 2), field), factor5);
+    __m256i g = _mm256_mulhrs_epi16(_mm256_and_si256(p, greenField), greenFactor);
+    // Alpha 255 above red: always, or where A1R5G5B5's top bit is set (an arithmetic shift spreads it).
+    __m256i a = Alpha ? _mm256_and_si256(_mm256_srai_epi16(p, 15), high) : high;
+    __m256i gb = _mm256_or_si256(b, _mm256_slli_epi16(g, 8)), ar = _mm256_or_si256(r, a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + x), _mm256_unpacklo_epi16(gb, ar));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + x + 8), _mm256_unpackhi_epi16(gb, ar));
   }
   return x;
+}
+
+}  // namespace
+
+uint32_t ConvertRow16Avx2(Format format, const uint16_t* source, uint32_t* destination, uint32_t width) {
+  switch (format) {
+    case Format::R5G6B5:
+      return ConvertRow<true, false>(source, destination, width);
+    case Format::X1R5G5B5:
+      return ConvertRow<false, false>(source, destination, width);
+    case Format::A1R5G5B5:
+      return ConvertRow<false, true>(source, destination, width);
+    default:
+      return 0;
+  }
 }
 
 }  // namespace vt::raster

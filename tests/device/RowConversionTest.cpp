@@ -1,6 +1,6 @@
-// Converting a row of a 16-bit format to ARGB (eight pixels at a time where the CPU allows)
+// Converting a row of a 16-bit format to ARGB (sixteen pixels at a time where the CPU allows)
 // gives exactly what reading each pixel gives, for every code of every 16-bit format; the
-// row's length is not a multiple of eight, so the tail is converted too.
+// row's length is not a multiple of sixteen, so the tail is converted too.
 #include <gtest/gtest.h>
 
 #include <vector>
