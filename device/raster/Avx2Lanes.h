@@ -75,8 +75,9 @@ struct Packing16 {
     for (__m256i* v : {&widenBR, &widenGA, &narrowBR, &narrowGA, &place, &fieldsBR, &fieldsGA, &alphaOf16})
       *v = Opaque(*v);
   }
-  // Codes (zero-extended into 32-bit lanes) to split ARGB.
-  Split WidenSplit(__m256i p) const {
+  // Codes (zero-extended into 32-bit lanes) to split ARGB. Without readAlpha, R5G6B5's alpha is left 0: a blend whose
+  // result is narrowed again reads the destination's alpha only into the result's, which R5G6B5 drops.
+  Split WidenSplit(__m256i p, bool readAlpha = true) const {
     __m256i br, ga;
     switch (format) {
       case Format::R5G6B5:  // red from bit 11 to 24, blue from 0 to 8
@@ -94,7 +95,7 @@ struct Packing16 {
     }
     br = _mm256_mulhrs_epi16(br, widenBR);
     ga = _mm256_mulhrs_epi16(ga, widenGA);
-    if (format != Format::A1R5G5B5) ga = _mm256_or_si256(ga, alphaOf16);
+    if (format == Format::X1R5G5B5 || (format == Format::R5G6B5 && readAlpha)) ga = _mm256_or_si256(ga, alphaOf16);
     return {br, ga};
   }
   // Split ARGB (halves 0..255) to codes in the low 16 bits of each 32-bit lane.
@@ -174,6 +175,38 @@ inline __m256i Mul255x4(__m256i a, __m256i b) {
   __m256i lo = Mul255Lanes(_mm256_and_si256(a, m), _mm256_and_si256(b, m));
   __m256i hi = Mul255Lanes(_mm256_and_si256(_mm256_srli_epi32(a, 8), m), _mm256_and_si256(_mm256_srli_epi32(b, 8), m));
   return _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
+}
+
+inline Split Mul255Split(Split a, __m256i even, __m256i odd) {
+  return {Mul255Lanes(a.even, even), Mul255Lanes(a.odd, odd)};
+}
+// Alpha (the high half of `odd`) in both halves.
+inline __m256i AlphaOf(Split c) {
+  const __m256i pattern = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7, 6,
+                                           7, 10, 11, 10, 11, 14, 15, 14, 15);
+  return _mm256_shuffle_epi8(c.odd, pattern);
+}
+
+// The same blends on a split destination, for 16-bit targets: halves hold 0..255, so a
+// saturating byte add is an add and a minimum.
+inline __m256i AddSat(__m256i a, __m256i b) { return _mm256_min_epu16(_mm256_add_epi16(a, b), _mm256_set1_epi16(255)); }
+inline Split AddSat(Split a, Split b) { return {AddSat(a.even, b.even), AddSat(a.odd, b.odd)}; }
+
+template <Mix B>
+[[gnu::always_inline]] inline Split BlendedSplit(Split c, Split d) {
+  if constexpr (B == Mix::Off) {
+    return c;
+  } else if constexpr (B == Mix::Add) {
+    return AddSat(c, d);
+  } else if constexpr (B == Mix::AddSrcAlpha) {
+    __m256i a = AlphaOf(c);
+    return AddSat(Mul255Split(c, a, a), d);
+  } else if constexpr (B == Mix::AddSrcColor) {
+    return AddSat(Mul255Split(c, c.even, c.odd), d);
+  } else {  // Lerp
+    __m256i a = AlphaOf(c), inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
+    return AddSat(Mul255Split(c, a, a), Mul255Split(d, inv, inv));
+  }
 }
 
 inline __m256i BroadcastAlpha(__m256i c) {

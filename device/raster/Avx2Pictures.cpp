@@ -21,16 +21,6 @@ namespace {
 // diffuse colour of white) and whose alpha is one value for the whole draw.
 enum class Stage { Texture, Product, ConstAlpha };
 
-inline Split Mul255Split(Split a, __m256i even, __m256i odd) {
-  return {Mul255Lanes(a.even, even), Mul255Lanes(a.odd, odd)};
-}
-// Alpha (the high half of `odd`) in both halves.
-inline __m256i AlphaOf(Split c) {
-  const __m256i pattern = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7, 6,
-                                           7, 10, 11, 10, 11, 14, 15, 14, 15);
-  return _mm256_shuffle_epi8(c.odd, pattern);
-}
-
 // ColumnBlend with the row's weights already interleaved (round: 16384 in every 32-bit lane, kept
 // in a register by the caller).
 inline __m256i Column(__m256i h0, __m256i h1, __m256i wLo, __m256i wHi, __m256i round) {
@@ -55,28 +45,6 @@ template <Mix B>
   } else {  // Lerp
     __m256i inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
     return _mm256_adds_epu8(Joined(Mul255Split(c, a, a)), Joined(Mul255Split(SplitOf(d), inv, inv)));
-  }
-}
-
-// The same blends on a split destination, for 16-bit targets: halves hold 0..255, so a
-// saturating byte add is an add and a minimum.
-inline __m256i AddSat(__m256i a, __m256i b) { return _mm256_min_epu16(_mm256_add_epi16(a, b), _mm256_set1_epi16(255)); }
-inline Split AddSat(Split a, Split b) { return {AddSat(a.even, b.even), AddSat(a.odd, b.odd)}; }
-
-template <Mix B>
-[[gnu::always_inline]] inline Split BlendedSplit(Split c, Split d) {
-  if constexpr (B == Mix::Off) {
-    return c;
-  } else if constexpr (B == Mix::Add) {
-    return AddSat(c, d);
-  } else if constexpr (B == Mix::AddSrcAlpha) {
-    __m256i a = AlphaOf(c);
-    return AddSat(Mul255Split(c, a, a), d);
-  } else if constexpr (B == Mix::AddSrcColor) {
-    return AddSat(Mul255Split(c, c.even, c.odd), d);
-  } else {  // Lerp
-    __m256i a = AlphaOf(c), inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
-    return AddSat(Mul255Split(c, a, a), Mul255Split(d, inv, inv));
   }
 }
 
@@ -296,7 +264,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
         // A full step replaces all eight pixels: an unblended one need not read them.
         const __m256i stored = B == Mix::Off && n == 8 ? _mm256_setzero_si256() : Load16(cp, n);
-        const __m256i codes = packing.NarrowSplit(BlendedSplit<B>(c, B == Mix::Off ? c : packing.WidenSplit(stored)));
+        const __m256i codes =
+            packing.NarrowSplit(BlendedSplit<B>(c, B == Mix::Off ? c : packing.WidenSplit(stored, false)));
         if (n == 8)
           Store16(cp, codes);
         else

@@ -178,12 +178,16 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
         // Every lane passing: nothing of the old pixels is kept, and unblended they are not read.
         const __m256i stored = B == Mix::Off && passBits == 0xFF ? _mm256_setzero_si256() : Load16(cp, n);
-        __m256i out = c;
-        if constexpr (B != Mix::Off) out = Mixed<B>(st, c, packing.Widen(stored));
+        __m256i codes;
+        if constexpr (B == Mix::Off || B == Mix::Generic) {
+          codes = packing.Narrow(B == Mix::Off ? c : Mixed<B>(st, c, packing.Widen(stored)));
+        } else {  // blended as the colours stay split from widening to narrowing
+          codes = packing.NarrowSplit(BlendedSplit<B>(SplitOf(c), packing.WidenSplit(stored, false)));
+        }
         if (passBits == 0xFF)
-          Store16(cp, packing.Narrow(out));
+          Store16(cp, codes);
         else
-          Store16(cp, n, stored, packing.Narrow(out), pass);
+          Store16(cp, n, stored, codes, pass);
         return;
       }
       int* cp = reinterpret_cast<int*>(row) + x;
