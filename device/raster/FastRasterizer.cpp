@@ -101,11 +101,16 @@ struct FastRasterizer::Impl {
     TriangleKernel kernel;
     LineKernel lines;  // null: the scalar loop
   };
-  // A set-up chunk: its slots and, once set up, the rows its drawn triangles cover.
+  // A set-up chunk: its slots and the rows it may reach, narrowed to the rows its drawn triangles
+  // cover once it is set up. Partly: some of its triangles were set up by the caller, for bands
+  // drawn ahead; the rest are kLater.
   struct Chunk {
     uint32_t op, first, end;
     int32_t minY, maxY;
+    bool partly = false;
   };
+  // Per set-up slot: whether its triangle is drawn, or (in a chunk set up partly) not set up yet.
+  static constexpr uint8_t kSkipped = 0, kDrawn = 1, kLater = 2;
 
   // The queue. Sized up front for a busy frame so that drawing allocates nothing; a larger queue
   // grows them, and they never shrink.
@@ -121,10 +126,9 @@ struct FastRasterizer::Impl {
   int32_t rows = 0;    // rows the queue touches: 0..rows-1
   int64_t area = 0;    // pixels of the queued draws' bounds, to decide whether threads pay
   // Bands drawn ahead of the rest (rows read back or written in the middle of a queue): the
-  // first queued item each band has still to draw, and the set-up chunks already done.
+  // first queued item each band has still to draw.
   std::vector<uint32_t> bandFrom;
   bool drawnAhead = false;
-  uint32_t setUpAhead = 0;
 
   uint32_t bands = 0;
   std::atomic<uint32_t> nextSetup{0}, setupsDone{0}, nextBand{0};
@@ -263,12 +267,30 @@ struct FastRasterizer::Impl {
       setups.resize(need);
       drawn.resize(need);
     }
-    for (uint32_t first = 0; first < n; first += kSetupChunk)
-      chunks.push_back(Chunk{uint32_t(ops.size()), slots + first, slots + std::min(n, first + kSetupChunk), 0, -1});
+    for (uint32_t first = 0; first < n; first += kSetupChunk) {
+      const uint32_t end = std::min(n, first + kSetupChunk);
+      int32_t minY, maxY;
+      RowsOf(v + size_t(first) * 3, v + size_t(end) * 3, minY, maxY);
+      chunks.push_back(Chunk{uint32_t(ops.size()), slots + first, slots + end, minY, maxY});
+    }
     slots = need;
     op.endChunk = uint32_t(chunks.size());
     ops.push_back(op);
     area += Area(st, v, n);
+  }
+
+  // Rows the primitives of vertices begin..end-1 may reach (a line's or a triangle's rows lie
+  // within a pixel of its vertices' rows), as integers wide of the mark, clamped before
+  // converting. Vertices that are not finite leave the rows open (the walk and the set-up skip
+  // those primitives).
+  static void RowsOf(const TLVertex* begin, const TLVertex* end, int32_t& minY, int32_t& maxY) {
+    float top = 1e30f, bottom = -1e30f;
+    for (const TLVertex* p = begin; p < end; ++p) {
+      top = std::min(top, p->y);
+      bottom = std::max(bottom, p->y);
+    }
+    minY = std::isfinite(top) ? int32_t(std::clamp(top, -1e9f, 1e9f)) - 2 : INT32_MIN;
+    maxY = std::isfinite(bottom) ? int32_t(std::clamp(bottom, -1e9f, 1e9f)) + 2 : INT32_MAX;
   }
 
   void QueueOther(Kind kind, const DrawState& st, const TLVertex* v, uint32_t n, uint32_t perPrimitive) {
@@ -284,15 +306,8 @@ struct FastRasterizer::Impl {
       op.firstChunk = uint32_t(lineChunks.size());
       for (uint32_t first = 0; first < n; first += kSetupChunk) {
         uint32_t end = std::min(n, first + kSetupChunk);
-        float top = 1e30f, bottom = -1e30f;
-        for (uint32_t i = first * 2; i < end * 2; ++i) {
-          top = std::min(top, v[i].y);
-          bottom = std::max(bottom, v[i].y);
-        }
-        // Rows as integers, wide of the mark, clamped before converting (ends that are not
-        // finite leave the run open to every row; the walk skips those lines).
-        int32_t minY = std::isfinite(top) ? int32_t(std::clamp(top, -1e9f, 1e9f)) - 2 : INT32_MIN;
-        int32_t maxY = std::isfinite(bottom) ? int32_t(std::clamp(bottom, -1e9f, 1e9f)) + 2 : INT32_MAX;
+        int32_t minY, maxY;
+        RowsOf(v + size_t(first) * 2, v + size_t(end) * 2, minY, maxY);
         lineChunks.push_back(Chunk{uint32_t(ops.size()), first, end, minY, maxY});
       }
       op.endChunk = uint32_t(lineChunks.size());
@@ -325,7 +340,6 @@ struct FastRasterizer::Impl {
     area = 0;
     if (drawnAhead) std::fill(bandFrom.begin(), bandFrom.end(), 0u);
     drawnAhead = false;
-    setUpAhead = 0;
   }
 
   uint32_t FromOf(uint32_t band) const { return band < bandFrom.size() ? bandFrom[band] : 0; }
@@ -334,8 +348,13 @@ struct FastRasterizer::Impl {
     top = std::max(top, 0);
     bottom = std::min(bottom, rows);
     if (ops.empty() || top >= bottom) return;
-    for (; setUpAhead < chunks.size(); ++setUpAhead) SetUpChunk(setUpAhead, 0);
     const uint32_t firstBand = uint32_t(top / kBandRows), lastBand = uint32_t((bottom - 1) / kBandRows);
+    // Only the triangles that may reach these bands are set up here; the threads share the rest
+    // when the queue is finished. A chunk or a triangle not set up never reaches a band drawn
+    // ahead, so the drawing below passes it by on its rows alone.
+    const int32_t first = int32_t(firstBand) * kBandRows, last = int32_t(lastBand) * kBandRows + kBandRows - 1;
+    for (Chunk& ch : chunks)
+      if (ch.minY <= last && ch.maxY >= first) SetUpRowsOf(ch, first, last);
     if (bandFrom.size() <= lastBand) bandFrom.resize(lastBand + 1, 0u);
     for (uint32_t b = firstBand; b <= lastBand; ++b) {
       DrawRows(int32_t(b) * kBandRows, int32_t(b) * kBandRows + kBandRows - 1, bandFrom[b]);
@@ -363,16 +382,35 @@ struct FastRasterizer::Impl {
 
   // --- Drawing -------------------------------------------------------------------------------
 
+  const TLVertex* VerticesOf(const Chunk& ch) const {
+    const Op& op = ops[ch.op];
+    return vertices.data() + op.firstVertex + size_t(ch.first - chunks[op.firstChunk].first) * 3;
+  }
+
+  // Sets up the triangles of a chunk that may reach rows first..last and are not set up yet.
+  void SetUpRowsOf(Chunk& ch, int32_t first, int32_t last) {
+    if (!ch.partly) std::fill(drawn.begin() + ch.first, drawn.begin() + ch.end, kLater);
+    ch.partly = true;
+    const DrawState& st = states[ops[ch.op].state];
+    const TLVertex* v = VerticesOf(ch);
+    for (uint32_t i = ch.first; i < ch.end; ++i, v += 3) {
+      int32_t minY, maxY;
+      RowsOf(v, v + 3, minY, maxY);
+      if (drawn[i] == kLater && minY <= last && maxY >= first)
+        drawn[i] = SetupTriangle(v[0], v[1], v[2], st, setups[i]) ? kDrawn : kSkipped;
+    }
+  }
+
+  // Sets up the rest of a chunk and narrows its rows.
   void SetUpChunk(uint32_t c, int index) {
     Chunk& ch = chunks[c];
-    const Op& op = ops[ch.op];
-    const DrawState& st = states[op.state];
-    const Chunk& firstOfOp = chunks[op.firstChunk];
-    const TLVertex* v = vertices.data() + op.firstVertex + size_t(ch.first - firstOfOp.first) * 3;
+    const DrawState& st = states[ops[ch.op].state];
+    const TLVertex* v = VerticesOf(ch);
     int32_t minY = INT32_MAX, maxY = -1;
     for (uint32_t i = ch.first; i < ch.end; ++i, v += 3) {
-      drawn[i] = SetupTriangle(v[0], v[1], v[2], st, setups[i]) ? 1 : 0;
-      if (drawn[i]) {
+      if (!ch.partly || drawn[i] == kLater)
+        drawn[i] = SetupTriangle(v[0], v[1], v[2], st, setups[i]) ? kDrawn : kSkipped;
+      if (drawn[i] == kDrawn) {
         minY = std::min(minY, setups[i].minY);
         maxY = std::max(maxY, setups[i].maxY);
       }
@@ -394,7 +432,8 @@ struct FastRasterizer::Impl {
             const Chunk& ch = chunks[c];
             if (ch.minY > last || ch.maxY < first) continue;
             for (uint32_t i = ch.first; i < ch.end; ++i)
-              if (drawn[i] && setups[i].minY <= last && setups[i].maxY >= first) op.kernel(st, setups[i], first, last);
+              if (drawn[i] == kDrawn && setups[i].minY <= last && setups[i].maxY >= first)
+                op.kernel(st, setups[i], first, last);
           }
           break;
         }
@@ -425,7 +464,7 @@ struct FastRasterizer::Impl {
   void Participate(int index) {
     uint32_t setupChunks = uint32_t(chunks.size());
     if (split == WorkSplit::Dealt) {
-      for (uint32_t c = setUpAhead + uint32_t(index); c < setupChunks; c += uint32_t(threads)) SetUpChunk(c, index);
+      for (uint32_t c = uint32_t(index); c < setupChunks; c += uint32_t(threads)) SetUpChunk(c, index);
       WaitAtLeast(setupsDone, setupChunks);
       for (uint32_t b = uint32_t(index); b < bands; b += uint32_t(threads)) DrawBand(b, index);
       return;
@@ -437,14 +476,14 @@ struct FastRasterizer::Impl {
 
   void Finish() {
     if (ops.empty()) return;
-    nextSetup.store(setUpAhead, std::memory_order_relaxed);
-    setupsDone.store(setUpAhead, std::memory_order_relaxed);
+    nextSetup.store(0, std::memory_order_relaxed);
+    setupsDone.store(0, std::memory_order_relaxed);
     nextBand.store(0, std::memory_order_relaxed);
     // Small queues, and every queue on one thread, are drawn whole: bands only share the work
     // (drawing a frame band by band on one thread measured slower, not faster: the pixels are
     // bound by arithmetic, not by memory, and every band sets each triangle up again).
     if (threads < 2 || area < kThreadedArea) {
-      for (uint32_t c = setUpAhead; c < chunks.size(); ++c) SetUpChunk(c, 0);
+      for (uint32_t c = 0; c < chunks.size(); ++c) SetUpChunk(c, 0);
       DrawAllRows();
       ++work[0].work.bands;
       Clear();
