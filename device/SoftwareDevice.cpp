@@ -453,7 +453,7 @@ void SoftwareDevice::FinishBeforeCopy(const SoftwareSurface& src, const Software
     return;
   }
   // One side is the queue's target: a copy of a few of its rows (a pixel read back and put back)
-  // draws only the bands holding them, and the threads keep the rest of the frame for later.
+  // draws only those rows, and the threads keep the rest of the frame for later.
   int32_t top = INT32_MAX, bottom = INT32_MIN;
   for (uint32_t i = 0; i < list.count; ++i) {
     const Rect& r = list.rects[i];

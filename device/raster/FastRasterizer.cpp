@@ -125,9 +125,9 @@ struct FastRasterizer::Impl {
   uint32_t slots = 0;  // set-up slots in use
   int32_t rows = 0;    // rows the queue touches: 0..rows-1
   int64_t area = 0;    // pixels of the queued draws' bounds, to decide whether threads pay
-  // Bands drawn ahead of the rest (rows read back or written in the middle of a queue): the
-  // first queued item each band has still to draw.
-  std::vector<uint32_t> bandFrom;
+  // Rows drawn ahead of the rest (read back or written in the middle of a queue): the first
+  // queued item each row has still to draw.
+  std::vector<uint32_t> rowFrom;
   bool drawnAhead = false;
 
   uint32_t bands = 0;
@@ -150,7 +150,7 @@ struct FastRasterizer::Impl {
     lineChunks.reserve(1024);
     setups.resize(16 * 1024);
     drawn.resize(16 * 1024);
-    bandFrom.reserve(kMaxSurfaceSide / kBandRows);
+    rowFrom.reserve(kMaxSurfaceSide);
   }
   ~Impl() { StopWorkers(); }
 
@@ -338,47 +338,46 @@ struct FastRasterizer::Impl {
     slots = 0;
     rows = 0;
     area = 0;
-    if (drawnAhead) std::fill(bandFrom.begin(), bandFrom.end(), 0u);
+    if (drawnAhead) std::fill(rowFrom.begin(), rowFrom.end(), 0u);
     drawnAhead = false;
   }
 
-  uint32_t FromOf(uint32_t band) const { return band < bandFrom.size() ? bandFrom[band] : 0; }
+  uint32_t FromOf(int32_t y) const { return size_t(y) < rowFrom.size() ? rowFrom[size_t(y)] : 0; }
+
+  // Rows first..last, each from the first item it has still to draw: in one pass, or, once rows
+  // were drawn ahead, in runs of rows that have the same items left.
+  void DrawRowsLeft(int32_t first, int32_t last) {
+    if (!drawnAhead) {
+      DrawRows(first, last, 0);
+      return;
+    }
+    for (int32_t y = first; y <= last;) {
+      const uint32_t from = FromOf(y);
+      int32_t end = y + 1;
+      while (end <= last && FromOf(end) == from) ++end;
+      DrawRows(y, end - 1, from);
+      y = end;
+    }
+  }
 
   void DrawRowsAhead(int32_t top, int32_t bottom) {
     top = std::max(top, 0);
     bottom = std::min(bottom, rows);
     if (ops.empty() || top >= bottom) return;
-    const uint32_t firstBand = uint32_t(top / kBandRows), lastBand = uint32_t((bottom - 1) / kBandRows);
-    // Only the triangles that may reach these bands are set up here; the threads share the rest
-    // when the queue is finished. A chunk or a triangle not set up never reaches a band drawn
-    // ahead, so the drawing below passes it by on its rows alone.
-    const int32_t first = int32_t(firstBand) * kBandRows, last = int32_t(lastBand) * kBandRows + kBandRows - 1;
+    // Only the rows asked for are drawn, and only the triangles that may reach them are set up
+    // here; the threads share the rest when the queue is finished. A chunk or a triangle not set
+    // up never reaches a row drawn ahead, so the drawing below passes it by on its rows alone.
+    const int32_t last = bottom - 1;
     for (Chunk& ch : chunks)
-      if (ch.minY <= last && ch.maxY >= first) SetUpRowsOf(ch, first, last);
-    if (bandFrom.size() <= lastBand) bandFrom.resize(lastBand + 1, 0u);
-    for (uint32_t b = firstBand; b <= lastBand; ++b) {
-      DrawRows(int32_t(b) * kBandRows, int32_t(b) * kBandRows + kBandRows - 1, bandFrom[b]);
-      bandFrom[b] = uint32_t(ops.size());
-    }
+      if (ch.minY <= last && ch.maxY >= top) SetUpRowsOf(ch, top, last);
+    if (rowFrom.size() < size_t(bottom)) rowFrom.resize(size_t(bottom), 0u);
     drawnAhead = true;
+    DrawRowsLeft(top, last);
+    std::fill(rowFrom.begin() + top, rowFrom.begin() + bottom, uint32_t(ops.size()));
   }
 
-  // The whole queue on the calling thread: in one pass, or, once bands were drawn ahead, in runs
-  // of bands that have the same items left.
-  void DrawAllRows() {
-    if (!drawnAhead) {
-      DrawRows(0, rows - 1, 0);
-      return;
-    }
-    const uint32_t all = uint32_t((rows + kBandRows - 1) / kBandRows);
-    for (uint32_t b = 0; b < all;) {
-      const uint32_t from = FromOf(b);
-      uint32_t end = b + 1;
-      while (end < all && FromOf(end) == from) ++end;
-      DrawRows(int32_t(b) * kBandRows, std::min(int32_t(end) * kBandRows, rows) - 1, from);
-      b = end;
-    }
-  }
+  // The whole queue on the calling thread.
+  void DrawAllRows() { DrawRowsLeft(0, rows - 1); }
 
   // --- Drawing -------------------------------------------------------------------------------
 
@@ -457,7 +456,7 @@ struct FastRasterizer::Impl {
 
   void DrawBand(uint32_t b, int index) {
     int32_t first = int32_t(b) * kBandRows;
-    DrawRows(first, first + kBandRows - 1, FromOf(b));
+    DrawRowsLeft(first, first + kBandRows - 1);
     ++work[size_t(index)].work.bands;
   }
 

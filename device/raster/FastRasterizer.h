@@ -55,9 +55,9 @@ class FastRasterizer {
   // Bytes the queue holds (states, vertices, set-ups, clears, chunks), so that a caller can bound it.
   // A queueing call that throws (an allocation) leaves the queue as it was.
   size_t QueuedBytes() const;
-  // Draws everything queued so far over the bands of rows holding top..bottom-1, now, on the
-  // calling thread, so that those rows can be read or written; the queue keeps the rest, and
-  // those bands later draw only what is queued after this.
+  // Draws everything queued so far over rows top..bottom-1, now, on the calling thread, so that
+  // those rows can be read or written; the queue keeps the rest, and those rows later draw only
+  // what is queued after this.
   void DrawRowsAhead(int32_t top, int32_t bottom);
   // Draws everything queued, in order, and empties the queue.
   void Finish();
