@@ -31,6 +31,16 @@ constexpr const char* kLayerScript =
     "showpic\tpic\t10\t20\t0.3 0.5 0.4 0.4 1\t0.7 0.5 0.4 0.4 1\r\n"
     "exit\t30\r\n";
 
+// The gradient picture over the whole screen and the grey one moving over it, so that most of the
+// frame has colour and little is flat.
+constexpr const char* kColourScript =
+    "loadpic\tback\tback.png\r\n"
+    "loadpic\tpic\tpic.png\r\n"
+    "playscene\tnothing\t0\t1\t0\r\n"
+    "showpic\tpic\t0\t100\t0.5 0.5 1 1 1\r\n"
+    "showpic\tback\t10\t20\t0.3 0.5 0.4 0.4 1\t0.7 0.5 0.4 0.4 1\r\n"
+    "exit\t30\r\n";
+
 // The same layers with music from tick 0.
 constexpr const char* kMusicScript =
     "loadpic\tback\tback.png\r\n"
@@ -220,6 +230,51 @@ TEST_F(RenderTest, VideoHasEveryFrameAndTheMusic) {
     EXPECT_NEAR(seconds, 2.0, 0.05) << name;
   }
   EXPECT_EQ(CountFiles(tool.path, ".part"), 0);
+}
+
+// What a program writes to its standard output, as bytes.
+std::string Output(const std::string& command) {
+  std::string bytes;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, n);
+    pclose(pipe);
+  }
+  return bytes;
+}
+
+// The video decoded back to RGB as the file tells (its range and matrix; rounded to nearest, as
+// ffmpeg's default fast conversion truncates), against the PNG frames of the same ticks: close on
+// average and no colour shifted (a channel swapped, the wrong range or matrix), in 32 and 16 bits.
+TEST_F(RenderTest, VideoFramesLookLikeThePngFrames) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is missing";
+  WriteFile(tool.path / "colour.txt", kColourScript);
+  for (const char* bpp : {"32", "16"}) {
+    // Ticks 10 to 19, the grey picture moving over the gradient.
+    const std::vector<std::string> range = {"--script", "colour.txt", "--size", "160x120", "--bpp", bpp,
+                                            "--fps",    "20",         "--from", "10",      "--to",  "20"};
+    std::vector<std::string> args = {"render"};
+    args.insert(args.end(), range.begin(), range.end());
+    args.insert(args.end(), {"--out", "frames/"});
+    ASSERT_EQ(tool.Run(args), 0) << tool.err;
+    args.back() = "show.mp4";
+    ASSERT_EQ(tool.Run(args), 0) << tool.err;
+    const std::string rgb = " -sws_flags accurate_rnd+full_chroma_int -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+    const std::string png =
+        Output("ffmpeg -v error -i " + Quote((tool.path / "frames" / "frame%06d.png").string()) + rgb);
+    const std::string video = Output("ffmpeg -v error -i " + Quote((tool.path / "show.mp4").string()) + rgb);
+    ASSERT_EQ(png.size(), size_t(160 * 120 * 3 * 10)) << bpp;
+    ASSERT_EQ(video.size(), png.size()) << bpp;
+    double sum[3] = {0, 0, 0}, absolute = 0;
+    for (size_t i = 0; i < png.size(); ++i) {
+      const int d = int(uint8_t(video[i])) - int(uint8_t(png[i]));
+      sum[i % 3] += d;
+      absolute += std::abs(d);
+    }
+    const double pixels = double(png.size() / 3);
+    EXPECT_LT(absolute / double(png.size()), 1.5) << bpp << "-bit";
+    for (int c = 0; c < 3; ++c) EXPECT_LT(std::abs(sum[c] / pixels), 0.4) << bpp << "-bit, channel " << c;
+  }
 }
 
 TEST_F(RenderTest, AFailingFfmpegLeavesNothingBehind) {

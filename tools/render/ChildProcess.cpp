@@ -41,6 +41,18 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, bool pipeStdin, s
   return true;
 }
 
+void ChildProcess::GrowPipe(size_t bytes) {
+#if defined(F_SETPIPE_SZ)
+  if (stdinFd_ < 0) return;
+  const int now = fcntl(stdinFd_, F_GETPIPE_SZ);
+  if (now < 0 || size_t(now) >= bytes) return;
+  for (size_t ask : {bytes, size_t(1) << 20})
+    if (ask <= size_t(1) << 30 && fcntl(stdinFd_, F_SETPIPE_SZ, int(ask)) >= 0) return;
+#else
+  (void)bytes;
+#endif
+}
+
 bool ChildProcess::Write(const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {

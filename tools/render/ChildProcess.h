@@ -16,6 +16,10 @@ class ChildProcess {
 
   // argv[0] is looked up on PATH. False with `error` set when the program cannot be started.
   bool Start(const std::vector<std::string>& argv, bool pipeStdin, std::string& error);
+  // Asks for a pipe that holds `bytes` (or, past the kernel's limit for this user, 1 MiB), so
+  // that a whole frame goes in while the child is still busy with the last; the default stays
+  // when that is refused.
+  void GrowPipe(size_t bytes);
   // Writes all of `data` to the child's standard input; false (errno kept) when the child
   // stopped reading.
   bool Write(const void* data, size_t size);

@@ -20,6 +20,17 @@ class FrameSink {
   // One frame: rows packed in `format`, then its music (interleaved stereo, 44.1 kHz).
   virtual bool Write(int64_t index, const uint8_t* pixels, const int16_t* samples, size_t sampleFrames,
                      std::string& error) = 0;
+  // A sink that converts frames (needing nothing but the pixels) may say so: after Begin,
+  // PackedBytes() > 0 is the size of a converted frame, Pack converts one (safe to call from
+  // another thread while WritePacked runs) and WritePacked takes it in place of Write. A sink that
+  // hands frames to a writer thread keeps them converted, not copied as drawn. By default frames
+  // go as drawn.
+  virtual size_t PackedBytes() const { return 0; }
+  virtual void Pack(const uint8_t* /*pixels*/, uint8_t* /*packed*/) const {}
+  virtual bool WritePacked(int64_t index, const uint8_t* packed, const int16_t* samples, size_t sampleFrames,
+                           std::string& error) {
+    return Write(index, packed, samples, sampleFrames, error);
+  }
   virtual bool Finish(std::string& error) = 0;
   virtual void Abandon() = 0;
   // What was made, for the closing line.

@@ -12,7 +12,9 @@ ThreadedFrameSink::~ThreadedFrameSink() { StopWriter(true); }
 
 bool ThreadedFrameSink::Begin(uint32_t width, uint32_t height, Format format, int32_t fps, std::string& error) {
   if (!inner_->Begin(width, height, format, fps, error)) return false;
-  frameBytes_ = size_t(width) * height * size_t(BytesPerPixel(format));
+  const size_t packedBytes = inner_->PackedBytes();
+  packed_ = packedBytes > 0;
+  frameBytes_ = packed_ ? packedBytes : size_t(width) * height * size_t(BytesPerPixel(format));
   // Frame k has k x 44100 / fps sample frames up to the next's: at most one more than the quotient.
   size_t mostSamples = 2 * (44100 / size_t(std::max(fps, 1)) + 1);
   for (Slot& slot : ring_) {
@@ -35,7 +37,10 @@ bool ThreadedFrameSink::Write(int64_t index, const uint8_t* pixels, const int16_
   Slot& slot = ring_[head_];
   lock.unlock();
   slot.index = index;
-  std::memcpy(slot.pixels.data(), pixels, frameBytes_);
+  if (packed_)
+    inner_->Pack(pixels, slot.pixels.data());
+  else
+    std::memcpy(slot.pixels.data(), pixels, frameBytes_);
   slot.samples.assign(samples, samples + sampleFrames * 2);
   slot.sampleFrames = sampleFrames;
   lock.lock();
@@ -53,7 +58,9 @@ void ThreadedFrameSink::WriterLoop() {
     if (queued_ == 0 || drop_) return;
     Slot& slot = ring_[(head_ + ring_.size() - queued_) % ring_.size()];
     lock.unlock();
-    bool ok = inner_->Write(slot.index, slot.pixels.data(), slot.samples.data(), slot.sampleFrames, error);
+    bool ok = packed_
+                  ? inner_->WritePacked(slot.index, slot.pixels.data(), slot.samples.data(), slot.sampleFrames, error)
+                  : inner_->Write(slot.index, slot.pixels.data(), slot.samples.data(), slot.sampleFrames, error);
     lock.lock();
     --queued_;
     if (!ok) {

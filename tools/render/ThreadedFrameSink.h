@@ -1,7 +1,8 @@
 // A FrameSink that hands each frame to another sink on a writer thread of its own, so the next
 // frame is drawn while the last one is encoded or written. Frames are copied into a small ring
-// of buffers made once in Begin and reused, so a frame costs a copy and no allocation; the
-// writer takes them in order. When the writer fails, the next Write or Finish returns its error.
+// of buffers made once in Begin and reused, so a frame costs a copy (or the inner sink's
+// conversion, see FrameSink::Pack, which reads the frame once and stores less) and no allocation;
+// the writer takes them in order. When the writer fails, the next Write or Finish returns its error.
 #pragma once
 
 #include <condition_variable>
@@ -47,6 +48,7 @@ class ThreadedFrameSink final : public FrameSink {
   std::unique_ptr<FrameSink> inner_;
   std::vector<Slot> ring_;
   size_t frameBytes_ = 0;
+  bool packed_ = false;  // the slots hold the inner sink's converted frames
   std::thread writer_;
 
   std::mutex mutex_;

@@ -1,33 +1,33 @@
-// A video through the ffmpeg program. The frames go raw down a pipe into a video-only file
+// A video through the ffmpeg program. The frames go down a pipe into a video-only file
 // while the music is written beside it as WAV; at the end a second ffmpeg run puts both into
 // the container (the video copied, the sound encoded), and only that file is renamed to the
-// final name. H.264 in both containers; AAC sound in MP4, FLAC in Matroska.
+// final name. H.264 in both containers; AAC sound in MP4, FLAC in Matroska. Frames are converted
+// to YUV 4:2:0 here (Pack), down the pipe at 1.5 bytes a pixel with no conversion left to ffmpeg;
+// 16-bit frames are widened first as the PNG frames are, so both show the same colours.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "device/raster/PixelFormat.h"
 #include "tools/render/ChildProcess.h"
 #include "tools/render/FrameSink.h"
 #include "tools/render/WavWriter.h"
+#include "tools/render/Yuv420.h"
 
 namespace vt::tool {
 namespace {
 
-// ffmpeg's name for the back buffer's layout in memory (little-endian words).
-const char* RawPixelFormat(Format format) {
+bool CanConvert(Format format) {
   switch (format) {
     case Format::X8R8G8B8:
-      return "bgr0";
     case Format::A8R8G8B8:
-      return "bgra";
     case Format::R5G6B5:
-      return "rgb565le";
     case Format::X1R5G5B5:
     case Format::A1R5G5B5:
-      return "rgb555le";
+      return true;
     default:
-      return nullptr;
+      return false;
   }
 }
 
@@ -42,8 +42,7 @@ class VideoSink final : public FrameSink {
   ~VideoSink() override { Abandon(); }
 
   bool Begin(uint32_t width, uint32_t height, Format format, int32_t fps, std::string& error) override {
-    const char* pixelFormat = RawPixelFormat(format);
-    if (!pixelFormat) {
+    if (!CanConvert(format)) {
       error = "the back buffer's format cannot be handed to ffmpeg";
       return false;
     }
@@ -52,23 +51,53 @@ class VideoSink final : public FrameSink {
           "a video needs an even width and height (got " + std::to_string(width) + "x" + std::to_string(height) + ")";
       return false;
     }
-    frameBytes_ = size_t(width) * height * size_t(BytesPerPixel(format));
+    width_ = width;
+    height_ = height;
+    format_ = format;
+    frameBytes_ = Yuv420Bytes(width, height);
+    yuv_.resize(frameBytes_);
+    if (BytesPerPixel(format) != 4) wide_.resize(size_t(width) * height);
+    loop_ = BestYuv420Loop();
     if (!wav_.Open(wavPart_, error)) return false;
     wavOpen_ = true;
-    std::vector<std::string> argv = {
-        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format",
-        pixelFormat, "-video_size", std::to_string(width) + "x" + std::to_string(height), "-framerate",
-        std::to_string(fps), "-i", "pipe:0", "-an", "-c:v", "libx264",
+    const std::vector<std::string> argv = {
+        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format", "yuv420p",
+        // What the frames are (limited range, the BT.601 matrix), so the file says so and a
+        // player turns them back into the colours drawn.
+        "-color_range", "tv", "-colorspace", "smpte170m", "-video_size",
+        std::to_string(width) + "x" + std::to_string(height), "-framerate", std::to_string(fps), "-i", "pipe:0", "-an",
+        "-c:v", "libx264",
         // The fastest preset: about 4 ms of CPU a 1024x768 frame against 12 for superfast and 23 for
         // veryfast, so the encoder leaves the rasteriser its cores; the file is 1.3 x superfast's
-        // and 1.5 x veryfast's at the same crf. ffmpeg's conversion to YUV costs about 1 ms.
+        // and 1.5 x veryfast's at the same crf.
         "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-f", container_, videoPart_};
     if (!ffmpeg_.Start(argv, true, error)) return false;
+    ffmpeg_.GrowPipe(frameBytes_);
     return true;
   }
 
-  bool Write(int64_t, const uint8_t* pixels, const int16_t* samples, size_t sampleFrames, std::string& error) override {
-    if (!ffmpeg_.Write(pixels, frameBytes_)) {
+  size_t PackedBytes() const override { return frameBytes_; }
+  // Called on the drawing thread (ThreadedFrameSink) or in Write, never both at once: wide_ is
+  // this conversion's alone.
+  void Pack(const uint8_t* pixels, uint8_t* packed) const override {
+    if (!wide_.empty()) {
+      const size_t stride = size_t(width_) * size_t(BytesPerPixel(format_));
+      for (uint32_t y = 0; y < height_; ++y)
+        raster::ConvertRowToArgb(format_, pixels + y * stride, wide_.data() + size_t(y) * width_, width_);
+      pixels = reinterpret_cast<const uint8_t*>(wide_.data());
+    }
+    ConvertToYuv420(pixels, width_, height_, packed, loop_);
+  }
+
+  bool Write(int64_t index, const uint8_t* pixels, const int16_t* samples, size_t sampleFrames,
+             std::string& error) override {
+    Pack(pixels, yuv_.data());
+    return WritePacked(index, yuv_.data(), samples, sampleFrames, error);
+  }
+
+  bool WritePacked(int64_t, const uint8_t* packed, const int16_t* samples, size_t sampleFrames,
+                   std::string& error) override {
+    if (!ffmpeg_.Write(packed, frameBytes_)) {
       int code = ffmpeg_.Finish();
       error = "ffmpeg stopped taking frames (" + std::string(std::strerror(EPIPE)) + ", exit code " +
               std::to_string(code) + "); its message is above";
@@ -128,7 +157,12 @@ class VideoSink final : public FrameSink {
 
  private:
   std::string path_, container_, videoPart_, wavPart_, finalPart_;
-  size_t frameBytes_ = 0;
+  uint32_t width_ = 0, height_ = 0;
+  Format format_ = Format::Unknown;
+  mutable std::vector<uint32_t> wide_;  // a 16-bit frame widened to ARGB, made once in Begin
+  Yuv420Loop loop_ = Yuv420Loop::Scalar;
+  std::vector<uint8_t> yuv_;  // the converted frame of a Write, made once in Begin
+  size_t frameBytes_ = 0;     // down the pipe a frame
   ChildProcess ffmpeg_;
   WavWriter wav_;
   bool wavOpen_ = false;
