@@ -192,21 +192,25 @@ inline __m256i AlphaOf(Split c) {
 inline __m256i AddSat(__m256i a, __m256i b) { return _mm256_min_epu16(_mm256_add_epi16(a, b), _mm256_set1_epi16(255)); }
 inline Split AddSat(Split a, Split b) { return {AddSat(a.even, b.even), AddSat(a.odd, b.odd)}; }
 
+// a: c's alpha in both halves (AlphaOf(c), or a draw's one alpha).
 template <Mix B>
-[[gnu::always_inline]] inline Split BlendedSplit(Split c, Split d) {
+[[gnu::always_inline]] inline Split BlendedSplit(Split c, Split d, __m256i a) {
   if constexpr (B == Mix::Off) {
     return c;
   } else if constexpr (B == Mix::Add) {
     return AddSat(c, d);
   } else if constexpr (B == Mix::AddSrcAlpha) {
-    __m256i a = AlphaOf(c);
     return AddSat(Mul255Split(c, a, a), d);
   } else if constexpr (B == Mix::AddSrcColor) {
     return AddSat(Mul255Split(c, c.even, c.odd), d);
   } else {  // Lerp
-    __m256i a = AlphaOf(c), inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
+    __m256i inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
     return AddSat(Mul255Split(c, a, a), Mul255Split(d, inv, inv));
   }
+}
+template <Mix B>
+[[gnu::always_inline]] inline Split BlendedSplit(Split c, Split d) {
+  return BlendedSplit<B>(c, d, AlphaOf(c));
 }
 
 inline __m256i BroadcastAlpha(__m256i c) {

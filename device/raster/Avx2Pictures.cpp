@@ -265,7 +265,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         // A full step replaces all eight pixels: an unblended one need not read them.
         const __m256i stored = B == Mix::Off && n == 8 ? _mm256_setzero_si256() : Load16(cp, n);
         const __m256i codes =
-            packing.NarrowSplit(BlendedSplit<B>(c, B == Mix::Off ? c : packing.WidenSplit(stored, false)));
+            packing.NarrowSplit(BlendedSplit<B>(c, B == Mix::Off ? c : packing.WidenSplit(stored, false),
+                                                S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c)));
         if (n == 8)
           Store16(cp, codes);
         else
@@ -318,24 +319,23 @@ bool DrawPicture(const DrawState& st, const TriangleSetup& s, int32_t first, int
     // one value for the draw (255 times the diffuse alpha or One, the texture's alpha being 255
     // or not an operand).
     const uint32_t factor = s.colour | OneWhere(st, Operand::Diffuse), noTexture = OneWhere(st, Operand::Texture);
-    if constexpr (!Narrow)
-      if (s.constColour && (factor & 0x00FFFFFFu) == 0x00FFFFFFu && (noTexture & 0x00FFFFFFu) == 0) {
-        const bool textureAlpha = noTexture == 0;
-        if (textureAlpha && factor >> 24 == 0xFF) {
-          if (upright)
-            PictureRows<B, Stage::Texture, Narrow, true>(st, s, first, last);
-          else
-            PictureRows<B, Stage::Texture, Narrow, false>(st, s, first, last);
-          return true;
-        }
-        if (!textureAlpha || st.sampler.orMask != 0) {
-          if (upright)
-            PictureRows<B, Stage::ConstAlpha, Narrow, true>(st, s, first, last);
-          else
-            PictureRows<B, Stage::ConstAlpha, Narrow, false>(st, s, first, last);
-          return true;
-        }
+    if (s.constColour && (factor & 0x00FFFFFFu) == 0x00FFFFFFu && (noTexture & 0x00FFFFFFu) == 0) {
+      const bool textureAlpha = noTexture == 0;
+      if (textureAlpha && factor >> 24 == 0xFF) {
+        if (upright)
+          PictureRows<B, Stage::Texture, Narrow, true>(st, s, first, last);
+        else
+          PictureRows<B, Stage::Texture, Narrow, false>(st, s, first, last);
+        return true;
       }
+      if (!textureAlpha || st.sampler.orMask != 0) {
+        if (upright)
+          PictureRows<B, Stage::ConstAlpha, Narrow, true>(st, s, first, last);
+        else
+          PictureRows<B, Stage::ConstAlpha, Narrow, false>(st, s, first, last);
+        return true;
+      }
+    }
     if (upright)
       PictureRows<B, Stage::Product, Narrow, true>(st, s, first, last);
     else

@@ -41,8 +41,10 @@ struct Scenario {
 // Mixed: random triangles and pictures under random states. Pictures: the states of the show's
 // layers (no depth test, fog or alpha test; stage 0 texture x diffuse, texture or diffuse), which have a
 // loop of their own, in every blend mode: upright or slightly turned pictures, and crowds of small
-// triangles whose texture coordinates follow the screen.
-enum class Scene { Mixed, Pictures };
+// triangles whose texture coordinates follow the screen. WhitePictures: such pictures in one white
+// diffuse colour whose alpha is often the draw's alone (the stage is then the texture's colour
+// with one alpha), in every blend mode.
+enum class Scene { Mixed, Pictures, WhitePictures };
 
 // Draws the same random scene through one device configuration; returns colour and depth bytes.
 std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t seed, Scene scene = Scene::Mixed) {
@@ -105,7 +107,7 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     d->SetRenderState(RenderState::FogColor, rng());
     d->SetRenderState(RenderState::ShadeMode, pick(4) == 0 ? ShadeMode::Flat : ShadeMode::Gouraud);
     d->SetRenderState(RenderState::CullMode, Cull(1 + pick(3)));
-    const bool pictures = scene == Scene::Pictures;
+    const bool pictures = scene != Scene::Mixed, white = scene == Scene::WhitePictures;
     if (pictures) {
       d->SetRenderState(RenderState::ZEnable, 0u);
       d->SetRenderState(RenderState::FogEnable, 0u);
@@ -119,6 +121,7 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
           {TextureOp::SelectArg1, TextureArg::Texture, TextureArg::Diffuse},
           {TextureOp::SelectArg1, TextureArg::Diffuse, TextureArg::Texture}};
       uint32_t colourStage = pick(4), alphaStage = pick(2) ? colourStage : pick(4);
+      if (white) colourStage %= 3, alphaStage = pick(3) ? 3 : alphaStage;  // the texture's colour, the diffuse alpha
       auto [colourOp, colour1, colour2] = stages[colourStage];
       auto [alphaOp, alpha1, alpha2] = stages[alphaStage];
       d->SetTextureStageState(0, TextureStageState::ColorOp, colourOp);
@@ -137,7 +140,8 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     bool perspective = pick(2) != 0, flatColour = pick(3) == 0;
     uint32_t shared = rng();
     // Pictures in one white, as the show's layers are: the stage leaves the texture's colour as it is.
-    if (pictures && flatColour && pick(2) == 0) shared |= 0x00FFFFFFu;
+    if (white) flatColour = true;
+    if (pictures && flatColour && (white || pick(2) == 0)) shared |= 0x00FFFFFFu;
     // Some draws map one texel to one pixel, as pictures drawn at their own size do, or to
     // several pixels (magnified, sometimes mirrored).
     bool texelPerPixel = pictures || pick(3) == 0;
@@ -292,6 +296,8 @@ void ExpectEveryVariantMatches(Scene scene) {
 TEST(FastPath, DrawsExactlyWhatTheReferenceDraws) { ExpectEveryVariantMatches(Scene::Mixed); }
 
 TEST(FastPath, DrawsPicturesExactlyAsTheReference) { ExpectEveryVariantMatches(Scene::Pictures); }
+
+TEST(FastPath, DrawsWhitePicturesExactlyAsTheReference) { ExpectEveryVariantMatches(Scene::WhitePictures); }
 
 }  // namespace
 }  // namespace vt
