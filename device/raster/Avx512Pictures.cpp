@@ -6,10 +6,11 @@
 // AVX-512 brings fused multiply-adds, and C++ lets a compiler fuse a product and a sum, which
 // rounds once where the scalar pipeline rounds twice: the build compiles this file with
 // -ffp-contract=off (CMakeLists.txt), headers included. GCC 12's AVX-512 intrinsics pass an
-// undefined vector as the unused merge source and warn about it where they are inlined: that
-// warning is off here.
+// undefined vector as the unused merge source and warn about it where they are inlined: those
+// warnings are off here.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #include "device/raster/Avx2Pictures.h"
@@ -57,19 +58,19 @@ inline __m512i AlphaOf(Split c) {
   return _mm512_shuffle_epi8(c.odd, pattern);
 }
 
+// a: c's alpha in both halves (AlphaOf(c), or the draw's one alpha).
 template <Mix B>
-[[gnu::always_inline]] inline __m512i Blended(Split c, __m512i d) {
+[[gnu::always_inline]] inline __m512i Blended(Split c, __m512i d, __m512i a) {
   if constexpr (B == Mix::Off) {
     return Joined(c);
   } else if constexpr (B == Mix::Add) {
     return _mm512_adds_epu8(Joined(c), d);
   } else if constexpr (B == Mix::AddSrcAlpha) {
-    __m512i a = AlphaOf(c);
     return _mm512_adds_epu8(Joined(Mul255Split(c, a, a)), d);
   } else if constexpr (B == Mix::AddSrcColor) {
     return _mm512_adds_epu8(Joined(Mul255Split(c, c.even, c.odd)), d);
   } else {  // Lerp
-    __m512i a = AlphaOf(c), inv = _mm512_xor_si512(a, _mm512_set1_epi16(255));
+    __m512i inv = _mm512_xor_si512(a, _mm512_set1_epi16(255));
     return _mm512_adds_epu8(Joined(Mul255Split(c, a, a)), Joined(Mul255Split(SplitOf(d), inv, inv)));
   }
 }
@@ -144,7 +145,9 @@ bool IsProduct(Operand a, Operand b) {
 }
 bool IsPair(Operand a, Operand b, Operand x, Operand y) { return (a == x && b == y) || (a == y && b == x); }
 
-enum class Stage { Texture, Product };
+// As in the AVX2 loop: the texture, a product by the diffuse colour, or the texture's colour
+// with one alpha for the draw.
+enum class Stage { Texture, Product, ConstAlpha };
 
 // The widest triangle whose rows' blends along the texel rows are kept (the widest target).
 constexpr int32_t kMaxKept = 4096;
@@ -171,6 +174,14 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const avx2::Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
   const __m512i w256 = _mm512_set1_epi16(256), round = Opaque(_mm512_set1_epi32(16384));
   const __m512i oddOr = _mm512_or_si512(alphaOr, noTexture.odd);
+  // The draw's one alpha (ConstAlpha), in the high halves of the odd lanes and in both halves.
+  const int32_t oneAlpha = int32_t((s.colour | OneWhere(st, Operand::Diffuse)) >> 24);
+  const __m512i oneAlphaOdd = _mm512_set1_epi32(oneAlpha << 16), oneAlphaBoth = _mm512_set1_epi16(int16_t(oneAlpha));
+  // A filtered odd half as the stage takes it on.
+  auto StageOdd = [&](__m512i odd) {
+    if constexpr (S == Stage::ConstAlpha) return _mm512_mask_blend_epi16(__mmask32(0xAAAAAAAAu), odd, oneAlphaOdd);
+    return _mm512_or_si512(odd, S == Stage::Product ? oddOr : alphaOr);
+  };
   const __m512 sixteen = _mm512_set1_ps(16.0f);
   const __m512 width = _mm512_set1_ps(st.sampler.widthF), height = _mm512_set1_ps(st.sampler.heightF);
   // Lane 0's texel column (and, turned, row) as the sampler addresses it.
@@ -187,6 +198,27 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   constexpr int32_t kKept = Upright ? kMaxKept + 16 : 16;
   int keptEven[2][kKept], keptOdd[2][kKept];
   KeptTexelRows kept;
+  // As in the AVX2 loop, what the kept blends need of each step of sixteen pixels from minX,
+  // found once per step: the weights along the row, lane 0's addressed texel column (-1 off one
+  // run) and each lane's place in that run (off the run, its own texel column).
+  constexpr int32_t kColumns = Upright ? kMaxKept / 16 + 1 : 1;
+  __m512i columnWsb[kColumns], columnRel[kColumns];
+  int32_t columnIa0[kColumns];
+  KeptSteps columns;
+  auto FindColumns = [&](int32_t g, int32_t x) {
+    const __m512 fx = _mm512_add_ps(_mm512_set1_ps(float(x - s.refX)), lane);
+    const __m512 u = _mm512_add_ps(pu.a, _mm512_mul_ps(pu.dx, fx));  // u's last term, dy times y, is 0
+    const __m512 su = ClampCoord16(_mm512_sub_ps(_mm512_mul_ps(u, width), _mm512_set1_ps(0.5f)));
+    const __m512 fu = Floor16(su);
+    const __m512i i0 = _mm512_cvttps_epi32(fu);
+    const __m512i fs = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(su, fu), _mm512_set1_ps(256.0f)));
+    const int32_t i00 = _mm_cvtsi128_si32(_mm512_castsi512_si128(i0)), ia0 = AddressOf(i00);
+    const __m512i rel = _mm512_sub_epi32(i0, _mm512_set1_epi32(i00));
+    const bool inRun = ia0 >= 0 && ia0 + 16 < widthI && _mm512_test_epi32_mask(rel, notRun) == 0;
+    _mm512_store_si512(&columnWsb[g], _mm512_or_si512(fs, _mm512_slli_epi32(fs, 16)));
+    _mm512_store_si512(&columnRel[g], inRun ? rel : i0);
+    columnIa0[g] = inRun ? ia0 : -1;
+  };
 
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
   SpanStepper spans(s, yStart);
@@ -204,29 +236,25 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     const __m512 uy = _mm512_mul_ps(pu.dy, fy);
     if (keep) {
       const int32_t rowA = _mm256_cvtsi256_si32(rows8.ra), rowB = _mm256_cvtsi256_si32(rows8.rb);
-      // Pixels x0..x1 (and up to fifteen past x1) of the upper and lower rows' kept blends, each
-      // lane exactly as the sampler and the run below form it.
+      // Pixels x0..x1 of the upper and lower rows' kept blends, in the steps of sixteen from minX
+      // (as in the AVX2 loop: a step's blends past x0 or x1 are those pixels' own).
       auto keepPixels = [&](int32_t x0, int32_t x1, bool upperRow, bool lowerRow) {
         int *evenA = keptEven[kept.upper], *oddA = keptOdd[kept.upper];
         int *evenB = keptEven[kept.upper ^ 1], *oddB = keptOdd[kept.upper ^ 1];
-        for (int32_t x = x0; x <= x1; x += 16) {
-          const __m512 fx = _mm512_add_ps(_mm512_set1_ps(float(x - s.refX)), lane);
-          const __m512 u = _mm512_add_ps(_mm512_add_ps(pu.a, _mm512_mul_ps(pu.dx, fx)), uy);
-          const __m512 su = ClampCoord16(_mm512_sub_ps(_mm512_mul_ps(u, width), _mm512_set1_ps(0.5f)));
-          const __m512 fu = Floor16(su);
-          const __m512i i0 = _mm512_cvttps_epi32(fu);
-          const __m512i fs = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(su, fu), _mm512_set1_ps(256.0f)));
-          const __m512i wsb = _mm512_or_si512(fs, _mm512_slli_epi32(fs, 16)), wsa = _mm512_sub_epi16(w256, wsb);
-          const int32_t i00 = _mm_cvtsi128_si32(_mm512_castsi512_si128(i0)), ia0 = AddressOf(i00);
-          const __m512i rel = _mm512_sub_epi32(i0, _mm512_set1_epi32(i00));
-          const bool inRun = ia0 >= 0 && ia0 + 16 < widthI && _mm512_test_epi32_mask(rel, notRun) == 0;
+        const int32_t g0 = (x0 - s.minX) >> 4, g1 = (x1 - s.minX) >> 4;
+        columns.Cover(g0, g1, [&](int32_t g) { FindColumns(g, s.minX + 16 * g); });
+        for (int32_t g = g0; g <= g1; ++g) {
+          const __m512i wsb = _mm512_load_si512(&columnWsb[g]), wsa = _mm512_sub_epi16(w256, wsb);
+          const __m512i rel = _mm512_load_si512(&columnRel[g]);  // off the run, each lane's texel column
+          const int32_t ia0 = columnIa0[g];
+          const bool inRun = ia0 >= 0;
           __m512i ia{}, ib{};
           if (!inRun) {  // a seam or a wide step: each lane's own addresses
-            const __m512i i1 = _mm512_add_epi32(i0, _mm512_set1_epi32(1));
-            ia = Halves(sampler.u.Address(Low(i0)), sampler.u.Address(High(i0)));
+            const __m512i i1 = _mm512_add_epi32(rel, _mm512_set1_epi32(1));
+            ia = Halves(sampler.u.Address(Low(rel)), sampler.u.Address(High(rel)));
             ib = Halves(sampler.u.Address(Low(i1)), sampler.u.Address(High(i1)));
           }
-          const int32_t at = x - s.minX;
+          const int32_t at = 16 * g;
           auto blendRow = [&](int32_t texelRow, int* even, int* odd) {
             __m512i t0, t1;
             if (inRun) {
@@ -256,9 +284,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         const int32_t at = x - s.minX;
         tex.even = Column(_mm512_loadu_si512(keptEven[kept.upper] + at),
                           _mm512_loadu_si512(keptEven[kept.upper ^ 1] + at), wLo, wHi, round);
-        tex.odd = _mm512_or_si512(Column(_mm512_loadu_si512(keptOdd[kept.upper] + at),
-                                         _mm512_loadu_si512(keptOdd[kept.upper ^ 1] + at), wLo, wHi, round),
-                                  S == Stage::Product ? oddOr : alphaOr);
+        tex.odd = StageOdd(Column(_mm512_loadu_si512(keptOdd[kept.upper] + at),
+                                  _mm512_loadu_si512(keptOdd[kept.upper ^ 1] + at), wLo, wHi, round));
       } else {
         const __m512 u = _mm512_add_ps(_mm512_add_ps(pu.a, _mm512_mul_ps(pu.dx, fx)), uy);
         __m512 v{};
@@ -301,7 +328,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
           __m512i odd =
               Column(RowBlend(_mm512_srli_epi16(t00, 8), _mm512_srli_epi16(t10, 8), wsa, wsb),
                      RowBlend(_mm512_srli_epi16(t01, 8), _mm512_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
-          tex = {even, _mm512_or_si512(odd, S == Stage::Product ? oddOr : alphaOr)};
+          tex = {even, StageOdd(odd)};
         } else {  // the AVX2 sampler, eight lanes at a time
           __m256i lo, hi;
           if constexpr (Upright) {
@@ -313,6 +340,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
           }
           tex = SplitOf(Halves(lo, hi));
           if constexpr (S == Stage::Product) tex.odd = _mm512_or_si512(tex.odd, noTexture.odd);
+          if constexpr (S == Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);
         }
       }
 
@@ -357,7 +385,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         out = Joined(c);
       } else {
         __m512i dst = Full ? _mm512_loadu_si512(cp) : _mm512_maskz_loadu_epi32(valid, cp);
-        out = Blended<B>(c, _mm512_or_si512(dst, dstOr));
+        out = Blended<B>(c, _mm512_or_si512(dst, dstOr), S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c));
       }
       if constexpr (Full)
         _mm512_storeu_si512(cp, out);
@@ -390,6 +418,27 @@ bool DrawPicture(const DrawState& st, const TriangleSetup& s, int32_t first, int
     return true;
   }
   if (IsProduct(st.colourA, st.colourB) && IsProduct(st.alphaA, st.alphaB)) {
+    // A constant white diffuse colour: the texture alone, or its colour with one alpha (as in the
+    // AVX2 loop).
+    const uint32_t factor = s.colour | OneWhere(st, Operand::Diffuse), noTexture = OneWhere(st, Operand::Texture);
+    if constexpr (!Narrow)
+      if (s.constColour && (factor & 0x00FFFFFFu) == 0x00FFFFFFu && (noTexture & 0x00FFFFFFu) == 0) {
+        const bool textureAlpha = noTexture == 0;
+        if (textureAlpha && factor >> 24 == 0xFF) {
+          if (upright)
+            PictureRows<B, Stage::Texture, Narrow, true>(st, s, first, last);
+          else
+            PictureRows<B, Stage::Texture, Narrow, false>(st, s, first, last);
+          return true;
+        }
+        if (!textureAlpha || st.sampler.orMask != 0) {
+          if (upright)
+            PictureRows<B, Stage::ConstAlpha, Narrow, true>(st, s, first, last);
+          else
+            PictureRows<B, Stage::ConstAlpha, Narrow, false>(st, s, first, last);
+          return true;
+        }
+      }
     if (upright)
       PictureRows<B, Stage::Product, Narrow, true>(st, s, first, last);
     else
