@@ -170,7 +170,7 @@ inline __m256i Mul255Lanes(__m256i a, __m256i b) {  // 16-bit lanes holding 0..2
 }
 
 // Per byte of packed ARGB: round(a * b / 255).
-inline __m256i Mul255x4(__m256i a, __m256i b) {
+[[gnu::always_inline]] inline __m256i Mul255x4(__m256i a, __m256i b) {
   const __m256i m = _mm256_set1_epi32(0x00FF00FF);
   __m256i lo = Mul255Lanes(_mm256_and_si256(a, m), _mm256_and_si256(b, m));
   __m256i hi = Mul255Lanes(_mm256_and_si256(_mm256_srli_epi32(a, 8), m), _mm256_and_si256(_mm256_srli_epi32(b, 8), m));
@@ -219,7 +219,7 @@ inline __m256i BroadcastAlpha(__m256i c) {
   return _mm256_shuffle_epi8(c, pattern);
 }
 
-inline __m256i Compare8(Compare f, __m256i a, __m256i b) {  // non-negative 32-bit values
+[[gnu::always_inline]] inline __m256i Compare8(Compare f, __m256i a, __m256i b) {  // non-negative 32-bit values
   const __m256i ones = _mm256_set1_epi32(-1);
   switch (f) {
     case Compare::Never:
@@ -255,7 +255,7 @@ struct Axis {
         andMask(_mm256_set1_epi32(n - 1)),
         high(_mm256_set1_epi32(n - 1)),
         invSize(_mm256_set1_ps(n > 0 ? 1.0f / float(n) : 0.0f)) {}  // no texture: size 0
-  __m256i Address(__m256i i) const {
+  [[gnu::always_inline]] __m256i Address(__m256i i) const {
     if (modulo) {
       // A quotient estimate off by at most one, then exact corrections into [0, n).
       __m256i q = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(i), invSize)));
@@ -290,18 +290,20 @@ struct SamplerConsts {
   __m256i RowStart(__m256i j) const {
     return shiftRows ? _mm256_sll_epi32(j, pitchShift) : _mm256_mullo_epi32(j, pitch);
   }
-  __m256i Fetch(__m256i offsets) const { return _mm256_or_si256(_mm256_i32gather_epi32(texels, offsets, 4), orMask); }
+  [[gnu::always_inline]] __m256i Fetch(__m256i offsets) const {
+    return _mm256_or_si256(_mm256_i32gather_epi32(texels, offsets, 4), orMask);
+  }
   // When every lane's offset lies in the eight texels from lane 0's, their places in that run
   // (rel): true for a texture drawn at its own size or magnified along the row. The caller
   // makes sure the run (plus the texel after it, for bilinear) stays inside the row.
-  static bool InRun(__m256i offsets, __m256i& rel) {
+  [[gnu::always_inline]] static bool InRun(__m256i offsets, __m256i& rel) {
     rel = _mm256_sub_epi32(offsets, _mm256_broadcastd_epi32(_mm256_castsi256_si128(offsets)));
     __m256i outside =
         _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), rel), _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(7)));
     return _mm256_testz_si256(outside, outside);
   }
   // The texels at rel in the run from lane 0's offset plus skip: one load and one permute.
-  __m256i FromRun(__m256i offsets, __m256i rel, int skip = 0) const {
+  [[gnu::always_inline]] __m256i FromRun(__m256i offsets, __m256i rel, int skip = 0) const {
     const int* at = texels + _mm256_cvtsi256_si32(offsets) + skip;
     __m256i run = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     return _mm256_or_si256(_mm256_permutevar8x32_epi32(run, rel), orMask);
@@ -310,7 +312,7 @@ struct SamplerConsts {
   [[gnu::always_inline]] void FetchPairs(__m256i offsets, __m256i& first, __m256i& second) const {
     alignas(32) int32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
-    auto pair = [&](int a, int b) {  // two lanes' pairs in one 128-bit register
+    auto pair = [&](int a, int b) __attribute__((always_inline)) {  // two lanes' pairs in one 128-bit register
       __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[a]));
       return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(texels + at[b])));
     };

@@ -65,6 +65,8 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256d laneLo = _mm256_setr_pd(0, 1, 2, 3), laneHi = _mm256_setr_pd(4, 5, 6, 7);
   const __m256i laneI = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256 quadLane = _mm256_setr_ps(0, 1, 2, 3, 0, 1, 2, 3);
+  const __m256i quadLaneI = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
   const bool persp = s.perspective, constColour = s.constColour, fogOn = st.fog, constFog = s.constFog;
   const Plane8 q(s.q), cb(s.channel[0]), cg(s.channel[1]), cr(s.channel[2]), ca(s.channel[3]), fp(s.fogPlane);
   const Plane8 pu(s.u), pv(s.v);
@@ -89,134 +91,196 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   const __m256d eightD = _mm256_set1_pd(8.0);
   constexpr bool depth = O == Out::D16 || O == Out::D24;
 
-  const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
-  SpanStepper spans(s, yStart);
-  for (int32_t y = yStart; y <= yEnd; ++y, spans.Next()) {
-    int32_t xa, xb;
-    if (!spans.Span(xa, xb)) continue;
+  // Rows of at most four pixels go two to a step (lanes 0-3 one row, 4-7 another) where colour
+  // and depth are 32-bit, each half one masked load or store: most rows of small triangles are
+  // that narrow. Every lane still takes its own (x, y) through the same operations.
+  constexpr bool pairRows = !Narrow && O != Out::D16;
+  constexpr int colourBytes = Narrow ? 2 : 4, depthBytes = O == Out::D16 ? 2 : 4;
+
+  // Eight pixels at offsets (fx, fy) from the reference pixel (fxLo, fxHi: fx in doubles; zyLo,
+  // zyHi: depth's dy * y for lanes 0-3 and 4-7), `valid` the lanes inside the span. One row:
+  // pixels from cp and zp on (n of them, or 8 when full). Two rows: lanes 0-3 from cp, zp and
+  // lanes 4-7 from cp1, zp1.
+  auto step = [&](auto full, auto two, __m256 fx, __m256 fy, __m256d fxLo, __m256d fxHi, __m256d zyLo, __m256d zyHi,
+                  __m256i valid, int n, uint8_t* cp, uint8_t* zp, uint8_t* cp1, uint8_t* zp1, const BilinearRows& rows)
+      __attribute__((always_inline)) {
+    constexpr bool Full = decltype(full)::value, Two = decltype(two)::value;
+    if constexpr (Full) n = 8;
+    __m256i pass = valid;
+    // 32-bit lanes from memory under a mask, and back.
+    auto load32 = [&](uint8_t * p, uint8_t * p1) __attribute__((always_inline)) {
+      if constexpr (Two)
+        return _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_maskload_epi32(reinterpret_cast<int*>(p), _mm256_castsi256_si128(valid))),
+            _mm_maskload_epi32(reinterpret_cast<int*>(p1), _mm256_extracti128_si256(valid, 1)), 1);
+      else if constexpr (Full)
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      else
+        return _mm256_maskload_epi32(reinterpret_cast<int*>(p), valid);
+    };
+    auto store32 = [&](uint8_t * p, uint8_t * p1, __m256i mask, __m256i values, bool all)
+        __attribute__((always_inline)) {
+      if constexpr (Two) {
+        _mm_maskstore_epi32(reinterpret_cast<int*>(p), _mm256_castsi256_si128(mask), _mm256_castsi256_si128(values));
+        _mm_maskstore_epi32(reinterpret_cast<int*>(p1), _mm256_extracti128_si256(mask, 1),
+                            _mm256_extracti128_si256(values, 1));
+      } else if (all) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), values);
+      } else {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, values);
+      }
+    };
+
+    // Depth test and write; without an alpha test it comes first, and a step whose pixels are
+    // all hidden is done.
+    auto depthTest = [&]() __attribute__((always_inline)) {
+      auto code = [&](__m256d fxd, __m256d zy) {
+        __m256d z = _mm256_add_pd(_mm256_add_pd(za, _mm256_mul_pd(zdx, fxd)), zy);
+        z = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+        return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(z, maxCode), _mm256_set1_pd(0.5)));
+      };
+      __m256i codes = _mm256_set_m128i(code(fxHi, zyHi), code(fxLo, zyLo));
+      if constexpr (O == Out::D24) {
+        __m256i stored = load32(zp, zp1);
+        pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
+        if (depthWrite) store32(zp, zp1, pass, codes, false);
+      } else {
+        uint16_t* z16 = reinterpret_cast<uint16_t*>(zp);
+        __m256i stored = Load16(z16, n);
+        pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
+        if (depthWrite) {
+          if (Full && _mm256_movemask_ps(_mm256_castsi256_ps(pass)) == 0xFF)
+            Store16(z16, codes);
+          else
+            Store16(z16, n, stored, codes, pass);
+        }
+      }
+    };
+    if constexpr (depth)
+      if (!alphaTest) {
+        depthTest();
+        if (_mm256_testz_si256(pass, pass)) return;
+      }
+
+    __m256 w = _mm256_set1_ps(1.0f);
+    if (persp) w = _mm256_div_ps(_mm256_set1_ps(1.0f), q.At(fx, fy));
+    auto attribute = [&](const Plane8& p) {
+      __m256 value = p.At(fx, fy);
+      return persp ? _mm256_mul_ps(value, w) : value;
+    };
+
+    __m256i diffuse = colour;
+    if (!constColour)
+      diffuse = _mm256_or_si256(_mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cg)), 8)),
+                                _mm256_or_si256(_mm256_slli_epi32(ToByte8(attribute(cr)), 16),
+                                                _mm256_slli_epi32(ToByte8(attribute(ca)), 24)));
+
+    __m256i texel = _mm256_set1_epi32(-1);
+    if constexpr (T != Tex::None) {
+      __m256 u = attribute(pu);
+      if constexpr (T == Tex::Point)
+        texel = SamplePoint8(sampler, u, attribute(pv));
+      else
+        texel = SampleBilinear8(sampler, u, rowV && !Two ? rows : RowsOf(sampler, attribute(pv)));
+    }
+
+    __m256i c = Stage0(operands, diffuse, texel);
+    if (fogOn) c = Fogged(c, constFog ? fog8 : ToByte8(attribute(fp)), fogColour);
+
+    if (alphaTest) {
+      pass = _mm256_and_si256(pass, Compare8(st.alphaFunc, _mm256_srli_epi32(c, 24), alphaRef));
+      if constexpr (depth) depthTest();
+    }
+
+    int passBits = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+    if (passBits == 0) return;
+    if constexpr (Narrow) {
+      uint16_t* c16 = reinterpret_cast<uint16_t*>(cp);
+      // Every lane passing: nothing of the old pixels is kept, and unblended they are not read.
+      const __m256i stored = B == Mix::Off && passBits == 0xFF ? _mm256_setzero_si256() : Load16(c16, n);
+      __m256i codes;
+      if constexpr (B == Mix::Off || B == Mix::Generic) {
+        codes = packing.Narrow(B == Mix::Off ? c : Mixed<B>(st, c, packing.Widen(stored)));
+      } else {  // blended as the colours stay split from widening to narrowing
+        codes = packing.NarrowSplit(BlendedSplit<B>(SplitOf(c), packing.WidenSplit(stored, false)));
+      }
+      if (passBits == 0xFF)
+        Store16(c16, codes);
+      else
+        Store16(c16, n, stored, codes, pass);
+      return;
+    }
+    if constexpr (B == Mix::Off)
+      store32(cp, cp1, pass, c, passBits == 0xFF);
+    else
+      store32(cp, cp1, pass, Mixed<B>(st, c, _mm256_or_si256(load32(cp, cp1), dstOr)), passBits == 0xFF);
+  };
+
+  auto colourRow = [&](int32_t y) { return st.target.colour + size_t(y) * size_t(st.target.pitch); };
+  // Pixel x of row y in the depth buffer (none without depth).
+  auto depthAt = [&](int32_t y, int32_t x) -> uint8_t* {
+    return depth ? st.target.depth + size_t(y) * size_t(st.target.depthPitch) + size_t(x) * depthBytes : nullptr;
+  };
+  auto oneRow = [&](int32_t y, int32_t xa, int32_t xb) __attribute__((always_inline)) {
     const __m256 fy = _mm256_set1_ps(float(y - s.refY));
     // Depth's dy * y, once for the row.
     const __m256d zy = _mm256_mul_pd(zdy, _mm256_set1_pd(double(y - s.refY)));
     BilinearRows rows{};
     if (rowV) rows = RowsOf(sampler, pv.At(_mm256_set1_ps(float(xa - s.refX)), fy));
-    uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
-    uint8_t* depthRow = depth ? st.target.depth + size_t(y) * size_t(st.target.depthPitch) : nullptr;
-    // Eight pixels from x (fx: x - refX + lane; fxLo, fxHi the same in doubles), or the n < 8 of
-    // the row's last step.
-    auto step = [&](auto full, int32_t x, __m256 fx, __m256d fxLo, __m256d fxHi, int n) __attribute__((always_inline)) {
-      constexpr bool Full = decltype(full)::value;
-      if constexpr (Full) n = 8;
-      const __m256i valid = Full ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI);
-      __m256i pass = valid;
-
-      // Depth test and write; without an alpha test it comes first, and a step whose pixels are
-      // all hidden is done.
-      auto depthTest = [&]() __attribute__((always_inline)) {
-        auto code = [&](__m256d fxd) {
-          __m256d z = _mm256_add_pd(_mm256_add_pd(za, _mm256_mul_pd(zdx, fxd)), zy);
-          z = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
-          return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(z, maxCode), _mm256_set1_pd(0.5)));
-        };
-        __m256i codes = _mm256_set_m128i(code(fxHi), code(fxLo));
-        if constexpr (O == Out::D24) {
-          int* zp = reinterpret_cast<int*>(depthRow) + x;
-          __m256i stored =
-              Full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zp)) : _mm256_maskload_epi32(zp, valid);
-          pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
-          if (depthWrite) _mm256_maskstore_epi32(zp, pass, codes);
-        } else {
-          uint16_t* zp = reinterpret_cast<uint16_t*>(depthRow) + x;
-          __m256i stored = Load16(zp, n);
-          pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
-          if (depthWrite) {
-            if (Full && _mm256_movemask_ps(_mm256_castsi256_ps(pass)) == 0xFF)
-              Store16(zp, codes);
-            else
-              Store16(zp, n, stored, codes, pass);
-          }
-        }
-      };
-      if constexpr (depth)
-        if (!alphaTest) {
-          depthTest();
-          if (_mm256_testz_si256(pass, pass)) return;
-        }
-
-      __m256 w = _mm256_set1_ps(1.0f);
-      if (persp) w = _mm256_div_ps(_mm256_set1_ps(1.0f), q.At(fx, fy));
-      auto attribute = [&](const Plane8& p) {
-        __m256 value = p.At(fx, fy);
-        return persp ? _mm256_mul_ps(value, w) : value;
-      };
-
-      __m256i diffuse = colour;
-      if (!constColour)
-        diffuse = _mm256_or_si256(_mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cg)), 8)),
-                                  _mm256_or_si256(_mm256_slli_epi32(ToByte8(attribute(cr)), 16),
-                                                  _mm256_slli_epi32(ToByte8(attribute(ca)), 24)));
-
-      __m256i texel = _mm256_set1_epi32(-1);
-      if constexpr (T != Tex::None) {
-        __m256 u = attribute(pu);
-        if constexpr (T == Tex::Point)
-          texel = SamplePoint8(sampler, u, attribute(pv));
-        else
-          texel = SampleBilinear8(sampler, u, rowV ? rows : RowsOf(sampler, attribute(pv)));
-      }
-
-      __m256i c = Stage0(operands, diffuse, texel);
-      if (fogOn) c = Fogged(c, constFog ? fog8 : ToByte8(attribute(fp)), fogColour);
-
-      if (alphaTest) {
-        pass = _mm256_and_si256(pass, Compare8(st.alphaFunc, _mm256_srli_epi32(c, 24), alphaRef));
-        if constexpr (depth) depthTest();
-      }
-
-      int passBits = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
-      if (passBits == 0) return;
-      if constexpr (Narrow) {
-        uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
-        // Every lane passing: nothing of the old pixels is kept, and unblended they are not read.
-        const __m256i stored = B == Mix::Off && passBits == 0xFF ? _mm256_setzero_si256() : Load16(cp, n);
-        __m256i codes;
-        if constexpr (B == Mix::Off || B == Mix::Generic) {
-          codes = packing.Narrow(B == Mix::Off ? c : Mixed<B>(st, c, packing.Widen(stored)));
-        } else {  // blended as the colours stay split from widening to narrowing
-          codes = packing.NarrowSplit(BlendedSplit<B>(SplitOf(c), packing.WidenSplit(stored, false)));
-        }
-        if (passBits == 0xFF)
-          Store16(cp, codes);
-        else
-          Store16(cp, n, stored, codes, pass);
-        return;
-      }
-      int* cp = reinterpret_cast<int*>(row) + x;
-      if constexpr (B == Mix::Off) {
-        if (passBits == 0xFF)
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), c);
-        else
-          _mm256_maskstore_epi32(cp, pass, c);
-      } else {
-        __m256i dst =
-            Full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp)) : _mm256_maskload_epi32(cp, valid);
-        __m256i out = Mixed<B>(st, c, _mm256_or_si256(dst, dstOr));
-        if (passBits == 0xFF)
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), out);
-        else
-          _mm256_maskstore_epi32(cp, pass, out);
-      }
-    };
+    uint8_t* row = colourRow(y);
     // The offsets stepped: whole numbers far below 2^24, so every sum is exact.
     __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(xa - s.refX)), lane);
     __m256d fxLo = _mm256_add_pd(_mm256_set1_pd(double(xa - s.refX)), laneLo);
     __m256d fxHi = _mm256_add_pd(_mm256_set1_pd(double(xa - s.refX)), laneHi);
     int32_t x = xa;
     for (; x + 7 <= xb; x += 8) {
-      step(std::true_type{}, x, fx, fxLo, fxHi, 8);
+      step(std::true_type{}, std::false_type{}, fx, fy, fxLo, fxHi, zy, zy, _mm256_set1_epi32(-1), 8,
+           row + x * colourBytes, depthAt(y, x), nullptr, nullptr, rows);
       fx = _mm256_add_ps(fx, eight), fxLo = _mm256_add_pd(fxLo, eightD), fxHi = _mm256_add_pd(fxHi, eightD);
     }
-    if (x <= xb) step(std::false_type{}, x, fx, fxLo, fxHi, xb - x + 1);
+    if (x <= xb) {
+      const int n = xb - x + 1;
+      step(std::false_type{}, std::false_type{}, fx, fy, fxLo, fxHi, zy, zy,
+           _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI), n, row + x * colourBytes, depthAt(y, x), nullptr, nullptr,
+           rows);
+    }
+  };
+  // Rows y0 (n0 pixels from x0) and y1 (n1 from x1), n0 and n1 at most four.
+  auto twoRows = [&](int32_t y0, int32_t x0, int n0, int32_t y1, int32_t x1, int n1) __attribute__((always_inline)) {
+    const __m256 fy = _mm256_set_m128(_mm_set1_ps(float(y1 - s.refY)), _mm_set1_ps(float(y0 - s.refY)));
+    const __m256d zy0 = _mm256_mul_pd(zdy, _mm256_set1_pd(double(y0 - s.refY)));
+    const __m256d zy1 = _mm256_mul_pd(zdy, _mm256_set1_pd(double(y1 - s.refY)));
+    const __m256 fx =
+        _mm256_add_ps(_mm256_set_m128(_mm_set1_ps(float(x1 - s.refX)), _mm_set1_ps(float(x0 - s.refX))), quadLane);
+    const __m256d fxLo = _mm256_add_pd(_mm256_set1_pd(double(x0 - s.refX)), laneLo);
+    const __m256d fxHi = _mm256_add_pd(_mm256_set1_pd(double(x1 - s.refX)), laneLo);
+    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set_m128i(_mm_set1_epi32(n1), _mm_set1_epi32(n0)), quadLaneI);
+    const BilinearRows rows{};
+    step(std::false_type{}, std::true_type{}, fx, fy, fxLo, fxHi, zy0, zy1, valid, 4, colourRow(y0) + x0 * colourBytes,
+         depthAt(y0, x0), colourRow(y1) + x1 * colourBytes, depthAt(y1, x1), rows);
+  };
+
+  const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
+  SpanStepper spans(s, yStart);
+  // A row of at most four pixels waits for the next such row, to share its step.
+  int32_t heldY = 0, heldX = 0;
+  int heldN = 0;
+  for (int32_t y = yStart; y <= yEnd; ++y, spans.Next()) {
+    int32_t xa, xb;
+    if (!spans.Span(xa, xb)) continue;
+    if constexpr (pairRows)
+      if (xb - xa < 4) {
+        if (heldN == 0) {
+          heldY = y, heldX = xa, heldN = xb - xa + 1;
+        } else {
+          twoRows(heldY, heldX, heldN, y, xa, xb - xa + 1);
+          heldN = 0;
+        }
+        continue;
+      }
+    oneRow(y, xa, xb);
   }
+  if (heldN != 0) oneRow(heldY, heldX, heldX + heldN - 1);
 }
 
 // Pictures sixteen pixels a step; the AVX2 loop for what that loop does not take.
