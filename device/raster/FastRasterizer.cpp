@@ -101,9 +101,9 @@ struct FastRasterizer::Impl {
     TriangleKernel kernel;
     LineKernel lines;  // null: the scalar loop
   };
-  // A set-up chunk: its slots and the rows it may reach, narrowed to the rows its drawn triangles
-  // cover once it is set up. Partly: some of its triangles were set up by the caller, for bands
-  // drawn ahead; the rest are kLater.
+  // A set-up chunk: its slots and the rows it may reach (found only when rows are drawn ahead),
+  // narrowed to the rows its drawn triangles cover once it is set up. Partly: some of its
+  // triangles were set up by the caller, for rows drawn ahead; the rest are kLater.
   struct Chunk {
     uint32_t op, first, end;
     int32_t minY, maxY;
@@ -129,6 +129,7 @@ struct FastRasterizer::Impl {
   // queued item each row has still to draw.
   std::vector<uint32_t> rowFrom;
   bool drawnAhead = false;
+  uint32_t bounded = 0;  // set-up chunks whose rows are known
 
   uint32_t bands = 0;
   std::atomic<uint32_t> nextSetup{0}, setupsDone{0}, nextBand{0};
@@ -267,12 +268,8 @@ struct FastRasterizer::Impl {
       setups.resize(need);
       drawn.resize(need);
     }
-    for (uint32_t first = 0; first < n; first += kSetupChunk) {
-      const uint32_t end = std::min(n, first + kSetupChunk);
-      int32_t minY, maxY;
-      RowsOf(v + size_t(first) * 3, v + size_t(end) * 3, minY, maxY);
-      chunks.push_back(Chunk{uint32_t(ops.size()), slots + first, slots + end, minY, maxY});
-    }
+    for (uint32_t first = 0; first < n; first += kSetupChunk)
+      chunks.push_back(Chunk{uint32_t(ops.size()), slots + first, slots + std::min(n, first + kSetupChunk), 0, -1});
     slots = need;
     op.endChunk = uint32_t(chunks.size());
     ops.push_back(op);
@@ -340,6 +337,7 @@ struct FastRasterizer::Impl {
     area = 0;
     if (drawnAhead) std::fill(rowFrom.begin(), rowFrom.end(), 0u);
     drawnAhead = false;
+    bounded = 0;
   }
 
   uint32_t FromOf(int32_t y) const { return size_t(y) < rowFrom.size() ? rowFrom[size_t(y)] : 0; }
@@ -368,6 +366,11 @@ struct FastRasterizer::Impl {
     // here; the threads share the rest when the queue is finished. A chunk or a triangle not set
     // up never reaches a row drawn ahead, so the drawing below passes it by on its rows alone.
     const int32_t last = bottom - 1;
+    for (; bounded < chunks.size(); ++bounded) {
+      Chunk& ch = chunks[bounded];
+      const TLVertex* v = VerticesOf(ch);
+      RowsOf(v, v + size_t(ch.end - ch.first) * 3, ch.minY, ch.maxY);
+    }
     for (Chunk& ch : chunks)
       if (ch.minY <= last && ch.maxY >= top) SetUpRowsOf(ch, top, last);
     if (rowFrom.size() < size_t(bottom)) rowFrom.resize(size_t(bottom), 0u);
