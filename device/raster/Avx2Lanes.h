@@ -170,7 +170,7 @@ inline __m256i Mul255Lanes(__m256i a, __m256i b) {  // 16-bit lanes holding 0..2
 }
 
 // Per byte of packed ARGB: round(a * b / 255).
-[[gnu::always_inline]] inline __m256i Mul255x4(__m256i a, __m256i b) {
+inline __m256i Mul255x4(__m256i a, __m256i b) {
   const __m256i m = _mm256_set1_epi32(0x00FF00FF);
   __m256i lo = Mul255Lanes(_mm256_and_si256(a, m), _mm256_and_si256(b, m));
   __m256i hi = Mul255Lanes(_mm256_and_si256(_mm256_srli_epi32(a, 8), m), _mm256_and_si256(_mm256_srli_epi32(b, 8), m));
@@ -290,9 +290,7 @@ struct SamplerConsts {
   __m256i RowStart(__m256i j) const {
     return shiftRows ? _mm256_sll_epi32(j, pitchShift) : _mm256_mullo_epi32(j, pitch);
   }
-  [[gnu::always_inline]] __m256i Fetch(__m256i offsets) const {
-    return _mm256_or_si256(_mm256_i32gather_epi32(texels, offsets, 4), orMask);
-  }
+  __m256i Fetch(__m256i offsets) const { return _mm256_or_si256(_mm256_i32gather_epi32(texels, offsets, 4), orMask); }
   // When every lane's offset lies in the eight texels from lane 0's, their places in that run
   // (rel): true for a texture drawn at its own size or magnified along the row. The caller
   // makes sure the run (plus the texel after it, for bilinear) stays inside the row.
@@ -303,7 +301,7 @@ struct SamplerConsts {
     return _mm256_testz_si256(outside, outside);
   }
   // The texels at rel in the run from lane 0's offset plus skip: one load and one permute.
-  [[gnu::always_inline]] __m256i FromRun(__m256i offsets, __m256i rel, int skip = 0) const {
+  __m256i FromRun(__m256i offsets, __m256i rel, int skip = 0) const {
     const int* at = texels + _mm256_cvtsi256_si32(offsets) + skip;
     __m256i run = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     return _mm256_or_si256(_mm256_permutevar8x32_epi32(run, rel), orMask);
