@@ -4,6 +4,9 @@
 // final name. H.264 in both containers; AAC sound in MP4, FLAC in Matroska. Frames are converted
 // to YUV 4:2:0 here (Pack), down the pipe at 1.5 bytes a pixel with no conversion left to ffmpeg;
 // 16-bit frames are widened first as the PNG frames are, so both show the same colours.
+#include <sched.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,13 @@
 
 namespace vt::tool {
 namespace {
+
+// The cores this process (and so ffmpeg) may run on, as x264 counts them; 0 when unknown.
+int UsableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
 
 bool CanConvert(Format format) {
   switch (format) {
@@ -60,7 +70,7 @@ class VideoSink final : public FrameSink {
     loop_ = BestYuv420Loop();
     if (!wav_.Open(wavPart_, error)) return false;
     wavOpen_ = true;
-    const std::vector<std::string> argv = {
+    std::vector<std::string> argv = {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format", "yuv420p",
         // What the frames are (limited range, the BT.601 matrix), so the file says so and a
         // player turns them back into the colours drawn.
@@ -71,6 +81,9 @@ class VideoSink final : public FrameSink {
         // veryfast, so the encoder leaves the rasteriser its cores; the file is 1.3 x superfast's
         // and 1.5 x veryfast's at the same crf.
         "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-f", container_, videoPart_};
+    // On two cores shared with the drawing, one encoding thread made the render faster than x264's
+    // own choice (three frame threads), for the same file size; with more cores x264 chooses.
+    if (UsableCpus() <= 2) argv.insert(std::find(argv.begin(), argv.end(), "-preset"), {"-threads", "1"});
     if (!ffmpeg_.Start(argv, true, error)) return false;
     ffmpeg_.GrowPipe(frameBytes_);
     return true;
