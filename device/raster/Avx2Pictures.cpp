@@ -218,28 +218,43 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         // (clamped, lane 0's own index must be): so every lane's pair is the run's texels rel and
         // rel + 1, with no wrap or clamp seam between them. And all lanes read the same two texel
         // rows (rows apart differ by a multiple of the pitch, more than 7).
-        if (ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(_mm256_or_si256(rel, rowsApart), notRun)) {
+        // The filter of each lane's texel pairs (t00, t10 on the upper row, t01, t11 on the lower).
+        auto filtered = [&](__m256i t00, __m256i t10, __m256i t01, __m256i t11) {
           __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
           __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
-          auto run = [&](const int* p) {
-            return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), rel);
-          };
           if constexpr (!Upright)
             wLo = _mm256_unpacklo_epi16(rows.wta, rows.wtb), wHi = _mm256_unpackhi_epi16(rows.wta, rows.wtb);
-          const int* rowA = sampler.texels + _mm256_cvtsi256_si32(rows.ra);
-          const int* rowB = sampler.texels + _mm256_cvtsi256_si32(rows.rb);
-          __m256i t00 = run(rowA + ia0), t10 = run(rowA + ia0 + 1), t01 = run(rowB + ia0), t11 = run(rowB + ia0 + 1);
           __m256i even =
               Column(RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb),
                      RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb), wLo, wHi, round);
           __m256i odd =
               Column(RowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb),
                      RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
-          tex = {even, StageOdd(odd)};
+          return Split{even, StageOdd(odd)};
+        };
+        if (ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(_mm256_or_si256(rel, rowsApart), notRun)) {
+          auto run = [&](const int* p) {
+            return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), rel);
+          };
+          const int* rowA = sampler.texels + _mm256_cvtsi256_si32(rows.ra);
+          const int* rowB = sampler.texels + _mm256_cvtsi256_si32(rows.rb);
+          tex = filtered(run(rowA + ia0), run(rowA + ia0 + 1), run(rowB + ia0), run(rowB + ia0 + 1));
         } else {
-          tex = SplitOf(SampleBilinear8(sampler, u, rows));
-          if constexpr (S == Stage::Product) tex.odd = _mm256_or_si256(tex.odd, noTexture.odd);
-          if constexpr (S == Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);
+          // Turned, the run fails most often for lanes on other texel rows: with no lane's pair on a
+          // seam, each pair is two neighbours in memory, fetched as the sampler does (its own
+          // checks for a run would fail as the one above did).
+          const __m256i ia = sampler.u.Address(i0), ib = sampler.u.Address(_mm256_add_epi32(i0, _mm256_set1_epi32(1)));
+          if (!Upright &&
+              _mm256_movemask_epi8(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, _mm256_set1_epi32(1)))) == -1) {
+            __m256i t00, t10, t01, t11;
+            sampler.FetchPairs(_mm256_add_epi32(rows.ra, ia), t00, t10);
+            sampler.FetchPairs(_mm256_add_epi32(rows.rb, ia), t01, t11);
+            tex = filtered(t00, t10, t01, t11);
+          } else {
+            tex = SplitOf(SampleBilinear8(sampler, u, rows));
+            if constexpr (S == Stage::Product) tex.odd = _mm256_or_si256(tex.odd, noTexture.odd);
+            if constexpr (S == Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);
+          }
         }
       }
 
