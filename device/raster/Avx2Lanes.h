@@ -213,6 +213,47 @@ template <Mix B>
   return BlendedSplit<B>(c, d, AlphaOf(c));
 }
 
+// Sixteen pixels blended over sixteen R5G6B5 codes one channel to a register (16-bit lanes), where split colours would
+// carry an alpha R5G6B5 drops: c0 and c1 are pixels 0..7 and 8..15, a0 and a1 their alphas in both halves (AlphaOf);
+// returns the codes. Lanes hold the quarters of pixels 0..3, 8..11, 4..7, 12..15 (the order packing two split
+// registers gives), the codes are reordered to match on the way in and back on the way out. The arithmetic per
+// channel is BlendedSplit's, widening and narrowing Packing16's.
+template <Mix B>
+[[gnu::always_inline]] inline __m256i Blended565(Split c0, Split c1, __m256i a0, __m256i a1, const uint16_t* codes) {
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  auto lows = [&](__m256i x, __m256i y) {
+    return _mm256_packus_epi32(_mm256_and_si256(x, low), _mm256_and_si256(y, low));
+  };
+  auto highs = [&](__m256i x, __m256i y) {
+    return _mm256_packus_epi32(_mm256_srli_epi32(x, 16), _mm256_srli_epi32(y, 16));
+  };
+  const __m256i b = lows(c0.even, c1.even), r = highs(c0.even, c1.even), g = lows(c0.odd, c1.odd);
+  const __m256i p = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes)), 0xD8);
+  const __m256i field = _mm256_set1_epi16(0x1F00), factor5 = _mm256_set1_epi16(1053);
+  const __m256i db = _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_slli_epi16(p, 8), field), factor5);
+  const __m256i dr = _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_srli_epi16(p, 3), field), factor5);
+  const __m256i dg = _mm256_mulhrs_epi16(_mm256_and_si256(p, _mm256_set1_epi16(0x7E0)), _mm256_set1_epi16(4145));
+  __m256i a{}, inv{};
+  if constexpr (B == Mix::AddSrcAlpha || B == Mix::Lerp) a = lows(a0, a1);
+  if constexpr (B == Mix::Lerp) inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
+  auto blend = [&](__m256i x, __m256i d) {
+    if constexpr (B == Mix::Add) {
+      return AddSat(x, d);
+    } else if constexpr (B == Mix::AddSrcAlpha) {
+      return AddSat(Mul255Lanes(x, a), d);
+    } else if constexpr (B == Mix::AddSrcColor) {
+      return AddSat(Mul255Lanes(x, x), d);
+    } else {  // Lerp
+      return AddSat(Mul255Lanes(x, a), Mul255Lanes(d, inv));
+    }
+  };
+  const __m256i nb = _mm256_mulhrs_epi16(blend(b, db), _mm256_set1_epi16(3984));
+  const __m256i ng = _mm256_mulhrs_epi16(blend(g, dg), _mm256_set1_epi16(8095));
+  const __m256i nr = _mm256_mulhrs_epi16(blend(r, dr), _mm256_set1_epi16(3984));
+  const __m256i out = _mm256_or_si256(_mm256_or_si256(nb, _mm256_slli_epi16(ng, 5)), _mm256_slli_epi16(nr, 11));
+  return _mm256_permute4x64_epi64(out, 0xD8);
+}
+
 inline __m256i BroadcastAlpha(__m256i c) {
   const __m256i pattern = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7,
                                            7, 11, 11, 11, 11, 15, 15, 15, 15);

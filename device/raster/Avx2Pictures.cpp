@@ -95,7 +95,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     if constexpr (S == Stage::ConstAlpha) return _mm256_blend_epi16(odd, oneAlphaOdd, 0xAA);
     return _mm256_or_si256(odd, S == Stage::Product ? oddOr : alphaOr);
   };
-  const __m256 eight = _mm256_set1_ps(8.0f);
+  const __m256 eight = _mm256_set1_ps(8.0f), sixteen = _mm256_set1_ps(16.0f);
+  const bool six = st.target.format == Format::R5G6B5;
   // Lane 0's texel column, as the sampler addresses it.
   const int32_t widthI = st.sampler.width, widthMask = widthI - 1;
   const bool clampU = sampler.u.clamp, moduloU = sampler.u.modulo;
@@ -189,9 +190,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       kept.Cover(rowA, rowB, xa, xb, keepPixels);
     }
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
-    // Eight pixels from x (fx: x - refX + lane), or the n < 8 of the row's last step.
-    auto step = [&](auto full, int32_t x, __m256 fx, int n) __attribute__((always_inline)) {
-      if constexpr (decltype(full)::value) n = 8;
+    // The colours of eight pixels from x (fx: x - refX + lane).
+    auto colourAt = [&](int32_t x, __m256 fx) __attribute__((always_inline)) {
       Split tex;
       if (keep) {
         auto load = [&](const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
@@ -272,6 +272,12 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
           c = Mul255Split(texOr, _mm256_or_si256(d.even, noDiffuse.even), _mm256_or_si256(d.odd, noDiffuse.odd));
         }
       }
+      return c;
+    };
+    // Eight pixels from x, or the n < 8 of the row's last step.
+    auto step = [&](auto full, int32_t x, __m256 fx, int n) __attribute__((always_inline)) {
+      if constexpr (decltype(full)::value) n = 8;
+      const Split c = colourAt(x, fx);
 
       // The lanes of a row's last, partial step.
       auto valid = [&] { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI); };
@@ -305,6 +311,15 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     // fx stepped: whole numbers far below 2^24, so every sum is exact.
     __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(xa - s.refX)), lane);
     int32_t x = xa;
+    if constexpr (Narrow && B != Mix::Off)
+      if (six)  // sixteen pixels a step, one channel to a register
+        for (; x + 15 <= xb; x += 16, fx = _mm256_add_ps(fx, sixteen)) {
+          const Split c0 = colourAt(x, fx), c1 = colourAt(x + 8, _mm256_add_ps(fx, eight));
+          uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
+          const __m256i a0 = S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c0);
+          const __m256i a1 = S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c1);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), Blended565<B>(c0, c1, a0, a1, cp));
+        }
     for (; x + 7 <= xb; x += 8, fx = _mm256_add_ps(fx, eight)) step(std::true_type{}, x, fx, 8);
     if (x <= xb) step(std::false_type{}, x, fx, xb - x + 1);
   }
