@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "device/raster/KeptTexelRows.h"
+#include "device/raster/PictureStage.h"
 #include "device/raster/SpanStepper.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -15,11 +16,8 @@ namespace vt::raster::avx2 {
 
 namespace {
 
-// Stage 0 as this loop takes it: the texture alone, or for colour and for alpha each a product
-// of the texture or One by the diffuse colour or One (either order: the product is symmetric,
-// and x times One is x exactly); or such a product whose colour is the texture's own (a constant
-// diffuse colour of white) and whose alpha is one value for the whole draw.
-enum class Stage { Texture, Product, ConstAlpha };
+// The stage 0 the loop is compiled for (see PictureStage.h).
+using Stage = PictureStage;
 
 // ColumnBlend with the row's weights already interleaved (round: 16384 in every 32-bit lane, kept
 // in a register by the caller).
@@ -46,20 +44,6 @@ template <Mix B>
     __m256i inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
     return _mm256_adds_epu8(Joined(Mul255Split(c, a, a)), Joined(Mul255Split(SplitOf(d), inv, inv)));
   }
-}
-
-// The ARGB bytes whose operand pair (colour for red, green, blue; alpha for alpha) does not
-// hold `o`: 255 there, 0 elsewhere.
-uint32_t OneWhere(const DrawState& st, Operand o) {
-  uint32_t colour = st.colourA == o || st.colourB == o ? 0 : 0x00FFFFFFu;
-  return colour | (st.alphaA == o || st.alphaB == o ? 0 : 0xFF000000u);
-}
-
-// A product this loop can form: texture or One, times diffuse or One.
-bool IsProduct(Operand a, Operand b) {
-  auto texture = [](Operand x) { return x == Operand::Texture || x == Operand::One; };
-  auto diffuse = [](Operand x) { return x == Operand::Diffuse || x == Operand::One; };
-  return (texture(a) && diffuse(b)) || (diffuse(a) && texture(b));
 }
 
 // The widest triangle whose rows' blends along the texel rows are kept (the widest target).
@@ -325,52 +309,31 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   }
 }
 
-bool IsPair(Operand a, Operand b, Operand x, Operand y) { return (a == x && b == y) || (a == y && b == x); }
+// Upright (v the same along each row, so the texel rows and their weights are too) or turned.
+template <Mix B, Stage S, bool Narrow>
+void PictureOf(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
+  if (s.v.dx == 0.0f)
+    PictureRows<B, S, Narrow, true>(st, s, first, last);
+  else
+    PictureRows<B, S, Narrow, false>(st, s, first, last);
+}
 
 }  // namespace
 
 template <Mix B, bool Narrow>
 bool DrawPicture(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
-  if (s.perspective || st.fog || st.alphaTest) return false;
-  // Upright: v is the same along each row, so the texel rows and their weights are too.
-  const bool upright = s.v.dx == 0.0f;
-  if (st.sampler.orMask != 0 && st.sampler.orMask != 0xFF000000u) return false;
-  if (IsPair(st.colourA, st.colourB, Operand::Texture, Operand::One) &&
-      IsPair(st.alphaA, st.alphaB, Operand::Texture, Operand::One)) {
-    if (upright)
-      PictureRows<B, Stage::Texture, Narrow, true>(st, s, first, last);
-    else
-      PictureRows<B, Stage::Texture, Narrow, false>(st, s, first, last);
-    return true;
-  }
-  if (IsProduct(st.colourA, st.colourB) && IsProduct(st.alphaA, st.alphaB)) {
-    // A constant diffuse colour of white (or One) leaves the texture's colour as it is (x times
-    // 255 is x exactly): then the alpha is the texture's, so the texture alone is the stage, or
-    // one value for the draw (255 times the diffuse alpha or One, the texture's alpha being 255
-    // or not an operand).
-    const uint32_t factor = s.colour | OneWhere(st, Operand::Diffuse), noTexture = OneWhere(st, Operand::Texture);
-    if (s.constColour && (factor & 0x00FFFFFFu) == 0x00FFFFFFu && (noTexture & 0x00FFFFFFu) == 0) {
-      const bool textureAlpha = noTexture == 0;
-      if (textureAlpha && factor >> 24 == 0xFF) {
-        if (upright)
-          PictureRows<B, Stage::Texture, Narrow, true>(st, s, first, last);
-        else
-          PictureRows<B, Stage::Texture, Narrow, false>(st, s, first, last);
-        return true;
-      }
-      if (!textureAlpha || st.sampler.orMask != 0) {
-        if (upright)
-          PictureRows<B, Stage::ConstAlpha, Narrow, true>(st, s, first, last);
-        else
-          PictureRows<B, Stage::ConstAlpha, Narrow, false>(st, s, first, last);
-        return true;
-      }
-    }
-    if (upright)
-      PictureRows<B, Stage::Product, Narrow, true>(st, s, first, last);
-    else
-      PictureRows<B, Stage::Product, Narrow, false>(st, s, first, last);
-    return true;
+  switch (PictureStageOf(st, s, true)) {
+    case PictureStage::None:
+      return false;
+    case PictureStage::Texture:
+      PictureOf<B, Stage::Texture, Narrow>(st, s, first, last);
+      return true;
+    case PictureStage::Product:
+      PictureOf<B, Stage::Product, Narrow>(st, s, first, last);
+      return true;
+    case PictureStage::ConstAlpha:
+      PictureOf<B, Stage::ConstAlpha, Narrow>(st, s, first, last);
+      return true;
   }
   return false;
 }

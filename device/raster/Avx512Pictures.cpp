@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "device/raster/KeptTexelRows.h"
+#include "device/raster/PictureStage.h"
 #include "device/raster/SpanStepper.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -133,21 +134,8 @@ inline __m512i Column(__m512i h0, __m512i h1, __m512i wLo, __m512i wHi, __m512i 
   return _mm512_packs_epi32(lo, hi);
 }
 
-// The ARGB bytes whose operand pair does not hold `o`: 255 there (as in the AVX2 loop).
-uint32_t OneWhere(const DrawState& st, Operand o) {
-  uint32_t colour = st.colourA == o || st.colourB == o ? 0 : 0x00FFFFFFu;
-  return colour | (st.alphaA == o || st.alphaB == o ? 0 : 0xFF000000u);
-}
-bool IsProduct(Operand a, Operand b) {
-  auto texture = [](Operand x) { return x == Operand::Texture || x == Operand::One; };
-  auto diffuse = [](Operand x) { return x == Operand::Diffuse || x == Operand::One; };
-  return (texture(a) && diffuse(b)) || (diffuse(a) && texture(b));
-}
-bool IsPair(Operand a, Operand b, Operand x, Operand y) { return (a == x && b == y) || (a == y && b == x); }
-
-// As in the AVX2 loop: the texture, a product by the diffuse colour, or the texture's colour
-// with one alpha for the draw.
-enum class Stage { Texture, Product, ConstAlpha };
+// The stage 0 the loop is compiled for (see PictureStage.h).
+using Stage = PictureStage;
 
 // The widest triangle whose rows' blends along the texel rows are kept (the widest target).
 constexpr int32_t kMaxKept = 4096;
@@ -400,50 +388,33 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   }
 }
 
+// Upright (v the same along each row, so the texel rows and their weights are too) or turned.
+template <Mix B, Stage S, bool Narrow>
+void PictureOf(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
+  if (s.v.dx == 0.0f)
+    PictureRows<B, S, Narrow, true>(st, s, first, last);
+  else
+    PictureRows<B, S, Narrow, false>(st, s, first, last);
+}
+
 }  // namespace
 
 template <Mix B, bool Narrow>
 bool DrawPicture(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
-  if (s.perspective || st.fog || st.alphaTest) return false;
   const bool wide = st.target.format == Format::A8R8G8B8 || st.target.format == Format::X8R8G8B8;
   if (wide == Narrow) return false;
-  if (st.sampler.orMask != 0 && st.sampler.orMask != 0xFF000000u) return false;
-  const bool upright = s.v.dx == 0.0f;
-  if (IsPair(st.colourA, st.colourB, Operand::Texture, Operand::One) &&
-      IsPair(st.alphaA, st.alphaB, Operand::Texture, Operand::One)) {
-    if (upright)
-      PictureRows<B, Stage::Texture, Narrow, true>(st, s, first, last);
-    else
-      PictureRows<B, Stage::Texture, Narrow, false>(st, s, first, last);
-    return true;
-  }
-  if (IsProduct(st.colourA, st.colourB) && IsProduct(st.alphaA, st.alphaB)) {
-    // A constant white diffuse colour: the texture alone, or its colour with one alpha (as in the
-    // AVX2 loop).
-    const uint32_t factor = s.colour | OneWhere(st, Operand::Diffuse), noTexture = OneWhere(st, Operand::Texture);
-    if constexpr (!Narrow)
-      if (s.constColour && (factor & 0x00FFFFFFu) == 0x00FFFFFFu && (noTexture & 0x00FFFFFFu) == 0) {
-        const bool textureAlpha = noTexture == 0;
-        if (textureAlpha && factor >> 24 == 0xFF) {
-          if (upright)
-            PictureRows<B, Stage::Texture, Narrow, true>(st, s, first, last);
-          else
-            PictureRows<B, Stage::Texture, Narrow, false>(st, s, first, last);
-          return true;
-        }
-        if (!textureAlpha || st.sampler.orMask != 0) {
-          if (upright)
-            PictureRows<B, Stage::ConstAlpha, Narrow, true>(st, s, first, last);
-          else
-            PictureRows<B, Stage::ConstAlpha, Narrow, false>(st, s, first, last);
-          return true;
-        }
-      }
-    if (upright)
-      PictureRows<B, Stage::Product, Narrow, true>(st, s, first, last);
-    else
-      PictureRows<B, Stage::Product, Narrow, false>(st, s, first, last);
-    return true;
+  switch (PictureStageOf(st, s, !Narrow)) {
+    case PictureStage::None:
+      return false;
+    case PictureStage::Texture:
+      PictureOf<B, Stage::Texture, Narrow>(st, s, first, last);
+      return true;
+    case PictureStage::Product:
+      PictureOf<B, Stage::Product, Narrow>(st, s, first, last);
+      return true;
+    case PictureStage::ConstAlpha:  // 32-bit targets only
+      if constexpr (!Narrow) PictureOf<B, Stage::ConstAlpha, Narrow>(st, s, first, last);
+      return !Narrow;
   }
   return false;
 }
