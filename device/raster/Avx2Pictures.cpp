@@ -46,6 +46,10 @@ template <Mix B>
   }
 }
 
+// How a picture loop finds a row's part along the texel rows: for each step, once per call for
+// each pixel, or from the kept blends.
+enum class Along { Each, Once, Kept };
+
 // The widest triangle whose rows' blends along the texel rows are kept (the widest target).
 constexpr int32_t kMaxKept = 4096;
 
@@ -105,19 +109,39 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   __m256i columnWsb[kColumns], columnRel[kColumns];
   int32_t columnIa0[kColumns];
   KeptSteps columns;
-  auto FindColumns = [&](int32_t g, int32_t x) {
+  // The texel columns (i0) and weights along the row (wsb) of the eight pixels from x, where u's
+  // last term, dy times y, is 0.
+  auto ColumnsAt = [&](int32_t x, __m256i& i0, __m256i& wsb) {
     const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x - s.refX)), lane);
-    const __m256 u = _mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx));  // u's last term, dy times y, is 0
+    const __m256 u = _mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx));
     const __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), _mm256_set1_ps(0.5f)));
     const __m256 fu = _mm256_floor_ps(su);
-    const __m256i i0 = _mm256_cvttps_epi32(fu);
+    i0 = _mm256_cvttps_epi32(fu);
     const __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
+    wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16));
+  };
+  auto FindColumns = [&](int32_t g, int32_t x) {
+    __m256i i0, wsb;
+    ColumnsAt(x, i0, wsb);
     const int32_t i00 = _mm256_cvtsi256_si32(i0), ia0 = AddressOf(i00);
     const __m256i rel = _mm256_sub_epi32(i0, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i0)));
     const bool inRun = ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(rel, notRun);
-    _mm256_store_si256(&columnWsb[g], _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)));
+    _mm256_store_si256(&columnWsb[g], wsb);
     _mm256_store_si256(&columnRel[g], inRun ? rel : i0);
     columnIa0[g] = inRun ? ia0 : -1;
+  };
+  // Upright and not turned but not kept (shrunk downwards): u is still the same down each column,
+  // so each pixel's texel column and weights along the row are found once, kept per pixel from
+  // minX (the rows' spans start at different x, so not per step), and every row's steps load
+  // them. The kept blends' buffers are free to hold them.
+  const bool alongOnce = Upright && !keep && s.u.dy == 0.0f && s.maxX - s.minX < kMaxKept;
+  int* const pixelI0 = keptEven[0];
+  int* const pixelWsb = keptEven[1];
+  auto FindPixels = [&](int32_t g) {
+    __m256i i0, wsb;
+    ColumnsAt(s.minX + 8 * g, i0, wsb);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixelI0 + 8 * g), i0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixelWsb + 8 * g), wsb);
   };
 
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
@@ -172,18 +196,26 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         }
       };
       kept.Cover(rowA, rowB, xa, xb, keepPixels);
+    } else if (alongOnce) {  // every step's eight pixels, the last one's up to seven past xb too
+      columns.Cover((xa - s.minX) >> 3, (xb + 7 - s.minX) >> 3, FindPixels);
     }
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
     // The colours of eight pixels from x (fx: x - refX + lane).
-    auto colourAt = [&](int32_t x, __m256 fx) __attribute__((always_inline)) {
+    // along: how the row's part along the texel rows is found (keep, alongOnce or neither), known
+    // when compiled.
+    auto colourAt = [&](int32_t x, __m256 fx, auto along) __attribute__((always_inline)) {
+      constexpr bool kOnce = decltype(along)::value == Along::Once;
       Split tex;
-      if (keep) {
+      if constexpr (decltype(along)::value == Along::Kept) {
         auto load = [&](const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
         const int32_t at = x - s.minX;
         tex.even = Column(load(keptEven[kept.upper] + at), load(keptEven[kept.upper ^ 1] + at), wLo, wHi, round);
         tex.odd = StageOdd(Column(load(keptOdd[kept.upper] + at), load(keptOdd[kept.upper ^ 1] + at), wLo, wHi, round));
       } else {
-        const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
+        auto uAt = [&] { return _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy); };
+        auto loadAt = [&](const int* p) {
+          return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + (x - s.minX)));
+        };
 
         __m256i rowsApart = _mm256_setzero_si256();
         if constexpr (!Upright) {  // each lane's own v; the loads below need one pair of texel rows for all
@@ -192,9 +224,15 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
               _mm256_or_si256(_mm256_sub_epi32(rows.ra, _mm256_broadcastd_epi32(_mm256_castsi256_si128(rows.ra))),
                               _mm256_sub_epi32(rows.rb, _mm256_broadcastd_epi32(_mm256_castsi256_si128(rows.rb))));
         }
-        __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), _mm256_set1_ps(0.5f)));
-        __m256 fu = _mm256_floor_ps(su);
-        __m256i i0 = _mm256_cvttps_epi32(fu);
+        __m256 su{}, fu{};
+        __m256i i0;
+        if constexpr (kOnce) {
+          i0 = loadAt(pixelI0);
+        } else {
+          su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(uAt(), sampler.width), _mm256_set1_ps(0.5f)));
+          fu = _mm256_floor_ps(su);
+          i0 = _mm256_cvttps_epi32(fu);
+        }
         const int32_t i00 = _mm256_cvtsi256_si32(i0), ia0 = AddressOf(i00);
         __m256i rel = _mm256_sub_epi32(i0, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i0)));
         // Every lane's texel index lies in the eight from lane 0's (0 <= rel <= 7), lane 0's
@@ -204,8 +242,14 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         // rows (rows apart differ by a multiple of the pitch, more than 7).
         // The filter of each lane's texel pairs (t00, t10 on the upper row, t01, t11 on the lower).
         auto filtered = [&](__m256i t00, __m256i t10, __m256i t01, __m256i t11) {
-          __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
-          __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
+          __m256i wsb;
+          if constexpr (kOnce) {
+            wsb = loadAt(pixelWsb);
+          } else {
+            __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
+            wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16));
+          }
+          const __m256i wsa = _mm256_sub_epi16(w256, wsb);
           if constexpr (!Upright)
             wLo = _mm256_unpacklo_epi16(rows.wta, rows.wtb), wHi = _mm256_unpackhi_epi16(rows.wta, rows.wtb);
           __m256i even =
@@ -235,7 +279,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
             sampler.FetchPairs(_mm256_add_epi32(rows.rb, ia), t01, t11);
             tex = filtered(t00, t10, t01, t11);
           } else {
-            tex = SplitOf(SampleBilinear8(sampler, u, rows));
+            tex = SplitOf(SampleBilinear8(sampler, uAt(), rows));
             if constexpr (S == Stage::Product) tex.odd = _mm256_or_si256(tex.odd, noTexture.odd);
             if constexpr (S == Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);
           }
@@ -259,9 +303,9 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       return c;
     };
     // Eight pixels from x, or the n < 8 of the row's last step.
-    auto step = [&](auto full, int32_t x, __m256 fx, int n) __attribute__((always_inline)) {
+    auto step = [&](auto full, auto along, int32_t x, __m256 fx, int n) __attribute__((always_inline)) {
       if constexpr (decltype(full)::value) n = 8;
-      const Split c = colourAt(x, fx);
+      const Split c = colourAt(x, fx, along);
 
       // The lanes of a row's last, partial step.
       auto valid = [&] { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI); };
@@ -292,20 +336,32 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       else
         _mm256_maskstore_epi32(cp, valid(), out);
     };
-    // fx stepped: whole numbers far below 2^24, so every sum is exact.
-    __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(xa - s.refX)), lane);
-    int32_t x = xa;
-    if constexpr (Narrow && B != Mix::Off)
-      if (six)  // sixteen pixels a step, one channel to a register
-        for (; x + 15 <= xb; x += 16, fx = _mm256_add_ps(fx, sixteen)) {
-          const Split c0 = colourAt(x, fx), c1 = colourAt(x + 8, _mm256_add_ps(fx, eight));
-          uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
-          const __m256i a0 = S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c0);
-          const __m256i a1 = S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c1);
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), Blended565<B>(c0, c1, a0, a1, cp));
-        }
-    for (; x + 7 <= xb; x += 8, fx = _mm256_add_ps(fx, eight)) step(std::true_type{}, x, fx, 8);
-    if (x <= xb) step(std::false_type{}, x, fx, xb - x + 1);
+    auto drawRow = [&](auto along) __attribute__((always_inline)) {
+      // fx stepped: whole numbers far below 2^24, so every sum is exact.
+      __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(xa - s.refX)), lane);
+      int32_t x = xa;
+      if constexpr (Narrow && B != Mix::Off)
+        if (six)  // sixteen pixels a step, one channel to a register
+          for (; x + 15 <= xb; x += 16, fx = _mm256_add_ps(fx, sixteen)) {
+            const Split c0 = colourAt(x, fx, along), c1 = colourAt(x + 8, _mm256_add_ps(fx, eight), along);
+            uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
+            const __m256i a0 = S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c0);
+            const __m256i a1 = S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c1);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), Blended565<B>(c0, c1, a0, a1, cp));
+          }
+      for (; x + 7 <= xb; x += 8, fx = _mm256_add_ps(fx, eight)) step(std::true_type{}, along, x, fx, 8);
+      if (x <= xb) step(std::false_type{}, along, x, fx, xb - x + 1);
+    };
+    // Each row's loop compiled for how it finds that part, so none tests it per step (turned
+    // pictures are neither kept nor found once).
+    using Kept = std::integral_constant<Along, Upright ? Along::Kept : Along::Each>;
+    using Once = std::integral_constant<Along, Upright ? Along::Once : Along::Each>;
+    if (keep)
+      drawRow(Kept{});
+    else if (alongOnce)
+      drawRow(Once{});
+    else
+      drawRow(std::integral_constant<Along, Along::Each>{});
   }
 }
 
