@@ -47,6 +47,13 @@ inline __m256i Joined(Split c) { return _mm256_or_si256(c.even, _mm256_slli_epi1
 // times 4145 round(x * 255 / 63), a 5-bit one at bit 5 times 8423; an 8-bit value times 3984 is its nearest 5-bit code,
 // times 8095 its nearest 6-bit one, times 128 its top bit. Codes go straight to and from the split form, each half with
 // its own factor.
+namespace factor16 {
+// A 5-bit field at bits 8-12, a 6-bit one or a 5-bit one at bits 5-10 or 5-9, to 0..255.
+constexpr int16_t kWiden5 = 1053, kWiden6At5 = 4145, kWiden5At5 = 8423;
+// 0..255 to the nearest 5-bit and 6-bit codes.
+constexpr int16_t kNarrow5 = 3984, kNarrow6 = 8095;
+constexpr int16_t kField5 = 0x1F00, kField6At5 = 0x7E0, kField5At5 = 0x3E0;
+}  // namespace factor16
 inline __m256i Halves(int lo, int hi) { return _mm256_set1_epi32(int32_t(uint32_t(lo) | uint32_t(hi) << 16)); }
 // A constant the compiler may not look into: it keeps one multiply by it as one multiply (rather
 // than shifts and adds) and, short of registers, reloads it instead of building it again.
@@ -63,14 +70,15 @@ struct Packing16 {
   explicit Packing16(Format f) : format(f) {
     bool six = f == Format::R5G6B5;
     // Blue and red each at bit 8 of its half; green at bit 5 and (A1R5G5B5) the alpha bit at bit 8 of the high half.
-    fieldsBR = Halves(0x1F00, 0x1F00);
-    fieldsGA = Halves(six ? 0x7E0 : 0x3E0, f == Format::A1R5G5B5 ? 0x100 : 0);
+    using namespace factor16;
+    fieldsBR = Halves(kField5, kField5);
+    fieldsGA = Halves(six ? kField6At5 : kField5At5, f == Format::A1R5G5B5 ? 0x100 : 0);
     alphaOf16 = Halves(0, 255);
-    widenBR = Halves(1053, 1053);
-    widenGA = Halves(six ? 4145 : 8423, f == Format::A1R5G5B5 ? 32640 : 0);  // 256 times 32640 gives 255
+    widenBR = Halves(kWiden5, kWiden5);
+    widenGA = Halves(six ? kWiden6At5 : kWiden5At5, f == Format::A1R5G5B5 ? 32640 : 0);  // 256 times 32640 gives 255
     // Alpha of a 5-5-5-1 format is its top bit; R5G6B5 drops it.
-    narrowBR = Halves(3984, 3984);
-    narrowGA = Halves(six ? 8095 : 3984, six ? 0 : 128);
+    narrowBR = Halves(kNarrow5, kNarrow5);
+    narrowGA = Halves(six ? kNarrow6 : kNarrow5, six ? 0 : 128);
     place = Halves(1, six ? 1 << 11 : 1 << 10);
     for (__m256i* v : {&widenBR, &widenGA, &narrowBR, &narrowGA, &place, &fieldsBR, &fieldsGA, &alphaOf16})
       *v = Opaque(*v);
@@ -229,10 +237,12 @@ template <Mix B>
   };
   const __m256i b = lows(c0.even, c1.even), r = highs(c0.even, c1.even), g = lows(c0.odd, c1.odd);
   const __m256i p = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes)), 0xD8);
-  const __m256i field = _mm256_set1_epi16(0x1F00), factor5 = _mm256_set1_epi16(1053);
+  using namespace factor16;
+  const __m256i field = _mm256_set1_epi16(kField5), factor5 = _mm256_set1_epi16(kWiden5);
   const __m256i db = _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_slli_epi16(p, 8), field), factor5);
   const __m256i dr = _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_srli_epi16(p, 3), field), factor5);
-  const __m256i dg = _mm256_mulhrs_epi16(_mm256_and_si256(p, _mm256_set1_epi16(0x7E0)), _mm256_set1_epi16(4145));
+  const __m256i dg =
+      _mm256_mulhrs_epi16(_mm256_and_si256(p, _mm256_set1_epi16(kField6At5)), _mm256_set1_epi16(kWiden6At5));
   __m256i a{}, inv{};
   if constexpr (B == Mix::AddSrcAlpha || B == Mix::Lerp) a = lows(a0, a1);
   if constexpr (B == Mix::Lerp) inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
@@ -247,9 +257,9 @@ template <Mix B>
       return AddSat(Mul255Lanes(x, a), Mul255Lanes(d, inv));
     }
   };
-  const __m256i nb = _mm256_mulhrs_epi16(blend(b, db), _mm256_set1_epi16(3984));
-  const __m256i ng = _mm256_mulhrs_epi16(blend(g, dg), _mm256_set1_epi16(8095));
-  const __m256i nr = _mm256_mulhrs_epi16(blend(r, dr), _mm256_set1_epi16(3984));
+  const __m256i nb = _mm256_mulhrs_epi16(blend(b, db), _mm256_set1_epi16(kNarrow5));
+  const __m256i ng = _mm256_mulhrs_epi16(blend(g, dg), _mm256_set1_epi16(kNarrow6));
+  const __m256i nr = _mm256_mulhrs_epi16(blend(r, dr), _mm256_set1_epi16(kNarrow5));
   const __m256i out = _mm256_or_si256(_mm256_or_si256(nb, _mm256_slli_epi16(ng, 5)), _mm256_slli_epi16(nr, 11));
   return _mm256_permute4x64_epi64(out, 0xD8);
 }

@@ -15,8 +15,10 @@ namespace {
 // targets); the quarters are reordered first so that unpacking green-blue beside alpha-red gives the pixels in order.
 template <bool Six, bool Alpha>
 uint32_t ConvertRow(const uint16_t* source, uint32_t* destination, uint32_t width) {
-  const __m256i field = _mm256_set1_epi16(0x1F00), factor5 = _mm256_set1_epi16(1053);
-  const __m256i greenField = _mm256_set1_epi16(Six ? 0x7E0 : 0x3E0), greenFactor = _mm256_set1_epi16(Six ? 4145 : 8423);
+  using namespace avx2::factor16;
+  const __m256i field = _mm256_set1_epi16(kField5), factor5 = _mm256_set1_epi16(kWiden5);
+  const __m256i greenField = _mm256_set1_epi16(Six ? kField6At5 : kField5At5);
+  const __m256i greenFactor = _mm256_set1_epi16(Six ? kWiden6At5 : kWiden5At5);
   const __m256i high = _mm256_set1_epi16(int16_t(0xFF00));
   uint32_t x = 0;
   for (; x + 16 <= width; x += 16) {
