@@ -83,6 +83,10 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     if constexpr (S == Stage::ConstAlpha) return _mm256_blend_epi16(odd, oneAlphaOdd, 0xAA);
     return _mm256_or_si256(odd, S == Stage::Product ? oddOr : alphaOr);
   };
+  // A stage's alpha in both halves, for the blend: the draw's one alpha or the colour's own.
+  auto SourceAlpha = [&](Split c) __attribute__((always_inline)) {
+    return S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c);
+  };
   const __m256 eight = _mm256_set1_ps(8.0f), sixteen = _mm256_set1_ps(16.0f);
   const bool six = st.target.format == Format::R5G6B5;
   // Lane 0's texel column, as the sampler addresses it.
@@ -313,9 +317,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
         // A full step replaces all eight pixels: an unblended one need not read them.
         const __m256i stored = B == Mix::Off && n == 8 ? _mm256_setzero_si256() : Load16(cp, n);
-        const __m256i codes =
-            packing.NarrowSplit(BlendedSplit<B>(c, B == Mix::Off ? c : packing.WidenSplit(stored, false),
-                                                S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c)));
+        const __m256i codes = packing.NarrowSplit(
+            BlendedSplit<B>(c, B == Mix::Off ? c : packing.WidenSplit(stored, false), SourceAlpha(c)));
         if (n == 8)
           Store16(cp, codes);
         else
@@ -329,7 +332,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       } else {
         __m256i dst =
             n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp)) : _mm256_maskload_epi32(cp, valid());
-        out = Blended<B>(c, _mm256_or_si256(dst, dstOr), S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c));
+        out = Blended<B>(c, _mm256_or_si256(dst, dstOr), SourceAlpha(c));
       }
       if (n == 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), out);
@@ -345,9 +348,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
           for (; x + 15 <= xb; x += 16, fx = _mm256_add_ps(fx, sixteen)) {
             const Split c0 = colourAt(x, fx, along), c1 = colourAt(x + 8, _mm256_add_ps(fx, eight), along);
             uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
-            const __m256i a0 = S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c0);
-            const __m256i a1 = S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c1);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), Blended565<B>(c0, c1, a0, a1, cp));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp),
+                                Blended565<B>(c0, c1, SourceAlpha(c0), SourceAlpha(c1), cp));
           }
       for (; x + 7 <= xb; x += 8, fx = _mm256_add_ps(fx, eight)) step(std::true_type{}, along, x, fx, 8);
       if (x <= xb) step(std::false_type{}, along, x, fx, xb - x + 1);

@@ -396,10 +396,10 @@ struct FastRasterizer::Impl {
     const DrawState& st = states[ops[ch.op].state];
     const TLVertex* v = VerticesOf(ch);
     for (uint32_t i = ch.first; i < ch.end; ++i, v += 3) {
+      if (drawn[i] != kLater) continue;
       int32_t minY, maxY;
       RowsOf(v, v + 3, minY, maxY);
-      if (drawn[i] == kLater && minY <= last && maxY >= first)
-        drawn[i] = SetupTriangle(v[0], v[1], v[2], st, setups[i]) ? kDrawn : kSkipped;
+      if (minY <= last && maxY >= first) drawn[i] = SetupTriangle(v[0], v[1], v[2], st, setups[i]) ? kDrawn : kSkipped;
     }
   }
 

@@ -100,26 +100,21 @@ uint32_t BlockRowsAvx2(const uint8_t* top, const uint8_t* bottom, uint32_t width
 
 #include "device/raster/EndTarget.h"
 
-bool CpuRunsAvx2() { return __builtin_cpu_supports("avx2"); }
-
 #else
 
 uint32_t BlockRowsAvx2(const uint8_t*, const uint8_t*, uint32_t, uint8_t*, uint8_t*, uint8_t*, uint8_t*) { return 0; }
-bool CpuRunsAvx2() { return false; }
 
 #endif
 
 }  // namespace
 
 Yuv420Loop BestYuv420Loop() {
-  static const Yuv420Loop best = CpuRunsAvx2() && raster::BestKernelFamily() != raster::KernelFamily::Scalar
-                                     ? Yuv420Loop::Avx2
-                                     : Yuv420Loop::Scalar;
-  return best;
+  // Every vector family runs AVX2.
+  return raster::BestKernelFamily() != raster::KernelFamily::Scalar ? Yuv420Loop::Avx2 : Yuv420Loop::Scalar;
 }
 
 void ConvertToYuv420(const uint8_t* pixels, uint32_t width, uint32_t height, uint8_t* out, Yuv420Loop loop) {
-  const bool vector = loop == Yuv420Loop::Avx2 && CpuRunsAvx2();
+  const bool vector = loop == Yuv420Loop::Avx2 && raster::Supports(raster::KernelFamily::Avx2);
   const size_t stride = size_t(width) * 4;
   uint8_t* u = out + size_t(width) * height;
   uint8_t* v = u + size_t(width / 2) * (height / 2);
