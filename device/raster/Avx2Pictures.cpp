@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "device/raster/ConstantScale.h"
 #include "device/raster/KeptTexelRows.h"
 #include "device/raster/PictureStage.h"
 #include "device/raster/SpanStepper.h"
@@ -60,6 +61,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const __m256i m16 = Opaque(_mm256_set1_epi32(0x00FF00FF));
   const __m256i notRun = Opaque(_mm256_set1_epi32(~7));
   const SamplerConsts sampler(st.sampler);
+  const int32_t minX = s.minX;
   const Plane8 pu(s.u), pv(s.v), cb(s.channel[0]), cg(s.channel[1]), cr(s.channel[2]), ca(s.channel[3]);
   // Formats without alpha read alpha 255, and a filtered 255 stays 255: forced after the filter.
   const __m256i alphaOr = st.sampler.orMask ? _mm256_set1_epi32(0x00FF0000) : _mm256_setzero_si256();
@@ -77,7 +79,18 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const __m256i oddOr = _mm256_or_si256(alphaOr, noTexture.odd);
   // The draw's one alpha (ConstAlpha), in the high halves of the odd lanes and in both halves.
   const int32_t oneAlpha = int32_t((s.colour | OneWhere(st, Operand::Diffuse)) >> 24);
-  const __m256i oneAlphaOdd = _mm256_set1_epi32(oneAlpha << 16), oneAlphaBoth = _mm256_set1_epi16(int16_t(oneAlpha));
+  // SRCALPHA/ONE with the draw's one alpha: every channel times that alpha is one rounding high
+  // multiply by its factor (ConstantScale.h). On targets without alpha the odd halves carry 255
+  // for the alpha, scaled by the factor of 255 to 255: the sum is 255 whatever the destination
+  // holds, as when the destination's alpha is read as 255.
+  constexpr bool kScaled = B == Mix::AddSrcAlpha && S == Stage::ConstAlpha && !Narrow;
+  const bool noTargetAlpha = st.target.format == Format::X8R8G8B8;
+  const int32_t laneAlpha = kScaled && noTargetAlpha ? 255 : oneAlpha;
+  const __m256i oneAlphaOdd = _mm256_set1_epi32(laneAlpha << 16), oneAlphaBoth = _mm256_set1_epi16(int16_t(oneAlpha));
+  const __m256i scaleEven = _mm256_set1_epi16(kConstantScale[size_t(oneAlpha)]);
+  const __m256i scaleOdd = Halves(kConstantScale[size_t(oneAlpha)], kConstantScale[size_t(laneAlpha)]);
+  // The same alpha as kept blends along the row carry it (a blend of two equal values, halved).
+  const __m256i keptAlphaOdd = _mm256_set1_epi32(laneAlpha << 23);
   // A filtered odd half as the stage takes it on.
   auto StageOdd = [&](__m256i odd) {
     if constexpr (S == Stage::ConstAlpha) return _mm256_blend_epi16(odd, oneAlphaOdd, 0xAA);
@@ -193,7 +206,10 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
               t1 = _mm256_i32gather_epi32(sampler.texels + texelRow, ib, 4);
             }
             put(even + at, RowBlend(_mm256_and_si256(t0, m16), _mm256_and_si256(t1, m16), wsa, wsb));
-            put(odd + at, RowBlend(_mm256_srli_epi16(t0, 8), _mm256_srli_epi16(t1, 8), wsa, wsb));
+            __m256i oddBlend = RowBlend(_mm256_srli_epi16(t0, 8), _mm256_srli_epi16(t1, 8), wsa, wsb);
+            // The stage's alpha goes in once here rather than on every row below.
+            if constexpr (S == Stage::ConstAlpha) oddBlend = _mm256_blend_epi16(oddBlend, keptAlphaOdd, 0xAA);
+            put(odd + at, oddBlend);
           };
           if (upperRow) blendRow(rowA, evenA, oddA);
           if (lowerRow) blendRow(rowB, evenB, oddB);
@@ -204,6 +220,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       columns.Cover((xa - s.minX) >> 3, (xb + 7 - s.minX) >> 3, FindPixels);
     }
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
+    const int *evenUpper = keptEven[kept.upper], *evenLower = keptEven[kept.upper ^ 1];
+    const int *oddUpper = keptOdd[kept.upper], *oddLower = keptOdd[kept.upper ^ 1];
     // The colours of eight pixels from x (fx: x - refX + lane).
     // along: how the row's part along the texel rows is found (keep, alongOnce or neither), known
     // when compiled.
@@ -212,9 +230,10 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       Split tex;
       if constexpr (decltype(along)::value == Along::Kept) {
         auto load = [&](const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
-        const int32_t at = x - s.minX;
-        tex.even = Column(load(keptEven[kept.upper] + at), load(keptEven[kept.upper ^ 1] + at), wLo, wHi, round);
-        tex.odd = StageOdd(Column(load(keptOdd[kept.upper] + at), load(keptOdd[kept.upper ^ 1] + at), wLo, wHi, round));
+        const int32_t at = x - minX;
+        tex.even = Column(load(evenUpper + at), load(evenLower + at), wLo, wHi, round);
+        tex.odd = Column(load(oddUpper + at), load(oddLower + at), wLo, wHi, round);
+        if constexpr (S != Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);  // kept with the stage's alpha
       } else {
         auto uAt = [&] { return _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy); };
         auto loadAt = [&](const int* p) {
@@ -332,7 +351,11 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       } else {
         __m256i dst =
             n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp)) : _mm256_maskload_epi32(cp, valid());
-        out = Blended<B>(c, _mm256_or_si256(dst, dstOr), SourceAlpha(c));
+        if constexpr (kScaled)
+          out = _mm256_adds_epu8(Joined({_mm256_mulhrs_epi16(c.even, scaleEven), _mm256_mulhrs_epi16(c.odd, scaleOdd)}),
+                                 dst);
+        else
+          out = Blended<B>(c, _mm256_or_si256(dst, dstOr), SourceAlpha(c));
       }
       if (n == 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), out);

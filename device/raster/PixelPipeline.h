@@ -12,7 +12,7 @@
 namespace vt::raster {
 
 // round(a * b / 255) for a, b in 0..255.
-inline uint32_t Mul255(uint32_t a, uint32_t b) {
+constexpr uint32_t Mul255(uint32_t a, uint32_t b) {
   uint32_t t = a * b + 128;
   return (t + (t >> 8)) >> 8;
 }
