@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,30 +59,70 @@ using namespace avx2;
 enum class Tex { None, Point, Bilinear };
 enum class Out { NoDepth, D16, D24 };
 
-template <Tex T, Mix B, Out O, bool Narrow>
+// States a kernel may be compiled for, so that its steps test none of them; -1 leaves one to the
+// draw. Nearly every 3-D triangle of the show is drawn in one of a few such cases (Cases).
+struct Case {
+  // No alpha test, depth LessEqual, stage 0 the texture times the diffuse colour with the
+  // diffuse alpha (untextured: the diffuse colour), and a texture that wraps on powers of two
+  // with a power-of-two pitch.
+  bool plain = false;
+  int8_t fog = -1, depthWrite = -1;
+  // The triangle's own: a triangle that differs is drawn by the kernel of no case.
+  int8_t perspective = -1, constColour = -1;
+};
+
+bool Known(int8_t known, bool value) { return known < 0 || value == (known > 0); }
+bool Fixed(int8_t known, bool value) { return known < 0 ? value : known > 0; }
+
+template <Tex T>
+bool PlainState(const DrawState& st) {
+  const Sampler& t = st.sampler;
+  auto powerOfTwo = [](int32_t n) { return n > 0 && (n & (n - 1)) == 0; };
+  const bool operands = T == Tex::None
+                            ? st.colourA == Operand::Diffuse && st.colourB == Operand::One &&
+                                  st.alphaA == Operand::Diffuse && st.alphaB == Operand::One
+                            : st.colourA == Operand::Texture && st.colourB == Operand::Diffuse &&
+                                  st.alphaA == Operand::Diffuse && st.alphaB == Operand::One && !t.clampU &&
+                                  !t.clampV && powerOfTwo(t.width) && powerOfTwo(t.height) && powerOfTwo(t.pitch);
+  return operands && !st.alphaTest && st.depthFunc == Compare::LessEqual;
+}
+
+template <Tex T, Mix B, Out O, bool Narrow, Case C = Case{}>
 void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
   if constexpr (T == Tex::Bilinear && O == Out::NoDepth && B != Mix::Generic)
     if (DrawPicture<B, Narrow>(st, s, first, last)) return;
+  if constexpr (C.perspective >= 0 || C.constColour >= 0)
+    if (!Known(C.perspective, s.perspective) || !Known(C.constColour, s.constColour))
+      return TriangleAvx2<T, B, O, Narrow>(st, s, first, last);
   const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256d laneLo = _mm256_setr_pd(0, 1, 2, 3), laneHi = _mm256_setr_pd(4, 5, 6, 7);
   const __m256i laneI = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256 quadLane = _mm256_setr_ps(0, 1, 2, 3, 0, 1, 2, 3);
   const __m256i quadLaneI = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
-  const bool persp = s.perspective, constColour = s.constColour, fogOn = st.fog, constFog = s.constFog;
+  const bool persp = Fixed(C.perspective, s.perspective), constColour = Fixed(C.constColour, s.constColour);
+  const bool fogOn = Fixed(C.fog, st.fog), constFog = s.constFog;
   const Plane8 q(s.q), cb(s.channel[0]), cg(s.channel[1]), cr(s.channel[2]), ca(s.channel[3]), fp(s.fogPlane);
   const Plane8 pu(s.u), pv(s.v);
   // An upright picture without perspective has one v along each row (dx * x is a zero, so every
   // lane's v equals the row's): its texel rows and weights are worked out once per row.
   const bool rowV = T == Tex::Bilinear && !persp && s.v.dx == 0.0f;
   const __m256i colour = _mm256_set1_epi32(int32_t(s.colour)), fog8 = _mm256_set1_epi32(int32_t(s.fog));
-  const SamplerConsts sampler(st.sampler);
-  const StageOperands operands(st);
+  SamplerConsts sampler(T == Tex::None ? Sampler{} : st.sampler);
+  StageOperands operands(st);
+  if constexpr (C.plain) {
+    // What the case fixes, as constants the compiler folds into every step.
+    sampler.u.clamp = sampler.u.modulo = sampler.v.clamp = sampler.v.modulo = false;
+    sampler.shiftRows = true;
+    operands.colourA = T == Tex::None ? Operand::Diffuse : Operand::Texture;
+    operands.colourB = T == Tex::None ? Operand::One : Operand::Diffuse;
+    operands.alphaA = Operand::Diffuse, operands.alphaB = Operand::One, operands.same = T == Tex::None;
+  }
   const FogColour fogColour(st.fogColour);
-  const bool alphaTest = st.alphaTest;
+  const bool alphaTest = !C.plain && st.alphaTest;
   const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
   const __m256i alphaRef = _mm256_set1_epi32(int32_t(st.alphaRef));
-  const bool depthWrite = st.depthWrite;
-  const Compare depthFunc = st.depthFunc;
+  const bool depthWrite = Fixed(C.depthWrite, st.depthWrite);
+  const Compare depthFunc = C.plain ? Compare::LessEqual : st.depthFunc;
   const __m256d za = _mm256_set1_pd(s.z.a), zdx = _mm256_set1_pd(s.z.dx), zdy = _mm256_set1_pd(s.z.dy);
   const __m256d maxCode = _mm256_set1_pd(st.maxDepthCode);
   const __m256i dstOr =
@@ -295,41 +336,70 @@ TriangleKernel Picture512Of(bool narrow) {
   return narrow ? Picture512<B, true> : Picture512<B, false>;
 }
 
+// The cases each kind of draw is compiled for, most common first (none for the rest).
+template <Tex T, Mix B>
+constexpr auto Cases() {
+  constexpr Case litTexture{true, 0, 1, 1, 0}, fogged{true, 1, 1, 0, -1};
+  constexpr Case glow{true, 0, 0, 0, -1}, foggedGlow{true, 1, 0, 0, -1};
+  if constexpr (T == Tex::Bilinear && B == Mix::Off)
+    return std::array{litTexture};
+  else if constexpr (T == Tex::None && B == Mix::Off)
+    return std::array{fogged};
+  else if constexpr (T == Tex::None && B == Mix::AddSrcColor)
+    return std::array{glow, foggedGlow};
+  else
+    return std::array<Case, 0>{};
+}
+
+// The kernel of the first of Cases the draw's states hold, else the kernel of no case.
+template <Tex T, Mix B, Out O, bool Narrow, size_t I = 0>
+TriangleKernel ByCase(const DrawState& st) {
+  constexpr auto cases = Cases<T, B>();
+  if constexpr (O == Out::NoDepth || I == cases.size()) {
+    return TriangleAvx2<T, B, O, Narrow>;
+  } else {
+    constexpr Case c = cases[I];
+    if (PlainState<T>(st) && Known(c.fog, st.fog) && Known(c.depthWrite, st.depthWrite))
+      return TriangleAvx2<T, B, O, Narrow, c>;
+    return ByCase<T, B, O, Narrow, I + 1>(st);
+  }
+}
+
 template <Tex T, Mix B, bool Narrow>
-TriangleKernel ByOutput(Out o) {
+TriangleKernel ByOutput(Out o, const DrawState& st) {
   switch (o) {
     case Out::NoDepth:
       return TriangleAvx2<T, B, Out::NoDepth, Narrow>;
     case Out::D16:
-      return TriangleAvx2<T, B, Out::D16, Narrow>;
+      return ByCase<T, B, Out::D16, Narrow>(st);
     case Out::D24:
-      return TriangleAvx2<T, B, Out::D24, Narrow>;
+      return ByCase<T, B, Out::D24, Narrow>(st);
   }
   return TriangleAvx2<T, B, Out::D24, Narrow>;
 }
 
 template <Tex T, Mix B>
-TriangleKernel ByTarget(Out o, bool narrow) {
-  return narrow ? ByOutput<T, B, true>(o) : ByOutput<T, B, false>(o);
+TriangleKernel ByTarget(Out o, bool narrow, const DrawState& st) {
+  return narrow ? ByOutput<T, B, true>(o, st) : ByOutput<T, B, false>(o, st);
 }
 
 template <Tex T>
-TriangleKernel ByMix(Mix m, Out o, bool narrow) {
+TriangleKernel ByMix(Mix m, Out o, bool narrow, const DrawState& st) {
   switch (m) {
     case Mix::Off:
-      return ByTarget<T, Mix::Off>(o, narrow);
+      return ByTarget<T, Mix::Off>(o, narrow, st);
     case Mix::Lerp:
-      return ByTarget<T, Mix::Lerp>(o, narrow);
+      return ByTarget<T, Mix::Lerp>(o, narrow, st);
     case Mix::Add:
-      return ByTarget<T, Mix::Add>(o, narrow);
+      return ByTarget<T, Mix::Add>(o, narrow, st);
     case Mix::AddSrcAlpha:
-      return ByTarget<T, Mix::AddSrcAlpha>(o, narrow);
+      return ByTarget<T, Mix::AddSrcAlpha>(o, narrow, st);
     case Mix::AddSrcColor:
-      return ByTarget<T, Mix::AddSrcColor>(o, narrow);
+      return ByTarget<T, Mix::AddSrcColor>(o, narrow, st);
     case Mix::Generic:
-      return ByTarget<T, Mix::Generic>(o, narrow);
+      return ByTarget<T, Mix::Generic>(o, narrow, st);
   }
-  return ByTarget<T, Mix::Generic>(o, narrow);
+  return ByTarget<T, Mix::Generic>(o, narrow, st);
 }
 
 }  // namespace
@@ -358,13 +428,13 @@ TriangleKernel SelectKernel(const DrawState& st, KernelFamily family) {
     }
   switch (t) {
     case Tex::None:
-      return ByMix<Tex::None>(m, o, narrow);
+      return ByMix<Tex::None>(m, o, narrow, st);
     case Tex::Point:
-      return ByMix<Tex::Point>(m, o, narrow);
+      return ByMix<Tex::Point>(m, o, narrow, st);
     case Tex::Bilinear:
-      return ByMix<Tex::Bilinear>(m, o, narrow);
+      return ByMix<Tex::Bilinear>(m, o, narrow, st);
   }
-  return ByMix<Tex::Bilinear>(m, o, narrow);
+  return ByMix<Tex::Bilinear>(m, o, narrow, st);
 }
 
 #include "device/raster/EndTarget.h"

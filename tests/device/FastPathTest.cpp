@@ -8,7 +8,8 @@
 // Rows are read back and written in the middle of the queue (a pixel, or a few rows, copied out
 // and back in at another place), as the lens flares' probe does.
 // A second scene draws only upright pictures in the states of the show's layers (often in one
-// white diffuse colour), which have a loop of their own.
+// white diffuse colour), which have a loop of their own. A third draws in the states of the show's
+// 3-D scenes, which have kernels of their own, and sometimes with one of those states changed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,8 +44,11 @@ struct Scenario {
 // loop of their own, in every blend mode: upright or slightly turned pictures, and crowds of small
 // triangles whose texture coordinates follow the screen. WhitePictures: such pictures in one white
 // diffuse colour whose alpha is often the draw's alone (the stage is then the texture's colour
-// with one alpha), in every blend mode.
-enum class Scene { Mixed, Pictures, WhitePictures };
+// with one alpha), in every blend mode. Lit: the states of the show's 3-D scenes (depth tested
+// LessEqual, no alpha test, a wrapped texture times the diffuse colour with the diffuse alpha,
+// or untextured), fogged or not, unblended or SRCCOLOR/ONE, mostly crowds of small triangles;
+// now and then one state is another.
+enum class Scene { Mixed, Pictures, WhitePictures, Lit };
 
 // Draws the same random scene through one device configuration; returns colour and depth bytes.
 std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t seed, Scene scene = Scene::Mixed) {
@@ -132,12 +136,35 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
       d->SetTextureStageState(0, TextureStageState::AlphaArg2, alpha2);
     }
 
+    const bool lit = scene == Scene::Lit, litTextured = lit && pick(3) != 0;
+    if (lit) {
+      auto now = [&](uint32_t n) { return pick(n) == 0; };  // the scenes' state, but one time in n
+      d->SetTexture(0, litTextured ? tex : nullptr);
+      d->SetTextureStageState(0, TextureStageState::MagFilter, now(4) ? TextureFilter::Point : TextureFilter::Linear);
+      d->SetTextureStageState(0, TextureStageState::AddressU, now(8) ? TextureAddress::Clamp : TextureAddress::Wrap);
+      d->SetTextureStageState(0, TextureStageState::AddressV, now(8) ? TextureAddress::Clamp : TextureAddress::Wrap);
+      d->SetTextureStageState(0, TextureStageState::ColorOp, litTextured ? TextureOp::Modulate : TextureOp::SelectArg1);
+      d->SetTextureStageState(0, TextureStageState::ColorArg1, now(8) ? TextureArg::Diffuse : TextureArg::Texture);
+      d->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
+      d->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
+      d->SetTextureStageState(0, TextureStageState::AlphaArg1, now(8) ? TextureArg::Texture : TextureArg::Diffuse);
+      const bool glow = pick(2) != 0;
+      d->SetRenderState(RenderState::AlphaBlendEnable, pick(3) == 0 ? 1u : 0u);
+      d->SetRenderState(RenderState::SrcBlend, glow ? Blend::SrcColor : blends[pick(10)]);
+      d->SetRenderState(RenderState::DestBlend, glow ? Blend::One : blends[pick(10)]);
+      d->SetRenderState(RenderState::ZEnable, 1u);
+      d->SetRenderState(RenderState::ZWriteEnable, pick(2));
+      d->SetRenderState(RenderState::ZFunc, now(8) ? Compare(1 + pick(8)) : Compare::LessEqual);
+      d->SetRenderState(RenderState::AlphaTestEnable, now(8) ? 1u : 0u);
+    }
+
     std::vector<TLVertex> v;
     // Every fourth draw is a crowd of small triangles over the whole target: more than eight
     // set-up chunks, so all eight threads get some when the chunks are dealt.
-    bool crowd = draw % 4 == 3;
+    bool crowd = draw % 4 == 3 || (lit && pick(3) != 0);
     int triangles = crowd ? 600 + int(pick(100)) : pick(3) == 0 ? 2 : 1 + int(pick(30));
     bool perspective = pick(2) != 0, flatColour = pick(3) == 0;
+    if (lit) perspective = litTextured != (pick(8) == 0);  // textured scenes have perspective, the rest not
     uint32_t shared = rng();
     // Pictures in one white, as the show's layers are: the stage leaves the texture's colour as it is.
     if (white) flatColour = true;
@@ -298,6 +325,8 @@ TEST(FastPath, DrawsExactlyWhatTheReferenceDraws) { ExpectEveryVariantMatches(Sc
 TEST(FastPath, DrawsPicturesExactlyAsTheReference) { ExpectEveryVariantMatches(Scene::Pictures); }
 
 TEST(FastPath, DrawsWhitePicturesExactlyAsTheReference) { ExpectEveryVariantMatches(Scene::WhitePictures); }
+
+TEST(FastPath, DrawsTheScenesStatesExactlyAsTheReference) { ExpectEveryVariantMatches(Scene::Lit); }
 
 }  // namespace
 }  // namespace vt
