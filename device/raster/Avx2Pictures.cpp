@@ -180,40 +180,43 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       // (a step may start up to seven before x0 and end up to seven past x1: the blends there are
       // the same pixels' own, so rewriting kept ones changes nothing).
       auto keepPixels = [&](int32_t x0, int32_t x1, bool upperRow, bool lowerRow) {
-        int *evenA = keptEven[kept.upper], *oddA = keptOdd[kept.upper];
-        int *evenB = keptEven[kept.upper ^ 1], *oddB = keptOdd[kept.upper ^ 1];
-        const int32_t g0 = (x0 - s.minX) >> 3, g1 = (x1 - s.minX) >> 3;
-        columns.Cover(g0, g1, [&](int32_t g) { FindColumns(g, s.minX + 8 * g); });
-        for (int32_t g = g0; g <= g1; ++g) {
-          const __m256i wsb = _mm256_load_si256(&columnWsb[g]), wsa = _mm256_sub_epi16(w256, wsb);
-          const __m256i relOrI0 = _mm256_load_si256(&columnRel[g]);
-          const int32_t ia0 = columnIa0[g];
-          __m256i ia{}, ib{};
-          if (ia0 < 0)
-            ia = sampler.u.Address(relOrI0), ib = sampler.u.Address(_mm256_add_epi32(relOrI0, _mm256_set1_epi32(1)));
-          const int32_t at = 8 * g;
-          auto put = [&](int* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); };
-          // One texel row's blends along the row, each lane exactly as the sampler and the run below form it.
-          auto blendRow = [&](int texelRow, int* even, int* odd) {
+        const int32_t g0 = (x0 - minX) >> 3, g1 = (x1 - minX) >> 3;
+        columns.Cover(g0, g1, [&](int32_t g) { FindColumns(g, minX + 8 * g); });
+        // Copies in registers: this is called, not inlined, and its stores could alias what it
+        // reaches by reference, which the loop would otherwise load again at every step.
+        const __m256i *const wsbs = columnWsb, *const rels = columnRel;
+        const int32_t* const ia0s = columnIa0;
+        const int* const texels = sampler.texels;
+        const __m256i mask = m16, w = w256, alpha = keptAlphaOdd;
+        // One texel row's blends along the row, each lane exactly as the sampler and the run below form it.
+        auto blendRow = [&](int texelRow, int* even, int* odd) __attribute__((always_inline)) {
+          const int* const texelRowAt = texels + texelRow;
+          for (int32_t g = g0; g <= g1; ++g) {
+            const __m256i wsb = _mm256_load_si256(wsbs + g), wsa = _mm256_sub_epi16(w, wsb);
+            const __m256i relOrI0 = _mm256_load_si256(rels + g);
+            const int32_t ia0 = ia0s[g];
             __m256i t0, t1;
             if (ia0 >= 0) {
               auto run = [&](const int* p) {
                 return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), relOrI0);
               };
-              t0 = run(sampler.texels + texelRow + ia0), t1 = run(sampler.texels + texelRow + ia0 + 1);
+              t0 = run(texelRowAt + ia0), t1 = run(texelRowAt + ia0 + 1);
             } else {  // a seam or a wide step: each lane's own addresses
-              t0 = _mm256_i32gather_epi32(sampler.texels + texelRow, ia, 4);
-              t1 = _mm256_i32gather_epi32(sampler.texels + texelRow, ib, 4);
+              t0 = _mm256_i32gather_epi32(texelRowAt, sampler.u.Address(relOrI0), 4);
+              t1 = _mm256_i32gather_epi32(texelRowAt,
+                                          sampler.u.Address(_mm256_add_epi32(relOrI0, _mm256_set1_epi32(1))), 4);
             }
-            put(even + at, RowBlend(_mm256_and_si256(t0, m16), _mm256_and_si256(t1, m16), wsa, wsb));
+            auto put = [&](int* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8 * g), v); };
+            put(even, RowBlend(_mm256_and_si256(t0, mask), _mm256_and_si256(t1, mask), wsa, wsb));
             __m256i oddBlend = RowBlend(_mm256_srli_epi16(t0, 8), _mm256_srli_epi16(t1, 8), wsa, wsb);
             // The stage's alpha goes in once here rather than on every row below.
-            if constexpr (S == Stage::ConstAlpha) oddBlend = _mm256_blend_epi16(oddBlend, keptAlphaOdd, 0xAA);
-            put(odd + at, oddBlend);
-          };
-          if (upperRow) blendRow(rowA, evenA, oddA);
-          if (lowerRow) blendRow(rowB, evenB, oddB);
-        }
+            if constexpr (S == Stage::ConstAlpha) oddBlend = _mm256_blend_epi16(oddBlend, alpha, 0xAA);
+            put(odd, oddBlend);
+          }
+        };
+        const int upper = kept.upper;
+        if (upperRow) blendRow(rowA, keptEven[upper], keptOdd[upper]);
+        if (lowerRow) blendRow(rowB, keptEven[upper ^ 1], keptOdd[upper ^ 1]);
       };
       kept.Cover(rowA, rowB, xa, xb, keepPixels);
     } else if (alongOnce) {  // every step's eight pixels, the last one's up to seven past xb too
