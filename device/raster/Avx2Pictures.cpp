@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <type_traits>
 
 #include "device/raster/ConstantScale.h"
@@ -30,6 +31,11 @@ inline __m256i Column(__m256i h0, __m256i h1, __m256i wLo, __m256i wHi, __m256i 
   return _mm256_packs_epi32(lo, hi);
 }
 
+// b's lanes where `on` (all ones or zero per 32-bit lane), a's elsewhere.
+inline __m256i Select(__m256i a, __m256i b, __m256i on) {
+  return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _mm256_castsi256_ps(on)));
+}
+
 // a: c's alpha in both halves (AlphaOf(c), or the draw's one alpha).
 template <Mix B>
 [[gnu::always_inline]] inline __m256i Blended(Split c, __m256i d, __m256i a) {
@@ -53,6 +59,8 @@ enum class Along { Each, Once, Kept };
 
 // The widest triangle whose rows' blends along the texel rows are kept (the widest target).
 constexpr int32_t kMaxKept = 4096;
+// The most texel rows a turned step's lanes are fetched from as runs of eight.
+constexpr int kMaxRowsPerStep = 4;
 
 template <Mix B, Stage S, bool Narrow, bool Upright>
 void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
@@ -100,12 +108,40 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   auto SourceAlpha = [&](Split c) __attribute__((always_inline)) {
     return S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c);
   };
+  // The filter of each lane's texel pairs (t00, t10 on the upper row, t01, t11 on the lower),
+  // with the weights along the rows (wsa, wsb) and down the column (interleaved: wLo, wHi).
+  auto Filtered = [&](__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wsa, __m256i wsb, __m256i wLo,
+                      __m256i wHi) __attribute__((always_inline)) {
+    __m256i even = Column(RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb),
+                          RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb), wLo, wHi, round);
+    __m256i odd = Column(RowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb),
+                         RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
+    return Split{even, StageOdd(odd)};
+  };
   const __m256 eight = _mm256_set1_ps(8.0f), sixteen = _mm256_set1_ps(16.0f);
   const bool six = st.target.format == Format::R5G6B5;
   // Lane 0's texel column, as the sampler addresses it.
   const int32_t widthI = st.sampler.width, widthMask = widthI - 1;
   const bool clampU = sampler.u.clamp, moduloU = sampler.u.modulo;
   auto AddressOf = [&](int32_t i) { return clampU ? i : moduloU ? Address(i, widthI, false) : i & widthMask; };
+  // Turned: a texel column's and row's addressed index with one mask (all ones when clamped: a
+  // run is then taken only where no lane is clamped) unless modulo, and the lane whose column
+  // and row are a step's lowest (u and v are each monotonic along the row).
+  const int32_t heightI = st.sampler.height, pitchI = st.sampler.pitch;
+  const int32_t columnMask = clampU ? -1 : widthMask, rowMask = sampler.v.clamp ? -1 : heightI - 1;
+  const bool moduloV = sampler.v.modulo;
+  auto TurnedColumn = [&](int32_t i) { return moduloU ? Address(i, widthI, false) : i & columnMask; };
+  auto TurnedRow = [&](int32_t j) { return moduloV ? Address(j, heightI, false) : j & rowMask; };
+  const __m256i lowestU = _mm256_set1_epi32(s.u.dx >= 0.0f ? 0 : 7),
+                lowestV = _mm256_set1_epi32(s.v.dx >= 0.0f ? 0 : 7);
+  // Where a run of eight texels and the one after it may start in a texel row.
+  const uint32_t runsBelow = uint32_t(std::max(widthI - 8, 0));
+  // How many texel rows a turned step's lanes may lie on: a step spans 7 |dv/dx| texel rows,
+  // so its lanes' rows (each rounded down) are at most that plus one apart. A step on more is
+  // fetched lane by lane; a picture turned so little that few steps cross a row takes one.
+  const float rowsSpanned = 7.0f * std::fabs(s.v.dx * st.sampler.heightF);
+  const int rowsPerStep = rowsSpanned < 0.125f ? 1 : std::min(int(rowsSpanned) + 2, kMaxRowsPerStep);
+  const __m256 half = _mm256_set1_ps(0.5f), w256f = _mm256_set1_ps(256.0f);
   // Upright, not turned (u the same down each column) and magnified downwards: a pixel blends
   // the same texels along the texel rows with the same weights as the pixel above it, and rows
   // in a row share their pair of texel rows. So each pair's blends along the rows (the 15-bit
@@ -225,13 +261,82 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
     const int *evenUpper = keptEven[kept.upper], *evenLower = keptEven[kept.upper ^ 1];
     const int *oddUpper = keptOdd[kept.upper], *oddLower = keptOdd[kept.upper ^ 1];
+    // Turned: the texture's filtered colours of eight pixels from x, whose lanes may lie on
+    // different texel rows. rowsPerStep: how many texel rows (before addressing, each lane's
+    // upper one) a step's lanes may lie on, known when compiled.
+    auto turnedAt = [&](__m256 fx, auto rowsPerStep) __attribute__((always_inline)) {
+      constexpr int kRows = decltype(rowsPerStep)::value;
+      const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
+      const __m256 sv = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(pv.At(fx, fy), sampler.height), half));
+      const __m256 fv = _mm256_floor_ps(sv);
+      const __m256i j0 = _mm256_cvttps_epi32(fv);
+      const __m256i ft = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sv, fv), w256f));
+      const __m256i wtb = _mm256_or_si256(ft, _mm256_slli_epi32(ft, 16)), wta = _mm256_sub_epi16(w256, wtb);
+      const __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), half));
+      const __m256 fu = _mm256_floor_ps(su);
+      const __m256i i0 = _mm256_cvttps_epi32(fu);
+      const __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), w256f));
+      const __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
+      auto filtered = [&](__m256i t00, __m256i t10, __m256i t01, __m256i t11) {
+        return Filtered(t00, t10, t01, t11, wsa, wsb, _mm256_unpacklo_epi16(wta, wtb), _mm256_unpackhi_epi16(wta, wtb));
+      };
+      // u and v are each monotonic along the row, so the step's lowest texel column and row are
+      // lane 0's or lane 7's. When every lane's column lies in the eight from the lowest (the
+      // addressed run of eight and the texel after it inside the texture row, as upright) and
+      // its row in the kRows from the lowest (those rows and the one below them inside the
+      // texture), each lane's four texels are in the runs of those rows and the row below:
+      // each row's run is permuted to the lanes' columns, and each lane takes its own rows'.
+      const __m256i c0 = _mm256_permutevar8x32_epi32(i0, lowestU), r0 = _mm256_permutevar8x32_epi32(j0, lowestV);
+      const __m256i rel = _mm256_sub_epi32(i0, c0), relRow = _mm256_sub_epi32(j0, r0);
+      const int32_t ia0 = TurnedColumn(_mm256_cvtsi256_si32(c0)), ja0 = TurnedRow(_mm256_cvtsi256_si32(r0));
+      const uint32_t rowsBelow = uint32_t(std::max(heightI - kRows, 0));  // where the rows and the one below may start
+      const __m256i outside =
+          _mm256_or_si256(_mm256_or_si256(rel, relRow), _mm256_cmpgt_epi32(relRow, _mm256_set1_epi32(kRows - 1)));
+      if (uint32_t(ia0) < runsBelow && uint32_t(ja0) < rowsBelow && _mm256_testz_si256(outside, notRun)) {
+        const int* run = sampler.texels + ptrdiff_t(ja0) * pitchI + ia0;
+        auto at = [&](int k, int skip) {
+          return _mm256_permutevar8x32_epi32(
+              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run + ptrdiff_t(k) * pitchI + skip)), rel);
+        };
+        __m256i t00 = at(0, 0), t10 = at(0, 1), below0 = at(1, 0), below1 = at(1, 1), t01 = below0, t11 = below1;
+        // Lanes on row k + 1 or below take its texels, and the row below's.
+        for (int k = 0; k + 1 < kRows; ++k) {
+          const __m256i on = _mm256_cmpgt_epi32(relRow, _mm256_set1_epi32(k));
+          const __m256i next0 = at(k + 2, 0), next1 = at(k + 2, 1);
+          t00 = Select(t00, below0, on), t10 = Select(t10, below1, on);
+          t01 = Select(t01, next0, on), t11 = Select(t11, next1, on);
+          below0 = next0, below1 = next1;
+        }
+        return filtered(t00, t10, t01, t11);
+      }
+      // Off the runs: each lane's own texel rows, as the sampler finds them.
+      BilinearRows own;
+      own.ra = sampler.RowStart(sampler.v.Address(j0));
+      own.rb = sampler.RowStart(sampler.v.Address(_mm256_add_epi32(j0, _mm256_set1_epi32(1))));
+      own.wta = wta, own.wtb = wtb;
+      // With no lane's pair on a seam, each pair is two neighbours in memory, fetched as the
+      // sampler does (its own checks for a run would fail as the one above did).
+      const __m256i ia = sampler.u.Address(i0), ib = sampler.u.Address(_mm256_add_epi32(i0, _mm256_set1_epi32(1)));
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, _mm256_set1_epi32(1)))) == -1) {
+        __m256i t00, t10, t01, t11;
+        sampler.FetchPairs(_mm256_add_epi32(own.ra, ia), t00, t10);
+        sampler.FetchPairs(_mm256_add_epi32(own.rb, ia), t01, t11);
+        return filtered(t00, t10, t01, t11);
+      }
+      Split tex = SplitOf(SampleBilinear8(sampler, u, own));
+      if constexpr (S == Stage::Product) tex.odd = _mm256_or_si256(tex.odd, noTexture.odd);
+      if constexpr (S == Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);
+      return tex;
+    };
     // The colours of eight pixels from x (fx: x - refX + lane).
     // along: how the row's part along the texel rows is found (keep, alongOnce or neither), known
     // when compiled.
-    auto colourAt = [&](int32_t x, __m256 fx, auto along) __attribute__((always_inline)) {
+    auto colourAt = [&](int32_t x, __m256 fx, auto along, auto rowsPerStep) __attribute__((always_inline)) {
       constexpr bool kOnce = decltype(along)::value == Along::Once;
       Split tex;
-      if constexpr (decltype(along)::value == Along::Kept) {
+      if constexpr (!Upright) {
+        tex = turnedAt(fx, rowsPerStep);
+      } else if constexpr (decltype(along)::value == Along::Kept) {
         auto load = [&](const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
         const int32_t at = x - minX;
         tex.even = Column(load(evenUpper + at), load(evenLower + at), wLo, wHi, round);
@@ -243,13 +348,6 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
           return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + (x - s.minX)));
         };
 
-        __m256i rowsApart = _mm256_setzero_si256();
-        if constexpr (!Upright) {  // each lane's own v; the loads below need one pair of texel rows for all
-          rows = RowsOf(sampler, pv.At(fx, fy));
-          rowsApart =
-              _mm256_or_si256(_mm256_sub_epi32(rows.ra, _mm256_broadcastd_epi32(_mm256_castsi256_si128(rows.ra))),
-                              _mm256_sub_epi32(rows.rb, _mm256_broadcastd_epi32(_mm256_castsi256_si128(rows.rb))));
-        }
         __m256 su{}, fu{};
         __m256i i0;
         if constexpr (kOnce) {
@@ -264,8 +362,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         // Every lane's texel index lies in the eight from lane 0's (0 <= rel <= 7), lane 0's
         // addressed index starts a run that, with the texel after it, lies inside the texture row
         // (clamped, lane 0's own index must be): so every lane's pair is the run's texels rel and
-        // rel + 1, with no wrap or clamp seam between them. And all lanes read the same two texel
-        // rows (rows apart differ by a multiple of the pitch, more than 7).
+        // rel + 1, with no wrap or clamp seam between them.
         // The filter of each lane's texel pairs (t00, t10 on the upper row, t01, t11 on the lower).
         auto filtered = [&](__m256i t00, __m256i t10, __m256i t01, __m256i t11) {
           __m256i wsb;
@@ -276,8 +373,6 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
             wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16));
           }
           const __m256i wsa = _mm256_sub_epi16(w256, wsb);
-          if constexpr (!Upright)
-            wLo = _mm256_unpacklo_epi16(rows.wta, rows.wtb), wHi = _mm256_unpackhi_epi16(rows.wta, rows.wtb);
           __m256i even =
               Column(RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb),
                      RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb), wLo, wHi, round);
@@ -286,7 +381,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
                      RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
           return Split{even, StageOdd(odd)};
         };
-        if (ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(_mm256_or_si256(rel, rowsApart), notRun)) {
+        if (ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(rel, notRun)) {
           auto run = [&](const int* p) {
             return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), rel);
           };
@@ -294,21 +389,9 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
           const int* rowB = sampler.texels + _mm256_cvtsi256_si32(rows.rb);
           tex = filtered(run(rowA + ia0), run(rowA + ia0 + 1), run(rowB + ia0), run(rowB + ia0 + 1));
         } else {
-          // Turned, the run fails most often for lanes on other texel rows: with no lane's pair on a
-          // seam, each pair is two neighbours in memory, fetched as the sampler does (its own
-          // checks for a run would fail as the one above did).
-          const __m256i ia = sampler.u.Address(i0), ib = sampler.u.Address(_mm256_add_epi32(i0, _mm256_set1_epi32(1)));
-          if (!Upright &&
-              _mm256_movemask_epi8(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, _mm256_set1_epi32(1)))) == -1) {
-            __m256i t00, t10, t01, t11;
-            sampler.FetchPairs(_mm256_add_epi32(rows.ra, ia), t00, t10);
-            sampler.FetchPairs(_mm256_add_epi32(rows.rb, ia), t01, t11);
-            tex = filtered(t00, t10, t01, t11);
-          } else {
-            tex = SplitOf(SampleBilinear8(sampler, uAt(), rows));
-            if constexpr (S == Stage::Product) tex.odd = _mm256_or_si256(tex.odd, noTexture.odd);
-            if constexpr (S == Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);
-          }
+          tex = SplitOf(SampleBilinear8(sampler, uAt(), rows));
+          if constexpr (S == Stage::Product) tex.odd = _mm256_or_si256(tex.odd, noTexture.odd);
+          if constexpr (S == Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);
         }
       }
 
@@ -329,9 +412,10 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       return c;
     };
     // Eight pixels from x, or the n < 8 of the row's last step.
-    auto step = [&](auto full, auto along, int32_t x, __m256 fx, int n) __attribute__((always_inline)) {
+    auto step = [&](auto full, auto along, auto rowsPerStep, int32_t x, __m256 fx, int n)
+        __attribute__((always_inline)) {
       if constexpr (decltype(full)::value) n = 8;
-      const Split c = colourAt(x, fx, along);
+      const Split c = colourAt(x, fx, along, rowsPerStep);
 
       // The lanes of a row's last, partial step.
       auto valid = [&] { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI); };
@@ -365,31 +449,49 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       else
         _mm256_maskstore_epi32(cp, valid(), out);
     };
-    auto drawRow = [&](auto along) __attribute__((always_inline)) {
+    auto drawRow = [&](auto along, auto rowsPerStep) __attribute__((always_inline)) {
       // fx stepped: whole numbers far below 2^24, so every sum is exact.
       __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(xa - s.refX)), lane);
       int32_t x = xa;
       if constexpr (Narrow && B != Mix::Off)
         if (six)  // sixteen pixels a step, one channel to a register
           for (; x + 15 <= xb; x += 16, fx = _mm256_add_ps(fx, sixteen)) {
-            const Split c0 = colourAt(x, fx, along), c1 = colourAt(x + 8, _mm256_add_ps(fx, eight), along);
+            const Split c0 = colourAt(x, fx, along, rowsPerStep);
+            const Split c1 = colourAt(x + 8, _mm256_add_ps(fx, eight), along, rowsPerStep);
             uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp),
                                 Blended565<B>(c0, c1, SourceAlpha(c0), SourceAlpha(c1), cp));
           }
-      for (; x + 7 <= xb; x += 8, fx = _mm256_add_ps(fx, eight)) step(std::true_type{}, along, x, fx, 8);
-      if (x <= xb) step(std::false_type{}, along, x, fx, xb - x + 1);
+      for (; x + 7 <= xb; x += 8, fx = _mm256_add_ps(fx, eight)) step(std::true_type{}, along, rowsPerStep, x, fx, 8);
+      if (x <= xb) step(std::false_type{}, along, rowsPerStep, x, fx, xb - x + 1);
     };
     // Each row's loop compiled for how it finds that part, so none tests it per step (turned
     // pictures are neither kept nor found once).
     using Kept = std::integral_constant<Along, Upright ? Along::Kept : Along::Each>;
     using Once = std::integral_constant<Along, Upright ? Along::Once : Along::Each>;
-    if (keep)
-      drawRow(Kept{});
-    else if (alongOnce)
-      drawRow(Once{});
-    else
-      drawRow(std::integral_constant<Along, Along::Each>{});
+    using Each = std::integral_constant<Along, Along::Each>;
+    if constexpr (!Upright) {
+      switch (rowsPerStep) {
+        case 1:
+          drawRow(Each{}, std::integral_constant<int, 1>{});
+          break;
+        case 2:
+          drawRow(Each{}, std::integral_constant<int, 2>{});
+          break;
+        case 3:
+          drawRow(Each{}, std::integral_constant<int, 3>{});
+          break;
+        default:
+          drawRow(Each{}, std::integral_constant<int, kMaxRowsPerStep>{});
+          break;
+      }
+    } else if (keep) {
+      drawRow(Kept{}, std::integral_constant<int, 1>{});
+    } else if (alongOnce) {
+      drawRow(Once{}, std::integral_constant<int, 1>{});
+    } else {
+      drawRow(Each{}, std::integral_constant<int, 1>{});
+    }
   }
 }
 

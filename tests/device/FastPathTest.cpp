@@ -47,8 +47,9 @@ struct Scenario {
 // with one alpha), in every blend mode. Lit: the states of the show's 3-D scenes (depth tested
 // LessEqual, no alpha test, a wrapped texture times the diffuse colour with the diffuse alpha,
 // or untextured), fogged or not, unblended or SRCCOLOR/ONE, mostly crowds of small triangles;
-// now and then one state is another.
-enum class Scene { Mixed, Pictures, WhitePictures, Lit };
+// now and then one state is another. TurnedPictures: pictures turned far enough that a step's
+// lanes lie on up to several texel rows, or on more than the loop fetches together, white half the time.
+enum class Scene { Mixed, Pictures, WhitePictures, Lit, TurnedPictures };
 
 // Draws the same random scene through one device configuration; returns colour and depth bytes.
 std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t seed, Scene scene = Scene::Mixed) {
@@ -111,7 +112,8 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     d->SetRenderState(RenderState::FogColor, rng());
     d->SetRenderState(RenderState::ShadeMode, pick(4) == 0 ? ShadeMode::Flat : ShadeMode::Gouraud);
     d->SetRenderState(RenderState::CullMode, Cull(1 + pick(3)));
-    const bool pictures = scene != Scene::Mixed, white = scene == Scene::WhitePictures;
+    const bool pictures = scene != Scene::Mixed, turned = scene == Scene::TurnedPictures;
+    const bool white = scene == Scene::WhitePictures || (turned && pick(2));
     if (pictures) {
       d->SetRenderState(RenderState::ZEnable, 0u);
       d->SetRenderState(RenderState::FogEnable, 0u);
@@ -174,7 +176,8 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     bool texelPerPixel = pictures || pick(3) == 0;
     float du = uni(-2, 2), dv = uni(-2, 2);
     float pixelsPerTexel = pick(2) ? 1.0f : (pick(4) ? 1.0f : -1.0f) * uni(1, 5);
-    float tilt = pictures && pick(2) ? uni(-0.05f, 0.05f) : 0.0f;  // pictures turned a little
+    // Pictures turned a little, or (turned) far: up to 7 texel rows over eight pixels.
+    float tilt = turned ? uni(-1, 1) : pictures && pick(2) ? uni(-0.05f, 0.05f) : 0.0f;
     for (int t = 0; t < triangles; ++t) {
       float size = crowd ? uni(2, 20) : pick(4) ? uni(2, 30) : uni(30, 300);
       float cx = uni(-40, W + 40), cy = uni(-40, H + 40);
@@ -327,6 +330,8 @@ TEST(FastPath, DrawsPicturesExactlyAsTheReference) { ExpectEveryVariantMatches(S
 TEST(FastPath, DrawsWhitePicturesExactlyAsTheReference) { ExpectEveryVariantMatches(Scene::WhitePictures); }
 
 TEST(FastPath, DrawsTheScenesStatesExactlyAsTheReference) { ExpectEveryVariantMatches(Scene::Lit); }
+
+TEST(FastPath, DrawsTurnedPicturesExactlyAsTheReference) { ExpectEveryVariantMatches(Scene::TurnedPictures); }
 
 }  // namespace
 }  // namespace vt
