@@ -414,8 +414,8 @@ struct BilinearRows {
 }
 
 // rows: RowsOf(v) for these lanes' v (the caller computes it once per row when v is constant
-// along the row).
-[[gnu::always_inline]] inline __m256i SampleBilinear8(const SamplerConsts& s, __m256 u, const BilinearRows& rows) {
+// along the row). The texels come out split, as the blend leaves them.
+[[gnu::always_inline]] inline Split SampleBilinearSplit8(const SamplerConsts& s, __m256 u, const BilinearRows& rows) {
   __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, s.width), _mm256_set1_ps(0.5f)));
   __m256 fu = _mm256_floor_ps(su);
   __m256i i0 = _mm256_cvttps_epi32(fu);
@@ -448,7 +448,11 @@ struct BilinearRows {
                            RowBlend(_mm256_and_si256(t01, m), _mm256_and_si256(t11, m), wsa, wsb), wta, wtb);
   auto odd = [&](__m256i t) { return _mm256_and_si256(_mm256_srli_epi32(t, 8), m); };
   __m256i hi = ColumnBlend(RowBlend(odd(t00), odd(t10), wsa, wsb), RowBlend(odd(t01), odd(t11), wsa, wsb), wta, wtb);
-  return _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
+  return {lo, hi};
+}
+[[gnu::always_inline]] inline __m256i SampleBilinear8(const SamplerConsts& s, __m256 u, const BilinearRows& rows) {
+  const Split c = SampleBilinearSplit8(s, u, rows);
+  return _mm256_or_si256(c.even, _mm256_slli_epi32(c.odd, 8));
 }
 
 inline __m256i FactorOf(Blend b, __m256i src, __m256i dst) {
@@ -525,6 +529,17 @@ struct FogColour {
   __m256i fogged = _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
   return _mm256_or_si256(_mm256_and_si256(fogged, _mm256_set1_epi32(0x00FFFFFF)),
                          _mm256_and_si256(c, _mm256_set1_epi32(int32_t(0xFF000000u))));
+}
+
+// Fogged on split colours, alpha kept.
+[[gnu::always_inline]] inline Split FoggedSplit(Split c, __m256i f, const FogColour& fog) {
+  __m256i fw = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+  __m256i gw = _mm256_sub_epi16(_mm256_set1_epi16(255), fw);
+  auto mix = [&](__m256i ch, __m256i fc) {
+    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(ch, fw), _mm256_mullo_epi16(fc, gw));
+    return Div255Lanes(_mm256_add_epi16(sum, _mm256_set1_epi16(128)));
+  };
+  return {mix(c.even, fog.lo), _mm256_blend_epi16(mix(c.odd, fog.hi), c.odd, 0xAA)};
 }
 
 // The blend of source c over destination d (ARGB).

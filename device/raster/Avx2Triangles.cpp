@@ -210,23 +210,36 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
       return persp ? _mm256_mul_ps(value, w) : value;
     };
 
-    __m256i diffuse = colour;
-    if (!constColour)
-      diffuse = _mm256_or_si256(_mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cg)), 8)),
-                                _mm256_or_si256(_mm256_slli_epi32(ToByte8(attribute(cr)), 16),
-                                                _mm256_slli_epi32(ToByte8(attribute(ca)), 24)));
-
-    __m256i texel = _mm256_set1_epi32(-1);
-    if constexpr (T != Tex::None) {
-      __m256 u = attribute(pu);
+    __m256i c;
+    Split split{};  // c split, in a plain case
+    if constexpr (C.plain) {
+      // The colour stays split from the diffuse planes to the blend.
+      split = SplitOf(colour);
+      if (!constColour)
+        split = {_mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cr)), 16)),
+                 _mm256_or_si256(ToByte8(attribute(cg)), _mm256_slli_epi32(ToByte8(attribute(ca)), 16))};
+      if constexpr (T != Tex::None) {  // the texture's colour times the diffuse's, the diffuse alpha
+        const Split t = T == Tex::Point ? SplitOf(SamplePoint8(sampler, attribute(pu), attribute(pv)))
+                                        : SampleBilinearSplit8(sampler, attribute(pu),
+                                                               rowV && !Two ? rows : RowsOf(sampler, attribute(pv)));
+        split = {Mul255Lanes(t.even, split.even), _mm256_blend_epi16(Mul255Lanes(t.odd, split.odd), split.odd, 0xAA)};
+      }
+      if (fogOn) split = FoggedSplit(split, constFog ? fog8 : ToByte8(attribute(fp)), fogColour);
+      c = Joined(split);
+    } else {
+      __m256i diffuse = colour;
+      if (!constColour)
+        diffuse = _mm256_or_si256(_mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cg)), 8)),
+                                  _mm256_or_si256(_mm256_slli_epi32(ToByte8(attribute(cr)), 16),
+                                                  _mm256_slli_epi32(ToByte8(attribute(ca)), 24)));
+      __m256i texel = _mm256_set1_epi32(-1);
       if constexpr (T == Tex::Point)
-        texel = SamplePoint8(sampler, u, attribute(pv));
-      else
-        texel = SampleBilinear8(sampler, u, rowV && !Two ? rows : RowsOf(sampler, attribute(pv)));
+        texel = SamplePoint8(sampler, attribute(pu), attribute(pv));
+      else if constexpr (T == Tex::Bilinear)
+        texel = SampleBilinear8(sampler, attribute(pu), rowV && !Two ? rows : RowsOf(sampler, attribute(pv)));
+      c = Stage0(operands, diffuse, texel);
+      if (fogOn) c = Fogged(c, constFog ? fog8 : ToByte8(attribute(fp)), fogColour);
     }
-
-    __m256i c = Stage0(operands, diffuse, texel);
-    if (fogOn) c = Fogged(c, constFog ? fog8 : ToByte8(attribute(fp)), fogColour);
 
     if (alphaTest) {
       pass = _mm256_and_si256(pass, Compare8(st.alphaFunc, _mm256_srli_epi32(c, 24), alphaRef));
@@ -253,6 +266,11 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
     }
     if constexpr (B == Mix::Off)
       store32(cp, cp1, pass, c, passBits == 0xFF);
+    else if constexpr (C.plain && B == Mix::AddSrcColor)
+      store32(
+          cp, cp1, pass,
+          _mm256_adds_epu8(Joined(Mul255Split(split, split.even, split.odd)), _mm256_or_si256(load32(cp, cp1), dstOr)),
+          passBits == 0xFF);
     else
       store32(cp, cp1, pass, Mixed<B>(st, c, _mm256_or_si256(load32(cp, cp1), dstOr)), passBits == 0xFF);
   };
