@@ -10,29 +10,37 @@ namespace {
 // Vertices farther out than this are not drawn (the emitters clip to the screen long before).
 constexpr float kGuard = 1048576.0f;
 
+// Adding and taking away 1.5 * 2^52 rounds to the nearest integer, ties to even, as nearbyint
+// does in the default rounding mode: exact for every magnitude below 2^51 (the guard keeps
+// snapped values below 2^28), and no library call.
+constexpr double kRoundingBias = 6755399441055744.0;
+
 bool Snap(float value, int64_t& out) {
   if (!(value > -kGuard && value < kGuard)) return false;  // also rejects NaN
-  out = int64_t(std::nearbyint(double(value) * double(kSubpixel)));
+  const double scaled = double(value) * double(kSubpixel);
+  out = int64_t((scaled + kRoundingBias) - kRoundingBias);
   return true;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+// Floor and ceiling of a / 256 (C++20 shifts signed values arithmetically).
+int64_t FloorSubpixel(int64_t a) { return a >> kSubpixelBits; }
+int64_t CeilSubpixel(int64_t a) { return -(-a >> kSubpixelBits); }
 
+// The vertices' differences are the same for every attribute, so they are taken once.
 struct PlaneBuilder {
-  double x0, y0, x1, y1, x2, y2, invDet, rx, ry;
-  PlaneD Build(double a0, double a1, double a2) const {
+  double x0, y0, dx1, dy1, dx2, dy2, invDet, rx0, ry0;  // dxk = xk - x0; rx0 = refX - x0
+  __attribute__((always_inline)) PlaneD Build(double a0, double a1, double a2) const {
     PlaneD p;
     if (a0 == a1 && a1 == a2) {
       p.a = a0;
       return p;
     }
-    p.dx = ((a1 - a0) * (y2 - y0) - (a2 - a0) * (y1 - y0)) * invDet;
-    p.dy = ((a2 - a0) * (x1 - x0) - (a1 - a0) * (x2 - x0)) * invDet;
-    p.a = a0 + p.dx * (rx - x0) + p.dy * (ry - y0);
+    p.dx = ((a1 - a0) * dy2 - (a2 - a0) * dy1) * invDet;
+    p.dy = ((a2 - a0) * dx1 - (a1 - a0) * dx2) * invDet;
+    p.a = a0 + p.dx * rx0 + p.dy * ry0;
     return p;
   }
-  Plane BuildF(double a0, double a1, double a2) const {
+  __attribute__((always_inline)) Plane BuildF(double a0, double a1, double a2) const {
     PlaneD d = Build(a0, a1, a2);
     return Plane{float(d.a), float(d.dx), float(d.dy)};
   }
@@ -57,41 +65,46 @@ bool SetupTriangle(const TLVertex& v0, const TLVertex& in1, const TLVertex& in2,
     std::swap(Y[1], Y[2]);
   }
 
-  int64_t minXs = std::min({X[0], X[1], X[2]}), maxXs = std::max({X[0], X[1], X[2]});
-  int64_t minYs = std::min({Y[0], Y[1], Y[2]}), maxYs = std::max({Y[0], Y[1], Y[2]});
-  int64_t minX = std::max<int64_t>(CeilDiv(minXs, kSubpixel), 0);
-  int64_t minY = std::max<int64_t>(CeilDiv(minYs, kSubpixel), 0);
-  int64_t maxX = std::min<int64_t>(FloorDiv(maxXs, kSubpixel), state.target.width - 1);
-  int64_t maxY = std::min<int64_t>(FloorDiv(maxYs, kSubpixel), state.target.height - 1);
+  const int64_t minXs = std::min(std::min(X[0], X[1]), X[2]), maxXs = std::max(std::max(X[0], X[1]), X[2]);
+  const int64_t minYs = std::min(std::min(Y[0], Y[1]), Y[2]), maxYs = std::max(std::max(Y[0], Y[1]), Y[2]);
+  const int64_t minX = std::max<int64_t>(CeilSubpixel(minXs), 0);
+  const int64_t minY = std::max<int64_t>(CeilSubpixel(minYs), 0);
+  const int64_t maxX = std::min<int64_t>(FloorSubpixel(maxXs), state.target.width - 1);
+  const int64_t maxY = std::min<int64_t>(FloorSubpixel(maxYs), state.target.height - 1);
   if (minX > maxX || minY > maxY) return false;
   s.minX = int32_t(minX);
   s.minY = int32_t(minY);
   s.maxX = int32_t(maxX);
   s.maxY = int32_t(maxY);
 
-  for (int k = 0; k < 3; ++k) {
-    int a = k, b = (k + 1) % 3;
-    int64_t dx = X[b] - X[a], dy = Y[b] - Y[a];
-    bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+  // Edge k runs from vertex a to vertex b; written out three times, with no index arithmetic.
+  auto edge = [&](int k, int a, int b) __attribute__((always_inline)) {
+    const int64_t dx = X[b] - X[a], dy = Y[b] - Y[a];
+    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
     // E(p) = dx (py - ay) - dy (px - ax) with p = (256 i, 256 j).
     s.ei[k] = -dy * kSubpixel;
     s.ej[k] = dx * kSubpixel;
     s.e0[k] = dy * X[a] - dx * Y[a] - (topLeft ? 0 : 1);
-    s.invEi[k] = s.ei[k] != 0 ? 1.0 / double(s.ei[k]) : 0.0;
-  }
+  };
+  edge(0, 0, 1);
+  edge(1, 1, 2);
+  edge(2, 2, 0);
 
   s.refX = s.minX;
   s.refY = s.minY;
+  const double x0 = double(X[0]) / kSubpixel, y0 = double(Y[0]) / kSubpixel;
+  const double x1 = double(X[1]) / kSubpixel, y1 = double(Y[1]) / kSubpixel;
+  const double x2 = double(X[2]) / kSubpixel, y2 = double(Y[2]) / kSubpixel;
   PlaneBuilder pb;
-  pb.x0 = double(X[0]) / kSubpixel;
-  pb.y0 = double(Y[0]) / kSubpixel;
-  pb.x1 = double(X[1]) / kSubpixel;
-  pb.y1 = double(Y[1]) / kSubpixel;
-  pb.x2 = double(X[2]) / kSubpixel;
-  pb.y2 = double(Y[2]) / kSubpixel;
-  pb.invDet = 1.0 / ((pb.x1 - pb.x0) * (pb.y2 - pb.y0) - (pb.x2 - pb.x0) * (pb.y1 - pb.y0));
-  pb.rx = s.refX;
-  pb.ry = s.refY;
+  pb.x0 = x0;
+  pb.y0 = y0;
+  pb.dx1 = x1 - x0;
+  pb.dy1 = y1 - y0;
+  pb.dx2 = x2 - x0;
+  pb.dy2 = y2 - y0;
+  pb.invDet = 1.0 / (pb.dx1 * pb.dy2 - pb.dx2 * pb.dy1);
+  pb.rx0 = double(s.refX) - x0;
+  pb.ry0 = double(s.refY) - y0;
 
   double q[3] = {v[0]->rhw, v[1]->rhw, v[2]->rhw};
   s.perspective = !(q[0] == q[1] && q[1] == q[2]);
@@ -124,17 +137,18 @@ bool RowSpan(const TriangleSetup& s, int32_t y, int32_t& x0, int32_t& x1) {
   int64_t lo = s.minX, hi = s.maxX;
   for (int k = 0; k < 3 && lo <= hi; ++k) {
     int64_t c = s.e0[k] + s.ej[k] * y, step = s.ei[k];
+    const double invStep = step != 0 ? 1.0 / double(step) : 0.0;
     // Edge k accepts x where c + step x >= 0: an estimate in doubles, then exact corrections.
     if (step == 0) {
       if (c < 0) return false;
     } else if (step > 0) {
-      double estimate = std::ceil(double(-c) * s.invEi[k]);
+      double estimate = std::ceil(double(-c) * invStep);
       int64_t x = estimate < double(lo) ? lo : estimate > double(hi + 1) ? hi + 1 : int64_t(estimate);
       while (x <= hi && c + step * x < 0) ++x;
       while (x > lo && c + step * (x - 1) >= 0) --x;
       lo = x;
     } else {
-      double estimate = std::floor(double(c) * -s.invEi[k]);
+      double estimate = std::floor(double(c) * -invStep);
       int64_t x = estimate > double(hi) ? hi : estimate < double(lo - 1) ? lo - 1 : int64_t(estimate);
       while (x >= lo && c + step * x < 0) --x;
       while (x < hi && c + step * (x + 1) >= 0) ++x;

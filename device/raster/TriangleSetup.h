@@ -29,7 +29,6 @@ struct TriangleSetup {
   // Edge k at pixel (i, j): e0 + ei * i + ej * j; the pixel is covered when all three are >= 0
   // (the bias of non-top-left edges is folded into e0).
   int64_t e0[3], ei[3], ej[3];
-  double invEi[3];                 // 1 / ei (0 when ei is 0), for span estimates
   int32_t minX, minY, maxX, maxY;  // inclusive pixel bounds, inside the target
   int32_t refX, refY;              // planes take (x - refX, y - refY)
   bool perspective;                // false: every rhw equal, attributes plainly linear
