@@ -109,8 +109,14 @@ struct FastRasterizer::Impl {
     int32_t minY, maxY;
     bool partly = false;
   };
-  // Per set-up slot: whether its triangle is drawn, or (in a chunk set up partly) not set up yet.
-  static constexpr uint8_t kSkipped = 0, kDrawn = 1, kLater = 2;
+  // Per set-up slot: the rows its triangle is drawn on, none (minY above every row) when it is
+  // skipped or, in a chunk set up partly, not set up yet (maxY kLater). Kept apart from the
+  // set-ups, so that a band looks for its triangles in a few dense cache lines.
+  struct SlotRows {
+    int32_t minY, maxY;
+  };
+  static constexpr int32_t kLater = INT32_MIN;
+  static constexpr SlotRows kSkipped{INT32_MAX, -1}, kNotSetUp{INT32_MAX, kLater};
 
   // The queue. Sized up front for a busy frame so that drawing allocates nothing; a larger queue
   // grows them, and they never shrink.
@@ -121,7 +127,7 @@ struct FastRasterizer::Impl {
   std::vector<Chunk> chunks;
   std::vector<Chunk> lineChunks;  // lines in runs of kSetupChunk with the rows they may touch
   std::vector<TriangleSetup> setups;
-  std::vector<uint8_t> drawn;
+  std::vector<SlotRows> slotRows;
   uint32_t slots = 0;  // set-up slots in use
   int32_t rows = 0;    // rows the queue touches: 0..rows-1
   int64_t area = 0;    // pixels of the queued draws' bounds, to decide whether threads pay
@@ -150,7 +156,7 @@ struct FastRasterizer::Impl {
     chunks.reserve(4096);
     lineChunks.reserve(1024);
     setups.resize(16 * 1024);
-    drawn.resize(16 * 1024);
+    slotRows.resize(16 * 1024);
     rowFrom.reserve(kMaxSurfaceSide);
   }
   ~Impl() { StopWorkers(); }
@@ -266,7 +272,7 @@ struct FastRasterizer::Impl {
     uint32_t need = slots + (n + kSetupChunk - 1) / kSetupChunk * kSetupChunk;
     if (setups.size() < need) {
       setups.resize(need);
-      drawn.resize(need);
+      slotRows.resize(need);
     }
     for (uint32_t first = 0; first < n; first += kSetupChunk)
       chunks.push_back(Chunk{uint32_t(ops.size()), slots + first, slots + std::min(n, first + kSetupChunk), 0, -1});
@@ -391,16 +397,22 @@ struct FastRasterizer::Impl {
 
   // Sets up the triangles of a chunk that may reach rows first..last and are not set up yet.
   void SetUpRowsOf(Chunk& ch, int32_t first, int32_t last) {
-    if (!ch.partly) std::fill(drawn.begin() + ch.first, drawn.begin() + ch.end, kLater);
+    if (!ch.partly) std::fill(slotRows.begin() + ch.first, slotRows.begin() + ch.end, kNotSetUp);
     ch.partly = true;
     const DrawState& st = states[ops[ch.op].state];
     const TLVertex* v = VerticesOf(ch);
     for (uint32_t i = ch.first; i < ch.end; ++i, v += 3) {
-      if (drawn[i] != kLater) continue;
+      if (slotRows[i].maxY != kLater) continue;
       int32_t minY, maxY;
       RowsOf(v, v + 3, minY, maxY);
-      if (minY <= last && maxY >= first) drawn[i] = SetupTriangle(v[0], v[1], v[2], st, setups[i]) ? kDrawn : kSkipped;
+      if (minY <= last && maxY >= first) SetUp(st, v, i);
     }
+  }
+
+  // Sets up slot i's triangle and notes the rows it is drawn on.
+  void SetUp(const DrawState& st, const TLVertex* v, uint32_t i) {
+    TriangleSetup& s = setups[i];
+    slotRows[i] = SetupTriangle(v[0], v[1], v[2], st, s) ? SlotRows{s.minY, s.maxY} : kSkipped;
   }
 
   // Sets up the rest of a chunk and narrows its rows.
@@ -410,12 +422,9 @@ struct FastRasterizer::Impl {
     const TLVertex* v = VerticesOf(ch);
     int32_t minY = INT32_MAX, maxY = -1;
     for (uint32_t i = ch.first; i < ch.end; ++i, v += 3) {
-      if (!ch.partly || drawn[i] == kLater)
-        drawn[i] = SetupTriangle(v[0], v[1], v[2], st, setups[i]) ? kDrawn : kSkipped;
-      if (drawn[i] == kDrawn) {
-        minY = std::min(minY, setups[i].minY);
-        maxY = std::max(maxY, setups[i].maxY);
-      }
+      if (!ch.partly || slotRows[i].maxY == kLater) SetUp(st, v, i);
+      minY = std::min(minY, slotRows[i].minY);  // a skipped slot's rows leave both as they are
+      maxY = std::max(maxY, slotRows[i].maxY);
     }
     ch.minY = minY;
     ch.maxY = maxY;
@@ -434,8 +443,7 @@ struct FastRasterizer::Impl {
             const Chunk& ch = chunks[c];
             if (ch.minY > last || ch.maxY < first) continue;
             for (uint32_t i = ch.first; i < ch.end; ++i)
-              if (drawn[i] == kDrawn && setups[i].minY <= last && setups[i].maxY >= first)
-                op.kernel(st, setups[i], first, last);
+              if (slotRows[i].minY <= last && slotRows[i].maxY >= first) op.kernel(st, setups[i], first, last);
           }
           break;
         }
@@ -571,7 +579,7 @@ bool FastRasterizer::Pending() const { return !impl_->ops.empty(); }
 
 size_t FastRasterizer::QueuedBytes() const {
   const Impl& q = *impl_;
-  return q.vertices.size() * sizeof(TLVertex) + q.slots * (sizeof(TriangleSetup) + 1) +
+  return q.vertices.size() * sizeof(TLVertex) + q.slots * (sizeof(TriangleSetup) + sizeof(Impl::SlotRows)) +
          q.states.size() * sizeof(DrawState) + q.fills.size() * sizeof(FillRect) + q.ops.size() * sizeof(Impl::Op) +
          (q.chunks.size() + q.lineChunks.size()) * sizeof(Impl::Chunk);
 }
