@@ -1,8 +1,10 @@
 // Row spans stepped from the row before are exactly the spans worked out afresh for each row,
-// from any starting row (a band of a threaded draw starts mid-triangle), for large, thin and
-// off-target triangles; on small ones both are exactly the pixels the edge functions cover.
+// from any starting row (a band of a threaded draw starts mid-triangle), for large, thin,
+// off-target and grid-aligned triangles; on small ones both are exactly the pixels the edge
+// functions cover.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "device/raster/SpanStepper.h"
@@ -17,12 +19,17 @@ TEST(SpanStepper, SteppedSpansEqualFreshSpansAndCoverage) {
   std::mt19937 random(7);
   auto coordinate = [&](float range) { return float(std::uniform_real_distribution<double>(-range, range)(random)); };
   size_t rows = 0, mismatches = 0, coverageMismatches = 0;
-  for (int i = 0; i < 3000; ++i) {
-    // Wide triangles, slivers from nearly equal vertices, and small ones within a few pixels.
-    const float range = i % 3 == 0 ? 3000.0f : i % 3 == 1 ? 1200.0f : 20.0f;
+  for (int i = 0; i < 4000; ++i) {
+    // Wide triangles, slivers from nearly equal vertices, small ones within a few pixels, and
+    // small ones on a quarter-pixel grid, whose edges pass exactly through many pixel centres
+    // (where a remainder one off changes a span).
+    const int kind = i % 4;
+    const float range = kind == 0 ? 3000.0f : kind == 1 ? 1200.0f : kind == 2 ? 20.0f : 40.0f;
     TLVertex v[3] = {};
     for (auto& p : v) p.x = 512 + coordinate(range), p.y = 384 + coordinate(range), p.rhw = 1;
-    if (i % 3 == 1) v[2].x = v[0].x + coordinate(0.7f), v[2].y = v[0].y + coordinate(900.0f);
+    if (kind == 1) v[2].x = v[0].x + coordinate(0.7f), v[2].y = v[0].y + coordinate(900.0f);
+    if (kind == 3)
+      for (auto& p : v) p.x = std::round(p.x * 4) / 4, p.y = std::round(p.y * 4) / 4;
     if (i % 7 == 0) v[1].y = v[0].y;  // a flat edge
     raster::TriangleSetup s;
     if (!raster::SetupTriangle(v[0], v[1], v[2], state, s)) continue;
