@@ -61,6 +61,15 @@ enum class Along { Each, Once, Kept };
 constexpr int32_t kMaxKept = 4096;
 // The most texel rows a turned step's lanes are fetched from as runs of eight.
 constexpr int kMaxRowsPerStep = 4;
+// How a turned picture's row loop is compiled: how many texel rows a step's lanes may lie on
+// (kRows), and whether the draw is known to stay inside the coordinate limits and no wider
+// than kMaxKept (inside: no clamp is needed, and u's and v's terms along the row are found once
+// per call for every pixel).
+template <int kRowsOf, bool kInside>
+struct TurnedLoop {
+  static constexpr int kRows = kRowsOf;
+  static constexpr bool inside = kInside;
+};
 
 template <Mix B, Stage S, bool Narrow, bool Upright>
 void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
@@ -141,6 +150,32 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   // fetched lane by lane; a picture turned so little that few steps cross a row takes one.
   const float rowsSpanned = 7.0f * std::fabs(s.v.dx * st.sampler.heightF);
   const int rowsPerStep = rowsSpanned < 0.125f ? 1 : std::min(int(rowsSpanned) + 2, kMaxRowsPerStep);
+  // Where the rows and the one below them may start, for the loops that take rowsPerStep.
+  const uint32_t rowsBelow = uint32_t(std::max(heightI - rowsPerStep, 0));
+  const __m256i lastRow = Opaque(_mm256_set1_epi32(rowsPerStep - 1));
+  // u and v are monotonic in x and in y, so the texel coordinates of every lane of the draw lie
+  // between those at the corners of its box (lanes up to seven past maxX): at most half the
+  // limit there (finite), the clamps change nothing. (Inside also leaves out the modulo wraps,
+  // so that its loops address the lowest texel column and row with a mask alone.)
+  const bool inside = [&] {
+    if (Upright || moduloU || moduloV || s.maxX - s.minX >= kMaxKept) return false;
+    for (int32_t x : {s.minX, s.maxX + 7})
+      for (int32_t y : {s.minY, s.maxY}) {
+        const float fx = float(x - s.refX), fy = float(y - s.refY);
+        const float su = s.u.At(fx, fy) * st.sampler.widthF - 0.5f, sv = s.v.At(fx, fy) * st.sampler.heightF - 0.5f;
+        if (!(std::fabs(su) < 0.5f * kCoordLimit && std::fabs(sv) < 0.5f * kCoordLimit)) return false;
+      }
+    return true;
+  }();
+  // Inside: u's and v's terms along the row (a + dx x) of each pixel from minX.
+  constexpr int32_t kAlong = Upright ? 8 : kMaxKept + 8;
+  float alongU[kAlong], alongV[kAlong];
+  if (inside)
+    for (int32_t g = 0; g <= (s.maxX - s.minX) >> 3; ++g) {
+      const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(s.minX + 8 * g - s.refX)), lane);
+      _mm256_storeu_ps(alongU + 8 * g, _mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)));
+      _mm256_storeu_ps(alongV + 8 * g, _mm256_add_ps(pv.a, _mm256_mul_ps(pv.dx, fx)));
+    }
   const __m256 half = _mm256_set1_ps(0.5f), w256f = _mm256_set1_ps(256.0f);
   // Upright, not turned (u the same down each column) and magnified downwards: a pixel blends
   // the same texels along the texel rows with the same weights as the pixel above it, and rows
@@ -210,6 +245,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       wLo = _mm256_unpacklo_epi16(rows.wta, rows.wtb), wHi = _mm256_unpackhi_epi16(rows.wta, rows.wtb);
     }
     const __m256 uy = _mm256_mul_ps(pu.dy, fy);  // the last term of u, the same for the whole row
+    const __m256 vy = _mm256_mul_ps(pv.dy, fy);
     if (keep) {
       const int rowA = _mm256_cvtsi256_si32(rows.ra), rowB = _mm256_cvtsi256_si32(rows.rb);
       // Pixels x0..x1 of the upper and lower rows' kept blends, in the steps of eight from minX
@@ -262,17 +298,26 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     const int *evenUpper = keptEven[kept.upper], *evenLower = keptEven[kept.upper ^ 1];
     const int *oddUpper = keptOdd[kept.upper], *oddLower = keptOdd[kept.upper ^ 1];
     // Turned: the texture's filtered colours of eight pixels from x, whose lanes may lie on
-    // different texel rows. rowsPerStep: how many texel rows (before addressing, each lane's
-    // upper one) a step's lanes may lie on, known when compiled.
-    auto turnedAt = [&](__m256 fx, auto rowsPerStep) __attribute__((always_inline)) {
-      constexpr int kRows = decltype(rowsPerStep)::value;
-      const __m256 u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
-      const __m256 sv = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(pv.At(fx, fy), sampler.height), half));
+    // different texel rows. loop: a TurnedLoop, kRows counting each lane's upper texel row
+    // before addressing.
+    auto turnedAt = [&](int32_t x, __m256 fx, auto loop) __attribute__((always_inline)) {
+      constexpr int kRows = decltype(loop)::kRows;
+      constexpr bool kInside = decltype(loop)::inside;
+      auto clamped = [&](__m256 c) { return kInside ? c : ClampCoord8(c); };
+      __m256 u, v;
+      if constexpr (kInside) {
+        u = _mm256_add_ps(_mm256_loadu_ps(alongU + (x - minX)), uy);
+        v = _mm256_add_ps(_mm256_loadu_ps(alongV + (x - minX)), vy);
+      } else {
+        u = _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy);
+        v = _mm256_add_ps(_mm256_add_ps(pv.a, _mm256_mul_ps(pv.dx, fx)), vy);
+      }
+      const __m256 sv = clamped(_mm256_sub_ps(_mm256_mul_ps(v, sampler.height), half));
       const __m256 fv = _mm256_floor_ps(sv);
       const __m256i j0 = _mm256_cvttps_epi32(fv);
       const __m256i ft = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sv, fv), w256f));
       const __m256i wtb = _mm256_or_si256(ft, _mm256_slli_epi32(ft, 16)), wta = _mm256_sub_epi16(w256, wtb);
-      const __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), half));
+      const __m256 su = clamped(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), half));
       const __m256 fu = _mm256_floor_ps(su);
       const __m256i i0 = _mm256_cvttps_epi32(fu);
       const __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), w256f));
@@ -288,11 +333,13 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       // each row's run is permuted to the lanes' columns, and each lane takes its own rows'.
       const __m256i c0 = _mm256_permutevar8x32_epi32(i0, lowestU), r0 = _mm256_permutevar8x32_epi32(j0, lowestV);
       const __m256i rel = _mm256_sub_epi32(i0, c0), relRow = _mm256_sub_epi32(j0, r0);
-      const int32_t ia0 = TurnedColumn(_mm256_cvtsi256_si32(c0)), ja0 = TurnedRow(_mm256_cvtsi256_si32(r0));
-      const uint32_t rowsBelow = uint32_t(std::max(heightI - kRows, 0));  // where the rows and the one below may start
-      const __m256i outside =
-          _mm256_or_si256(_mm256_or_si256(rel, relRow), _mm256_cmpgt_epi32(relRow, _mm256_set1_epi32(kRows - 1)));
-      if (uint32_t(ia0) < runsBelow && uint32_t(ja0) < rowsBelow && _mm256_testz_si256(outside, notRun)) {
+      const int32_t i00 = _mm256_cvtsi256_si32(c0), j00 = _mm256_cvtsi256_si32(r0);
+      const int32_t ia0 = kInside ? i00 & columnMask : TurnedColumn(i00),
+                    ja0 = kInside ? j00 & rowMask : TurnedRow(j00);
+      const __m256i outside = _mm256_or_si256(
+          _mm256_or_si256(rel, relRow), _mm256_cmpgt_epi32(relRow, kInside ? lastRow : _mm256_set1_epi32(kRows - 1)));
+      const uint32_t below = kInside ? rowsBelow : uint32_t(std::max(heightI - kRows, 0));
+      if (uint32_t(ia0) < runsBelow && uint32_t(ja0) < below && _mm256_testz_si256(outside, notRun)) {
         const int* run = sampler.texels + ptrdiff_t(ja0) * pitchI + ia0;
         auto at = [&](int k, int skip) {
           return _mm256_permutevar8x32_epi32(
@@ -331,11 +378,11 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     // The colours of eight pixels from x (fx: x - refX + lane).
     // along: how the row's part along the texel rows is found (keep, alongOnce or neither), known
     // when compiled.
-    auto colourAt = [&](int32_t x, __m256 fx, auto along, auto rowsPerStep) __attribute__((always_inline)) {
+    auto colourAt = [&](int32_t x, __m256 fx, auto along, auto turned) __attribute__((always_inline)) {
       constexpr bool kOnce = decltype(along)::value == Along::Once;
       Split tex;
       if constexpr (!Upright) {
-        tex = turnedAt(fx, rowsPerStep);
+        tex = turnedAt(x, fx, turned);
       } else if constexpr (decltype(along)::value == Along::Kept) {
         auto load = [&](const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
         const int32_t at = x - minX;
@@ -412,10 +459,9 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       return c;
     };
     // Eight pixels from x, or the n < 8 of the row's last step.
-    auto step = [&](auto full, auto along, auto rowsPerStep, int32_t x, __m256 fx, int n)
-        __attribute__((always_inline)) {
+    auto step = [&](auto full, auto along, auto turned, int32_t x, __m256 fx, int n) __attribute__((always_inline)) {
       if constexpr (decltype(full)::value) n = 8;
-      const Split c = colourAt(x, fx, along, rowsPerStep);
+      const Split c = colourAt(x, fx, along, turned);
 
       // The lanes of a row's last, partial step.
       auto valid = [&] { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI); };
@@ -449,21 +495,21 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       else
         _mm256_maskstore_epi32(cp, valid(), out);
     };
-    auto drawRow = [&](auto along, auto rowsPerStep) __attribute__((always_inline)) {
+    auto drawRow = [&](auto along, auto turned) __attribute__((always_inline)) {
       // fx stepped: whole numbers far below 2^24, so every sum is exact.
       __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(xa - s.refX)), lane);
       int32_t x = xa;
       if constexpr (Narrow && B != Mix::Off)
         if (six)  // sixteen pixels a step, one channel to a register
           for (; x + 15 <= xb; x += 16, fx = _mm256_add_ps(fx, sixteen)) {
-            const Split c0 = colourAt(x, fx, along, rowsPerStep);
-            const Split c1 = colourAt(x + 8, _mm256_add_ps(fx, eight), along, rowsPerStep);
+            const Split c0 = colourAt(x, fx, along, turned);
+            const Split c1 = colourAt(x + 8, _mm256_add_ps(fx, eight), along, turned);
             uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp),
                                 Blended565<B>(c0, c1, SourceAlpha(c0), SourceAlpha(c1), cp));
           }
-      for (; x + 7 <= xb; x += 8, fx = _mm256_add_ps(fx, eight)) step(std::true_type{}, along, rowsPerStep, x, fx, 8);
-      if (x <= xb) step(std::false_type{}, along, rowsPerStep, x, fx, xb - x + 1);
+      for (; x + 7 <= xb; x += 8, fx = _mm256_add_ps(fx, eight)) step(std::true_type{}, along, turned, x, fx, 8);
+      if (x <= xb) step(std::false_type{}, along, turned, x, fx, xb - x + 1);
     };
     // Each row's loop compiled for how it finds that part, so none tests it per step (turned
     // pictures are neither kept nor found once).
@@ -471,26 +517,30 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     using Once = std::integral_constant<Along, Upright ? Along::Once : Along::Each>;
     using Each = std::integral_constant<Along, Along::Each>;
     if constexpr (!Upright) {
-      switch (rowsPerStep) {
-        case 1:
-          drawRow(Each{}, std::integral_constant<int, 1>{});
-          break;
-        case 2:
-          drawRow(Each{}, std::integral_constant<int, 2>{});
-          break;
-        case 3:
-          drawRow(Each{}, std::integral_constant<int, 3>{});
-          break;
-        default:
-          drawRow(Each{}, std::integral_constant<int, kMaxRowsPerStep>{});
-          break;
+      if (!inside) {
+        drawRow(Each{}, TurnedLoop<1, false>{});
+      } else {
+        switch (rowsPerStep) {
+          case 1:
+            drawRow(Each{}, TurnedLoop<1, true>{});
+            break;
+          case 2:
+            drawRow(Each{}, TurnedLoop<2, true>{});
+            break;
+          case 3:
+            drawRow(Each{}, TurnedLoop<3, true>{});
+            break;
+          default:
+            drawRow(Each{}, TurnedLoop<kMaxRowsPerStep, true>{});
+            break;
+        }
       }
     } else if (keep) {
-      drawRow(Kept{}, std::integral_constant<int, 1>{});
+      drawRow(Kept{}, TurnedLoop<1, false>{});
     } else if (alongOnce) {
-      drawRow(Once{}, std::integral_constant<int, 1>{});
+      drawRow(Once{}, TurnedLoop<1, false>{});
     } else {
-      drawRow(Each{}, std::integral_constant<int, 1>{});
+      drawRow(Each{}, TurnedLoop<1, false>{});
     }
   }
 }
