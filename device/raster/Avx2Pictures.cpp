@@ -297,6 +297,15 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
     const int *evenUpper = keptEven[kept.upper], *evenLower = keptEven[kept.upper ^ 1];
     const int *oddUpper = keptOdd[kept.upper], *oddLower = keptOdd[kept.upper ^ 1];
+    // Copies for the upright steps that find their texels themselves (once or each), declared after
+    // what is called rather than inlined: they stay in registers, not loaded again at every step.
+    const int *const i0Row = pixelI0, *const wsbRow = pixelWsb;
+    const int32_t minXRow = minX;
+    const int* const upperTexels = sampler.texels + (Upright ? _mm256_cvtsi256_si32(rows.ra) : 0);
+    const int* const lowerTexels = sampler.texels + (Upright ? _mm256_cvtsi256_si32(rows.rb) : 0);
+    const uint32_t runsBefore = uint32_t(std::max(sampler.widthI - 8, 0));  // where a run and the texel after it fit
+    const bool clampRow = clampU, moduloRow = moduloU;
+    const int32_t widthRow = widthI, maskRow = widthMask;
     // Turned: the texture's filtered colours of eight pixels from x, whose lanes may lie on
     // different texel rows. loop: a TurnedLoop, kRows counting each lane's upper texel row
     // before addressing.
@@ -392,19 +401,20 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       } else {
         auto uAt = [&] { return _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy); };
         auto loadAt = [&](const int* p) {
-          return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + (x - s.minX)));
+          return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + (x - minXRow)));
         };
 
         __m256 su{}, fu{};
         __m256i i0;
         if constexpr (kOnce) {
-          i0 = loadAt(pixelI0);
+          i0 = loadAt(i0Row);
         } else {
           su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(uAt(), sampler.width), _mm256_set1_ps(0.5f)));
           fu = _mm256_floor_ps(su);
           i0 = _mm256_cvttps_epi32(fu);
         }
-        const int32_t i00 = _mm256_cvtsi256_si32(i0), ia0 = AddressOf(i00);
+        const int32_t i00 = _mm256_cvtsi256_si32(i0);
+        const int32_t ia0 = clampRow ? i00 : moduloRow ? Address(i00, widthRow, false) : i00 & maskRow;
         __m256i rel = _mm256_sub_epi32(i0, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i0)));
         // Every lane's texel index lies in the eight from lane 0's (0 <= rel <= 7), lane 0's
         // addressed index starts a run that, with the texel after it, lies inside the texture row
@@ -414,7 +424,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         auto filtered = [&](__m256i t00, __m256i t10, __m256i t01, __m256i t11) {
           __m256i wsb;
           if constexpr (kOnce) {
-            wsb = loadAt(pixelWsb);
+            wsb = loadAt(wsbRow);
           } else {
             __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
             wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16));
@@ -428,13 +438,12 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
                      RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
           return Split{even, StageOdd(odd)};
         };
-        if (ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(rel, notRun)) {
+        if (uint32_t(ia0) < runsBefore && _mm256_testz_si256(rel, notRun)) {
           auto run = [&](const int* p) {
             return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), rel);
           };
-          const int* rowA = sampler.texels + _mm256_cvtsi256_si32(rows.ra);
-          const int* rowB = sampler.texels + _mm256_cvtsi256_si32(rows.rb);
-          tex = filtered(run(rowA + ia0), run(rowA + ia0 + 1), run(rowB + ia0), run(rowB + ia0 + 1));
+          const int *rowA = upperTexels + ia0, *rowB = lowerTexels + ia0;
+          tex = filtered(run(rowA), run(rowA + 1), run(rowB), run(rowB + 1));
         } else {
           tex = SplitOf(SampleBilinear8(sampler, uAt(), rows));
           if constexpr (S == Stage::Product) tex.odd = _mm256_or_si256(tex.odd, noTexture.odd);
