@@ -59,6 +59,52 @@ using namespace avx2;
 enum class Tex { None, Point, Bilinear };
 enum class Out { NoDepth, D16, D24 };
 
+// A span stepper's three edges in the 64-bit lanes of vector registers (the fourth lane takes
+// no part), so that a row's span and the step to the next row are a few vector operations rather
+// than loads, tests and stores of each edge in turn; the same spans as SpanStepper's.
+struct SpanLanes {
+  __m256i bound, rest, d, boundStep, restStep;
+  __m256i rising, falling, flat, minX, maxX;
+  explicit SpanLanes(const SpanStepper& sp)
+      : bound(Lanes(sp.bound)),
+        rest(Lanes(sp.rest)),
+        d(Lanes(sp.d)),
+        boundStep(Lanes(sp.boundStep)),
+        restStep(Lanes(sp.restStep)),
+        rising(Edges(sp, SpanStepper::Rising)),
+        falling(Edges(sp, SpanStepper::Falling)),
+        flat(Edges(sp, SpanStepper::Flat)),
+        minX(_mm256_set1_epi64x(sp.minX)),
+        maxX(_mm256_set1_epi64x(sp.maxX)) {}
+  static __m256i Lanes(const int64_t* v) { return _mm256_setr_epi64x(v[0], v[1], v[2], 0); }
+  static __m256i Edges(const SpanStepper& sp, SpanStepper::Kind k) {  // all ones where edge is of kind k
+    return _mm256_setr_epi64x(-int64_t(sp.kind[0] == k), -int64_t(sp.kind[1] == k), -int64_t(sp.kind[2] == k), 0);
+  }
+  [[gnu::always_inline]] bool Span(int32_t& x0, int32_t& x1) const {
+    if (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(rest, flat))) != 0) return false;
+    __m256i lo = _mm256_blendv_epi8(minX, bound, rising), hi = _mm256_blendv_epi8(maxX, bound, falling);
+    lo = Max(lo, _mm256_permute4x64_epi64(lo, 0x4E)), hi = Min(hi, _mm256_permute4x64_epi64(hi, 0x4E));
+    lo = Max(lo, _mm256_shuffle_epi32(lo, 0x4E)), hi = Min(hi, _mm256_shuffle_epi32(hi, 0x4E));
+    const int64_t l = _mm_cvtsi128_si64(_mm256_castsi256_si128(lo)), h = _mm_cvtsi128_si64(_mm256_castsi256_si128(hi));
+    if (l > h) return false;
+    x0 = int32_t(l), x1 = int32_t(h);
+    return true;
+  }
+  [[gnu::always_inline]] static __m256i Max(__m256i a, __m256i b) {
+    return _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi64(b, a));
+  }
+  [[gnu::always_inline]] static __m256i Min(__m256i a, __m256i b) {
+    return _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi64(a, b));
+  }
+  [[gnu::always_inline]] void Next() {
+    rest = _mm256_sub_epi64(rest, restStep);
+    bound = _mm256_add_epi64(bound, boundStep);  // a flat edge's step is 0
+    const __m256i carry = _mm256_andnot_si256(flat, _mm256_cmpgt_epi64(_mm256_setzero_si256(), rest));
+    rest = _mm256_add_epi64(rest, _mm256_and_si256(carry, d));
+    bound = _mm256_sub_epi64(bound, carry);
+  }
+};
+
 // States a kernel may be compiled for, so that its steps test none of them; -1 leaves one to the
 // draw. Nearly every 3-D triangle of the show is drawn in one of a few such cases (Cases).
 struct Case {
@@ -320,7 +366,7 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   };
 
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
-  SpanStepper spans(s, yStart);
+  SpanLanes spans{SpanStepper(s, yStart)};
   // A row of at most four pixels waits for the next such row, to share its step.
   int32_t heldY = 0, heldX = 0;
   int heldN = 0;
