@@ -177,6 +177,9 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       _mm256_storeu_ps(alongV + 8 * g, _mm256_add_ps(pv.a, _mm256_mul_ps(pv.dx, fx)));
     }
   const __m256 half = _mm256_set1_ps(0.5f), w256f = _mm256_set1_ps(256.0f);
+  // A weight (0..255, the low byte of each 32-bit lane) into both 16-bit halves, one shuffle.
+  const __m256i inBothHalves = _mm256_setr_epi8(0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1, 0, -1, 0, -1,
+                                                4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1);
   // Upright, not turned (u the same down each column) and magnified downwards: a pixel blends
   // the same texels along the texel rows with the same weights as the pixel above it, and rows
   // in a row share their pair of texel rows. So each pair's blends along the rows (the 15-bit
@@ -325,12 +328,12 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       const __m256 fv = _mm256_floor_ps(sv);
       const __m256i j0 = _mm256_cvttps_epi32(fv);
       const __m256i ft = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sv, fv), w256f));
-      const __m256i wtb = _mm256_or_si256(ft, _mm256_slli_epi32(ft, 16)), wta = _mm256_sub_epi16(w256, wtb);
+      const __m256i wtb = _mm256_shuffle_epi8(ft, inBothHalves), wta = _mm256_sub_epi16(w256, wtb);
       const __m256 su = clamped(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), half));
       const __m256 fu = _mm256_floor_ps(su);
       const __m256i i0 = _mm256_cvttps_epi32(fu);
       const __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), w256f));
-      const __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
+      const __m256i wsb = _mm256_shuffle_epi8(fs, inBothHalves), wsa = _mm256_sub_epi16(w256, wsb);
       auto filtered = [&](__m256i t00, __m256i t10, __m256i t01, __m256i t11) {
         return Filtered(t00, t10, t01, t11, wsa, wsb, _mm256_unpacklo_epi16(wta, wtb), _mm256_unpackhi_epi16(wta, wtb));
       };
