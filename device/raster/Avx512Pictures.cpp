@@ -19,6 +19,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "device/raster/ConstantScale.h"
 #include "device/raster/KeptTexelRows.h"
 #include "device/raster/PictureStage.h"
 #include "device/raster/SpanStepper.h"
@@ -164,7 +165,16 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const __m512i oddOr = _mm512_or_si512(alphaOr, noTexture.odd);
   // The draw's one alpha (ConstAlpha), in the high halves of the odd lanes and in both halves.
   const int32_t oneAlpha = int32_t((s.colour | OneWhere(st, Operand::Diffuse)) >> 24);
-  const __m512i oneAlphaOdd = _mm512_set1_epi32(oneAlpha << 16), oneAlphaBoth = _mm512_set1_epi16(int16_t(oneAlpha));
+  // SRCALPHA/ONE with the draw's one alpha, as in the AVX2 loop: each channel is scaled by one
+  // rounding high multiply, and on targets without alpha the odd halves carry 255 for it.
+  constexpr bool kScaled = B == Mix::AddSrcAlpha && S == Stage::ConstAlpha && !Narrow;
+  const int32_t laneAlpha = kScaled && st.target.format == Format::X8R8G8B8 ? 255 : oneAlpha;
+  const __m512i oneAlphaOdd = _mm512_set1_epi32(laneAlpha << 16), oneAlphaBoth = _mm512_set1_epi16(int16_t(oneAlpha));
+  const __m512i scaleEven = _mm512_set1_epi16(kConstantScale[size_t(oneAlpha)]);
+  const __m512i scaleOdd = _mm512_set1_epi32(int32_t(uint32_t(uint16_t(kConstantScale[size_t(oneAlpha)])) |
+                                                     uint32_t(kConstantScale[size_t(laneAlpha)]) << 16));
+  // The same alpha as kept blends along the row carry it.
+  const __m512i keptAlphaOdd = _mm512_set1_epi32(laneAlpha << 23);
   // A filtered odd half as the stage takes it on.
   auto StageOdd = [&](__m512i odd) {
     if constexpr (S == Stage::ConstAlpha) return _mm512_mask_blend_epi16(__mmask32(0xAAAAAAAAu), odd, oneAlphaOdd);
@@ -231,10 +241,16 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         int *evenB = keptEven[kept.upper ^ 1], *oddB = keptOdd[kept.upper ^ 1];
         const int32_t g0 = (x0 - s.minX) >> 4, g1 = (x1 - s.minX) >> 4;
         columns.Cover(g0, g1, [&](int32_t g) { FindColumns(g, s.minX + 16 * g); });
+        // Copies in registers, as in the AVX2 loop: the stores below could alias what this
+        // lambda reaches by reference.
+        const __m512i *const wsbs = columnWsb, *const rels = columnRel;
+        const int32_t* const ia0s = columnIa0;
+        const int* const texels = sampler.texels;
+        const __m512i mask = m16, w = w256, alpha = keptAlphaOdd;
         for (int32_t g = g0; g <= g1; ++g) {
-          const __m512i wsb = _mm512_load_si512(&columnWsb[g]), wsa = _mm512_sub_epi16(w256, wsb);
-          const __m512i rel = _mm512_load_si512(&columnRel[g]);  // off the run, each lane's texel column
-          const int32_t ia0 = columnIa0[g];
+          const __m512i wsb = _mm512_load_si512(wsbs + g), wsa = _mm512_sub_epi16(w, wsb);
+          const __m512i rel = _mm512_load_si512(rels + g);  // off the run, each lane's texel column
+          const int32_t ia0 = ia0s[g];
           const bool inRun = ia0 >= 0;
           __m512i ia{}, ib{};
           if (!inRun) {  // a seam or a wide step: each lane's own addresses
@@ -246,15 +262,19 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
           auto blendRow = [&](int32_t texelRow, int* even, int* odd) {
             __m512i t0, t1;
             if (inRun) {
-              const int* p = sampler.texels + texelRow + ia0;
+              const int* p = texels + texelRow + ia0;
               t0 = _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(p));
               t1 = _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(p + 1));
             } else {
-              t0 = _mm512_i32gather_epi32(ia, sampler.texels + texelRow, 4);
-              t1 = _mm512_i32gather_epi32(ib, sampler.texels + texelRow, 4);
+              t0 = _mm512_i32gather_epi32(ia, texels + texelRow, 4);
+              t1 = _mm512_i32gather_epi32(ib, texels + texelRow, 4);
             }
-            _mm512_storeu_si512(even + at, RowBlend(_mm512_and_si512(t0, m16), _mm512_and_si512(t1, m16), wsa, wsb));
-            _mm512_storeu_si512(odd + at, RowBlend(_mm512_srli_epi16(t0, 8), _mm512_srli_epi16(t1, 8), wsa, wsb));
+            _mm512_storeu_si512(even + at, RowBlend(_mm512_and_si512(t0, mask), _mm512_and_si512(t1, mask), wsa, wsb));
+            __m512i oddBlend = RowBlend(_mm512_srli_epi16(t0, 8), _mm512_srli_epi16(t1, 8), wsa, wsb);
+            // The stage's alpha goes in once here rather than on every row below.
+            if constexpr (S == Stage::ConstAlpha)
+              oddBlend = _mm512_mask_blend_epi16(__mmask32(0xAAAAAAAAu), oddBlend, alpha);
+            _mm512_storeu_si512(odd + at, oddBlend);
           };
           if (upperRow) blendRow(rowA, evenA, oddA);
           if (lowerRow) blendRow(rowB, evenB, oddB);
@@ -263,17 +283,19 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       kept.Cover(rowA, rowB, xa, xb, keepPixels);
     }
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
+    const int *evenUpper = keptEven[kept.upper], *evenLower = keptEven[kept.upper ^ 1];
+    const int *oddUpper = keptOdd[kept.upper], *oddLower = keptOdd[kept.upper ^ 1];
+    const int32_t minX = s.minX;
     // Sixteen pixels from x (fx: x - refX + lane), or the n < 16 of the row's last step.
     auto step = [&](auto full, int32_t x, __m512 fx, int n) __attribute__((always_inline)) {
       constexpr bool Full = decltype(full)::value;
       const __mmask16 valid = Full ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
       Split tex;
       if (keep) {
-        const int32_t at = x - s.minX;
-        tex.even = Column(_mm512_loadu_si512(keptEven[kept.upper] + at),
-                          _mm512_loadu_si512(keptEven[kept.upper ^ 1] + at), wLo, wHi, round);
-        tex.odd = StageOdd(Column(_mm512_loadu_si512(keptOdd[kept.upper] + at),
-                                  _mm512_loadu_si512(keptOdd[kept.upper ^ 1] + at), wLo, wHi, round));
+        const int32_t at = x - minX;
+        tex.even = Column(_mm512_loadu_si512(evenUpper + at), _mm512_loadu_si512(evenLower + at), wLo, wHi, round);
+        tex.odd = Column(_mm512_loadu_si512(oddUpper + at), _mm512_loadu_si512(oddLower + at), wLo, wHi, round);
+        if constexpr (S != Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);  // kept with the stage's alpha
       } else {
         const __m512 u = _mm512_add_ps(_mm512_add_ps(pu.a, _mm512_mul_ps(pu.dx, fx)), uy);
         __m512 v{};
@@ -373,7 +395,11 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         out = Joined(c);
       } else {
         __m512i dst = Full ? _mm512_loadu_si512(cp) : _mm512_maskz_loadu_epi32(valid, cp);
-        out = Blended<B>(c, _mm512_or_si512(dst, dstOr), S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c));
+        if constexpr (kScaled)
+          out = _mm512_adds_epu8(Joined({_mm512_mulhrs_epi16(c.even, scaleEven), _mm512_mulhrs_epi16(c.odd, scaleOdd)}),
+                                 dst);
+        else
+          out = Blended<B>(c, _mm512_or_si512(dst, dstOr), S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c));
       }
       if constexpr (Full)
         _mm512_storeu_si512(cp, out);
