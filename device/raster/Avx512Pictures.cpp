@@ -140,6 +140,8 @@ using Stage = PictureStage;
 
 // The widest triangle whose rows' blends along the texel rows are kept (the widest target).
 constexpr int32_t kMaxKept = 4096;
+// The most texel rows a turned step's lanes are fetched from as runs of sixteen.
+constexpr int kMaxRowsPerStep = 6;
 
 template <Mix B, Stage S, bool Narrow, bool Upright>
 void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
@@ -182,11 +184,20 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   };
   const __m512 sixteen = _mm512_set1_ps(16.0f);
   const __m512 width = _mm512_set1_ps(st.sampler.widthF), height = _mm512_set1_ps(st.sampler.heightF);
-  // Lane 0's texel column (and, turned, row) as the sampler addresses it.
+  // Lane 0's texel column as the sampler addresses it.
   const int32_t widthI = st.sampler.width, heightI = st.sampler.height;
   const bool clampU = sampler.u.clamp, moduloU = sampler.u.modulo;
   auto AddressOf = [&](int32_t i) { return clampU ? i : moduloU ? Address(i, widthI, false) : i & (widthI - 1); };
-  auto RowOf = [&](int32_t j) { return Address(j, heightI, st.sampler.clampV) * st.sampler.pitch; };
+  // Turned: as in the AVX2 loop, a step's lowest texel column and row are lane 0's or lane 15's
+  // (u and v are each monotonic along the row), and its lanes' rows may lie on up to rowsPerStep
+  // texel rows from the lowest (a step spans 15 |dv/dx| texel rows; a picture turned so little
+  // that few steps cross a row takes one).
+  const __m512i lowestU = _mm512_set1_epi32(s.u.dx >= 0.0f ? 0 : 15),
+                lowestV = _mm512_set1_epi32(s.v.dx >= 0.0f ? 0 : 15);
+  const float rowsSpanned = 15.0f * std::fabs(s.v.dx * st.sampler.heightF);
+  const int rowsPerStep = Upright || rowsSpanned < 0.125f ? 1 : std::min(int(rowsSpanned) + 2, kMaxRowsPerStep);
+  const __m512i lastRow = _mm512_set1_epi32(rowsPerStep - 1);
+  const int32_t pitchI = st.sampler.pitch;
 
   // Upright, not turned and magnified downwards: as in the AVX2 loop, each texel row's blends
   // along the row are found once per pixel and kept, and the rows that share a pair of texel rows
@@ -300,27 +311,35 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         const __m512 u = _mm512_add_ps(_mm512_add_ps(pu.a, _mm512_mul_ps(pu.dx, fx)), uy);
         __m512 v{};
         __m512 sv{}, fv{};
-        bool oneRowPair = true;
+        bool onRows = true;
         int32_t rowA = 0, rowB = 0;
+        __m512i relRow{};
         if constexpr (Upright) {
           rowA = _mm256_cvtsi256_si32(rows8.ra), rowB = _mm256_cvtsi256_si32(rows8.rb);
-        } else {  // each lane's v: the loads below need one pair of texel rows for all lanes
+        } else {  // each lane's v: the loads below need the lanes' rows in the rowsPerStep from the lowest
           v = pv.At(fx, fy);
           sv = ClampCoord16(_mm512_sub_ps(_mm512_mul_ps(v, height), _mm512_set1_ps(0.5f)));
           fv = Floor16(sv);
-          __m512i j0 = _mm512_cvttps_epi32(fv);
-          int32_t j00 = _mm_cvtsi128_si32(_mm512_castsi512_si128(j0));
-          oneRowPair = _mm512_cmpneq_epi32_mask(j0, _mm512_set1_epi32(j00)) == 0;
-          rowA = RowOf(j00), rowB = RowOf(j00 + 1);
+          const __m512i j0 = _mm512_cvttps_epi32(fv), r0 = _mm512_permutexvar_epi32(lowestV, j0);
+          const int32_t j00 = _mm_cvtsi128_si32(_mm512_castsi512_si128(r0));
+          relRow = _mm512_sub_epi32(j0, r0);
+          // Those rows and the one below them inside the texture, with no clamp or wrap seam.
+          const int32_t ja0 = st.sampler.clampV ? j00 : Address(j00, heightI, false);
+          onRows = ja0 >= 0 && ja0 + rowsPerStep < heightI && _mm512_test_epi32_mask(relRow, notRun) == 0 &&
+                   _mm512_cmpgt_epi32_mask(relRow, lastRow) == 0;
+          rowA = ja0 * pitchI, rowB = rowA + pitchI;
         }
         __m512 su = ClampCoord16(_mm512_sub_ps(_mm512_mul_ps(u, width), _mm512_set1_ps(0.5f)));
         __m512 fu = Floor16(su);
         __m512i i0 = _mm512_cvttps_epi32(fu);
-        const int32_t i00 = _mm_cvtsi128_si32(_mm512_castsi512_si128(i0)), ia0 = AddressOf(i00);
-        const __m512i rel = _mm512_sub_epi32(i0, _mm512_set1_epi32(i00));
+        const __m512i c0 =
+            Upright ? _mm512_broadcastd_epi32(_mm512_castsi512_si128(i0)) : _mm512_permutexvar_epi32(lowestU, i0);
+        const int32_t i00 = _mm_cvtsi128_si32(_mm512_castsi512_si128(c0)), ia0 = AddressOf(i00);
+        const __m512i rel = _mm512_sub_epi32(i0, c0);
         // As in the AVX2 loop: every lane's pair is the run's texels rel and rel + 1 (0 <= rel <= 15,
-        // the run and the texel after it inside the texture row), from one pair of texel rows.
-        if (oneRowPair && ia0 >= 0 && ia0 + 16 < widthI && _mm512_test_epi32_mask(rel, notRun) == 0) {
+        // the run and the texel after it inside the texture row), from one pair of texel rows, or
+        // (turned) from the runs of the rows it lies on.
+        if (onRows && ia0 >= 0 && ia0 + 16 < widthI && _mm512_test_epi32_mask(rel, notRun) == 0) {
           __m512i fs = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(su, fu), _mm512_set1_ps(256.0f)));
           __m512i wsb = _mm512_or_si512(fs, _mm512_slli_epi32(fs, 16)), wsa = _mm512_sub_epi16(w256, wsb);
           if constexpr (!Upright) {
@@ -332,6 +351,14 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
           const int* a = sampler.texels + rowA + ia0;
           const int* b = sampler.texels + rowB + ia0;
           __m512i t00 = run(a), t10 = run(a + 1), t01 = run(b), t11 = run(b + 1);
+          if constexpr (!Upright)  // lanes on row k + 1 or below take its texels, and the row below's
+            for (int k = 0; k + 1 < rowsPerStep; ++k) {
+              const __mmask16 on = _mm512_cmpgt_epi32_mask(relRow, _mm512_set1_epi32(k));
+              const int* next = b + ptrdiff_t(k + 1) * pitchI;
+              const __m512i next0 = run(next), next1 = run(next + 1);
+              t00 = _mm512_mask_mov_epi32(t00, on, t01), t10 = _mm512_mask_mov_epi32(t10, on, t11);
+              t01 = _mm512_mask_mov_epi32(t01, on, next0), t11 = _mm512_mask_mov_epi32(t11, on, next1);
+            }
           __m512i even =
               Column(RowBlend(_mm512_and_si512(t00, m16), _mm512_and_si512(t10, m16), wsa, wsb),
                      RowBlend(_mm512_and_si512(t01, m16), _mm512_and_si512(t11, m16), wsa, wsb), wLo, wHi, round);
