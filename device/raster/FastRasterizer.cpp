@@ -40,6 +40,7 @@ constexpr int64_t kThreadedArea = 64 * 1024;
 // Work is claimed in chunks: triangles to set up, and bands of rows to draw. A band is drawn
 // by one thread from the first queued item to the last, so every pixel sees the draw order.
 constexpr uint32_t kSetupChunk = 64;
+static_assert(kSetupChunk <= 64, "a chunk's slots are the bits of one word (bandMasks)");
 constexpr int32_t kBandRows = 16;
 
 // The job word: the job's sequence number in the high 32 bits, a closed flag, and the number
@@ -128,9 +129,15 @@ struct FastRasterizer::Impl {
   std::vector<Chunk> lineChunks;  // lines in runs of kSetupChunk with the rows they may touch
   std::vector<TriangleSetup> setups;
   std::vector<SlotRows> slotRows;
-  uint32_t slots = 0;  // set-up slots in use
-  int32_t rows = 0;    // rows the queue touches: 0..rows-1
-  int64_t area = 0;    // pixels of the queued draws' bounds, to decide whether threads pay
+  // When the queue is drawn in bands by several threads: per set-up chunk and band, a bit for
+  // each slot whose triangle reaches the band (chunk c, band b at c * bands + b), so that a band
+  // goes straight to its triangles of a chunk instead of looking at every slot. Made as chunks
+  // are set up; kSetupChunk slots fit one word.
+  std::vector<uint64_t> bandMasks;
+  bool masked = false;  // bandMasks hold the current queue's chunks
+  uint32_t slots = 0;   // set-up slots in use
+  int32_t rows = 0;     // rows the queue touches: 0..rows-1
+  int64_t area = 0;     // pixels of the queued draws' bounds, to decide whether threads pay
   // Rows drawn ahead of the rest (read back or written in the middle of a queue): the first
   // queued item each row has still to draw.
   std::vector<uint32_t> rowFrom;
@@ -157,6 +164,7 @@ struct FastRasterizer::Impl {
     lineChunks.reserve(1024);
     setups.resize(16 * 1024);
     slotRows.resize(16 * 1024);
+    bandMasks.reserve(4096 * 48);  // the chunks reserved, 768 rows
     rowFrom.reserve(kMaxSurfaceSide);
   }
   ~Impl() { StopWorkers(); }
@@ -344,6 +352,7 @@ struct FastRasterizer::Impl {
     if (drawnAhead) std::fill(rowFrom.begin(), rowFrom.end(), 0u);
     drawnAhead = false;
     bounded = 0;
+    masked = false;
   }
 
   uint32_t FromOf(int32_t y) const { return size_t(y) < rowFrom.size() ? rowFrom[size_t(y)] : 0; }
@@ -426,6 +435,13 @@ struct FastRasterizer::Impl {
       minY = std::min(minY, slotRows[i].minY);  // a skipped slot's rows leave both as they are
       maxY = std::max(maxY, slotRows[i].maxY);
     }
+    if (masked) {
+      uint64_t* mask = bandMasks.data() + size_t(c) * bands;
+      std::fill(mask, mask + bands, uint64_t(0));
+      for (uint32_t i = ch.first; i < ch.end; ++i)
+        for (int32_t b = slotRows[i].minY / kBandRows; b <= slotRows[i].maxY / kBandRows; ++b)
+          mask[b] |= uint64_t(1) << (i - ch.first);
+    }
     ch.minY = minY;
     ch.maxY = maxY;
     ++work[size_t(index)].work.setupChunks;
@@ -439,9 +455,18 @@ struct FastRasterizer::Impl {
       switch (op.kind) {
         case Kind::Triangles: {
           const DrawState& st = states[op.state];
+          const int32_t band = first / kBandRows;
+          const bool oneBand = masked && last / kBandRows == band;  // a band or rows of one
           for (uint32_t c = op.firstChunk; c < op.endChunk; ++c) {
             const Chunk& ch = chunks[c];
             if (ch.minY > last || ch.maxY < first) continue;
+            if (oneBand) {
+              for (uint64_t m = bandMasks[size_t(c) * bands + size_t(band)]; m != 0; m &= m - 1) {
+                const uint32_t i = ch.first + uint32_t(__builtin_ctzll(m));
+                if (slotRows[i].minY <= last && slotRows[i].maxY >= first) op.kernel(st, setups[i], first, last);
+              }
+              continue;
+            }
             for (uint32_t i = ch.first; i < ch.end; ++i)
               if (slotRows[i].minY <= last && slotRows[i].maxY >= first) op.kernel(st, setups[i], first, last);
           }
@@ -500,6 +525,8 @@ struct FastRasterizer::Impl {
       return;
     }
     bands = uint32_t((rows + kBandRows - 1) / kBandRows);
+    if (bandMasks.size() < chunks.size() * bands) bandMasks.resize(chunks.size() * bands);
+    masked = true;
     // Publish: everything above is visible to a worker that joins through the job word.
     left.store(0, std::memory_order_relaxed);
     if (++seq == 0) seq = 1;  // 0 is the workers' "no job yet"
