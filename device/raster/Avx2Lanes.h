@@ -127,9 +127,12 @@ struct Packing16 {
 
 // Up to eight 16-bit pixels into 32-bit lanes, and back under a lane mask. Inlined always: a call
 // passes its vectors through the stack, which costs more than the copy on the depth path.
-[[gnu::always_inline]] inline __m256i Load16(const uint16_t* p, int n) {
+// room: the row holds eight pixels from p, so the n of a partial step are one load and one store.
+// The lanes past n then hold the row's own pixels, stored back as they were; nothing else writes
+// them meanwhile, since one thread draws a whole row of a surface.
+[[gnu::always_inline]] inline __m256i Load16(const uint16_t* p, int n, bool room = false) {
   alignas(16) uint16_t buffer[8] = {};
-  if (n == 8) return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  if (n == 8 || room) return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   CopyFew16(buffer, p, n);
   return _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(buffer)));
 }
@@ -137,16 +140,44 @@ struct Packing16 {
   __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
 }
-[[gnu::always_inline]] inline void Store16(uint16_t* p, int n, __m256i stored, __m256i values, __m256i mask) {
+// stored: Load16(p, n, room) (its lanes past n are kept).
+[[gnu::always_inline]] inline void Store16(uint16_t* p, int n, __m256i stored, __m256i values, __m256i mask,
+                                           bool room = false) {
   __m256i merged = _mm256_blendv_epi8(stored, values, mask);
   __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(merged), _mm256_extracti128_si256(merged, 1));
-  if (n == 8) {
+  if (n == 8 || room) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
     return;
   }
   alignas(16) uint16_t buffer[8];
   _mm_store_si128(reinterpret_cast<__m128i*>(buffer), packed);
   CopyFew16(p, buffer, n);
+}
+// The same for two rows of at most four pixels: lanes 0-3 from p0, 4-7 from p1; bits: the lanes'
+// mask (movemask), whose halves count each row's pixels; room: each row holds four from its p.
+[[gnu::always_inline]] inline __m256i Load16Rows(const uint16_t* p0, const uint16_t* p1, int bits, bool room) {
+  alignas(16) uint16_t buffer[8] = {};
+  if (room)
+    return _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1))));
+  CopyFew16(buffer, p0, __builtin_popcount(unsigned(bits) & 15));
+  CopyFew16(buffer + 4, p1, __builtin_popcount(unsigned(bits) >> 4));
+  return _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(buffer)));
+}
+// stored: Load16Rows(p0, p1, bits, room).
+[[gnu::always_inline]] inline void Store16Rows(uint16_t* p0, uint16_t* p1, int bits, bool room, __m256i stored,
+                                               __m256i values, __m256i mask) {
+  __m256i merged = _mm256_blendv_epi8(stored, values, mask);
+  __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(merged), _mm256_extracti128_si256(merged, 1));
+  if (room) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p0), packed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p1), _mm_unpackhi_epi64(packed, packed));
+    return;
+  }
+  alignas(16) uint16_t buffer[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(buffer), packed);
+  CopyFew16(p0, buffer, __builtin_popcount(unsigned(bits) & 15));
+  CopyFew16(p1, buffer + 4, __builtin_popcount(unsigned(bits) >> 4));
 }
 
 struct Plane8 {

@@ -178,22 +178,39 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   const __m256d eightD = _mm256_set1_pd(8.0);
   constexpr bool depth = O == Out::D16 || O == Out::D24;
 
-  // Rows of at most four pixels go two to a step (lanes 0-3 one row, 4-7 another) where colour
-  // and depth are 32-bit, each half one masked load or store: most rows of small triangles are
-  // that narrow. Every lane still takes its own (x, y) through the same operations.
-  constexpr bool pairRows = !Narrow && O != Out::D16;
+  // Rows of at most four pixels go two to a step (lanes 0-3 one row, 4-7 another), each half one
+  // masked load or store (32-bit) or one 64-bit one (16-bit, where the row holds four pixels from
+  // the half's first): most rows of small triangles are that narrow. Every lane still takes its
+  // own (x, y) through the same operations.
   constexpr int colourBytes = Narrow ? 2 : 4, depthBytes = O == Out::D16 ? 2 : 4;
 
   // Eight pixels at offsets (fx, fy) from the reference pixel (fxLo, fxHi: fx in doubles; zyLo,
   // zyHi: depth's dy * y for lanes 0-3 and 4-7), `valid` the lanes inside the span. One row:
   // pixels from cp and zp on (n of them, or 8 when full). Two rows: lanes 0-3 from cp, zp and
-  // lanes 4-7 from cp1, zp1.
+  // lanes 4-7 from cp1, zp1. room: each row holds eight pixels (four for two rows) from its first,
+  // so 16-bit pixels of a partial step are loaded and stored whole (see Load16).
   auto step = [&](auto full, auto two, __m256 fx, __m256 fy, __m256d fxLo, __m256d fxHi, __m256d zyLo, __m256d zyHi,
-                  __m256i valid, int n, uint8_t* cp, uint8_t* zp, uint8_t* cp1, uint8_t* zp1, const BilinearRows& rows)
-      __attribute__((always_inline)) {
+                  __m256i valid, int n, bool room, uint8_t* cp, uint8_t* zp, uint8_t* cp1, uint8_t* zp1,
+                  const BilinearRows& rows) __attribute__((always_inline)) {
     constexpr bool Full = decltype(full)::value, Two = decltype(two)::value;
     if constexpr (Full) n = 8;
     __m256i pass = valid;
+    // 16-bit lanes (R5G6B5 and the like, or D16) from memory, and back under a mask.
+    const int validBits = Two ? _mm256_movemask_ps(_mm256_castsi256_ps(valid)) : 0;
+    auto load16 = [&](uint8_t * p, uint8_t * p1) __attribute__((always_inline)) {
+      uint16_t *p16 = reinterpret_cast<uint16_t*>(p), *p16b = reinterpret_cast<uint16_t*>(p1);
+      return Two ? Load16Rows(p16, p16b, validBits, room) : Load16(p16, n, room);
+    };
+    auto store16 = [&](uint8_t * p, uint8_t * p1, __m256i stored, __m256i values, __m256i mask, bool all)
+        __attribute__((always_inline)) {
+      uint16_t *p16 = reinterpret_cast<uint16_t*>(p), *p16b = reinterpret_cast<uint16_t*>(p1);
+      if constexpr (Two)
+        Store16Rows(p16, p16b, validBits, room, stored, values, mask);
+      else if (all)
+        Store16(p16, values);
+      else
+        Store16(p16, n, stored, values, mask, room);
+    };
     // 32-bit lanes from memory under a mask, and back.
     auto load32 = [&](uint8_t * p, uint8_t * p1) __attribute__((always_inline)) {
       if constexpr (Two)
@@ -232,15 +249,10 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
         if (depthWrite) store32(zp, zp1, pass, codes, false);
       } else {
-        uint16_t* z16 = reinterpret_cast<uint16_t*>(zp);
-        __m256i stored = Load16(z16, n);
+        __m256i stored = load16(zp, zp1);
         pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
-        if (depthWrite) {
-          if (Full && _mm256_movemask_ps(_mm256_castsi256_ps(pass)) == 0xFF)
-            Store16(z16, codes);
-          else
-            Store16(z16, n, stored, codes, pass);
-        }
+        if (depthWrite)
+          store16(zp, zp1, stored, codes, pass, Full && _mm256_movemask_ps(_mm256_castsi256_ps(pass)) == 0xFF);
       }
     };
     if constexpr (depth)
@@ -295,19 +307,15 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
     int passBits = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
     if (passBits == 0) return;
     if constexpr (Narrow) {
-      uint16_t* c16 = reinterpret_cast<uint16_t*>(cp);
       // Every lane passing: nothing of the old pixels is kept, and unblended they are not read.
-      const __m256i stored = B == Mix::Off && passBits == 0xFF ? _mm256_setzero_si256() : Load16(c16, n);
+      const __m256i stored = B == Mix::Off && passBits == 0xFF ? _mm256_setzero_si256() : load16(cp, cp1);
       __m256i codes;
       if constexpr (B == Mix::Off || B == Mix::Generic) {
         codes = packing.Narrow(B == Mix::Off ? c : Mixed<B>(st, c, packing.Widen(stored)));
       } else {  // blended as the colours stay split from widening to narrowing
         codes = packing.NarrowSplit(BlendedSplit<B>(SplitOf(c), packing.WidenSplit(stored, false)));
       }
-      if (passBits == 0xFF)
-        Store16(c16, codes);
-      else
-        Store16(c16, n, stored, codes, pass);
+      store16(cp, cp1, stored, codes, pass, passBits == 0xFF);
       return;
     }
     if constexpr (B == Mix::Off)
@@ -339,15 +347,15 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
     __m256d fxHi = _mm256_add_pd(_mm256_set1_pd(double(xa - s.refX)), laneHi);
     int32_t x = xa;
     for (; x + 7 <= xb; x += 8) {
-      step(std::true_type{}, std::false_type{}, fx, fy, fxLo, fxHi, zy, zy, _mm256_set1_epi32(-1), 8,
+      step(std::true_type{}, std::false_type{}, fx, fy, fxLo, fxHi, zy, zy, _mm256_set1_epi32(-1), 8, true,
            row + x * colourBytes, depthAt(y, x), nullptr, nullptr, rows);
       fx = _mm256_add_ps(fx, eight), fxLo = _mm256_add_pd(fxLo, eightD), fxHi = _mm256_add_pd(fxHi, eightD);
     }
     if (x <= xb) {
       const int n = xb - x + 1;
       step(std::false_type{}, std::false_type{}, fx, fy, fxLo, fxHi, zy, zy,
-           _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI), n, row + x * colourBytes, depthAt(y, x), nullptr, nullptr,
-           rows);
+           _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI), n, x + 8 <= st.target.width, row + x * colourBytes,
+           depthAt(y, x), nullptr, nullptr, rows);
     }
   };
   // Rows y0 (n0 pixels from x0) and y1 (n1 from x1), n0 and n1 at most four.
@@ -361,8 +369,9 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
     const __m256d fxHi = _mm256_add_pd(_mm256_set1_pd(double(x1 - s.refX)), laneLo);
     const __m256i valid = _mm256_cmpgt_epi32(_mm256_set_m128i(_mm_set1_epi32(n1), _mm_set1_epi32(n0)), quadLaneI);
     const BilinearRows rows{};
-    step(std::false_type{}, std::true_type{}, fx, fy, fxLo, fxHi, zy0, zy1, valid, 4, colourRow(y0) + x0 * colourBytes,
-         depthAt(y0, x0), colourRow(y1) + x1 * colourBytes, depthAt(y1, x1), rows);
+    const bool room = x0 + 4 <= st.target.width && x1 + 4 <= st.target.width;
+    step(std::false_type{}, std::true_type{}, fx, fy, fxLo, fxHi, zy0, zy1, valid, 4, room,
+         colourRow(y0) + x0 * colourBytes, depthAt(y0, x0), colourRow(y1) + x1 * colourBytes, depthAt(y1, x1), rows);
   };
 
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
@@ -373,16 +382,15 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   for (int32_t y = yStart; y <= yEnd; ++y, spans.Next()) {
     int32_t xa, xb;
     if (!spans.Span(xa, xb)) continue;
-    if constexpr (pairRows)
-      if (xb - xa < 4) {
-        if (heldN == 0) {
-          heldY = y, heldX = xa, heldN = xb - xa + 1;
-        } else {
-          twoRows(heldY, heldX, heldN, y, xa, xb - xa + 1);
-          heldN = 0;
-        }
-        continue;
+    if (xb - xa < 4) {
+      if (heldN == 0) {
+        heldY = y, heldX = xa, heldN = xb - xa + 1;
+      } else {
+        twoRows(heldY, heldX, heldN, y, xa, xb - xa + 1);
+        heldN = 0;
       }
+      continue;
+    }
     oneRow(y, xa, xb);
   }
   if (heldN != 0) oneRow(heldY, heldX, heldX + heldN - 1);
