@@ -256,9 +256,11 @@ template <Mix B>
 // carry an alpha R5G6B5 drops: c0 and c1 are pixels 0..7 and 8..15, a0 and a1 their alphas in both halves (AlphaOf);
 // returns the codes. Lanes hold the quarters of pixels 0..3, 8..11, 4..7, 12..15 (the order packing two split
 // registers gives), the codes are reordered to match on the way in and back on the way out. The arithmetic per
-// channel is BlendedSplit's, widening and narrowing Packing16's.
-template <Mix B>
-[[gnu::always_inline]] inline __m256i Blended565(Split c0, Split c1, __m256i a0, __m256i a1, const uint16_t* codes) {
+// channel is BlendedSplit's, widening and narrowing Packing16's. Scaled (SRCALPHA/ONE with one alpha for the draw):
+// the source times that alpha is one rounding high multiply by `scale` (ConstantScale.h), a0 and a1 unused.
+template <Mix B, bool Scaled = false>
+[[gnu::always_inline]] inline __m256i Blended565(Split c0, Split c1, __m256i a0, __m256i a1, const uint16_t* codes,
+                                                 __m256i scale = __m256i{}) {
   const __m256i low = _mm256_set1_epi32(0xFFFF);
   auto lows = [&](__m256i x, __m256i y) {
     return _mm256_packus_epi32(_mm256_and_si256(x, low), _mm256_and_si256(y, low));
@@ -275,13 +277,13 @@ template <Mix B>
   const __m256i dg =
       _mm256_mulhrs_epi16(_mm256_and_si256(p, _mm256_set1_epi16(kField6At5)), _mm256_set1_epi16(kWiden6At5));
   __m256i a{}, inv{};
-  if constexpr (B == Mix::AddSrcAlpha || B == Mix::Lerp) a = lows(a0, a1);
+  if constexpr ((B == Mix::AddSrcAlpha && !Scaled) || B == Mix::Lerp) a = lows(a0, a1);
   if constexpr (B == Mix::Lerp) inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
   auto blend = [&](__m256i x, __m256i d) {
     if constexpr (B == Mix::Add) {
       return AddSat(x, d);
     } else if constexpr (B == Mix::AddSrcAlpha) {
-      return AddSat(Mul255Lanes(x, a), d);
+      return AddSat(Scaled ? _mm256_mulhrs_epi16(x, scale) : Mul255Lanes(x, a), d);
     } else if constexpr (B == Mix::AddSrcColor) {
       return AddSat(Mul255Lanes(x, x), d);
     } else {  // Lerp

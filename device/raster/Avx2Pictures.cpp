@@ -100,7 +100,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   // multiply by its factor (ConstantScale.h). On targets without alpha the odd halves carry 255
   // for the alpha, scaled by the factor of 255 to 255: the sum is 255 whatever the destination
   // holds, as when the destination's alpha is read as 255.
-  constexpr bool kScaled = B == Mix::AddSrcAlpha && S == Stage::ConstAlpha && !Narrow;
+  constexpr bool kScaled = B == Mix::AddSrcAlpha && S == Stage::ConstAlpha;
   const bool noTargetAlpha = st.target.format == Format::X8R8G8B8;
   const int32_t laneAlpha = kScaled && noTargetAlpha ? 255 : oneAlpha;
   const __m256i oneAlphaOdd = _mm256_set1_epi32(laneAlpha << 16), oneAlphaBoth = _mm256_set1_epi16(int16_t(oneAlpha));
@@ -480,13 +480,16 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       if constexpr (Narrow) {
         uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
         // A full step replaces all eight pixels: an unblended one need not read them.
-        const __m256i stored = B == Mix::Off && n == 8 ? _mm256_setzero_si256() : Load16(cp, n);
+        const bool room = x + 8 <= st.target.width;
+        const __m256i stored = B == Mix::Off && n == 8 ? _mm256_setzero_si256() : Load16(cp, n, room);
+        const Split d = B == Mix::Off ? c : packing.WidenSplit(stored, false);
         const __m256i codes = packing.NarrowSplit(
-            BlendedSplit<B>(c, B == Mix::Off ? c : packing.WidenSplit(stored, false), SourceAlpha(c)));
+            kScaled ? AddSat(Split{_mm256_mulhrs_epi16(c.even, scaleEven), _mm256_mulhrs_epi16(c.odd, scaleOdd)}, d)
+                    : BlendedSplit<B>(c, d, SourceAlpha(c)));
         if (n == 8)
           Store16(cp, codes);
         else
-          Store16(cp, n, stored, codes, valid());
+          Store16(cp, n, stored, codes, valid(), room);
         return;
       }
       int* cp = reinterpret_cast<int*>(row) + x;
@@ -518,7 +521,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
             const Split c1 = colourAt(x + 8, _mm256_add_ps(fx, eight), along, turned);
             uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp),
-                                Blended565<B>(c0, c1, SourceAlpha(c0), SourceAlpha(c1), cp));
+                                Blended565<B, kScaled>(c0, c1, SourceAlpha(c0), SourceAlpha(c1), cp, scaleEven));
           }
       for (; x + 7 <= xb; x += 8, fx = _mm256_add_ps(fx, eight)) step(std::true_type{}, along, turned, x, fx, 8);
       if (x <= xb) step(std::false_type{}, along, turned, x, fx, xb - x + 1);

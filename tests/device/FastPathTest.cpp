@@ -291,6 +291,9 @@ void ExpectEveryVariantMatches(Scene scene) {
       {Format::X8R8G8B8, Format::D16, Format::R5G6B5, 7, 33},
       {Format::A1R5G5B5, Format::D24S8, Format::A1R5G5B5, 32, 8},
       {Format::X1R5G5B5, Format::D16, Format::A8R8G8B8, 64, 16},
+      // R5G6B5 pictures sixteen pixels a step, from a texture without alpha (so white ones often
+      // take the draw's one alpha).
+      {Format::R5G6B5, Format::D24S8, Format::X8R8G8B8, 64, 64},
   };
   using raster::KernelFamily;
   using raster::WorkSplit;
