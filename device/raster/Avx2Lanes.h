@@ -252,32 +252,19 @@ template <Mix B>
   return BlendedSplit<B>(c, d, AlphaOf(c));
 }
 
-// Sixteen pixels blended over sixteen R5G6B5 codes one channel to a register (16-bit lanes), where split colours would
-// carry an alpha R5G6B5 drops: c0 and c1 are pixels 0..7 and 8..15, a0 and a1 their alphas in both halves (AlphaOf);
-// returns the codes. Lanes hold the quarters of pixels 0..3, 8..11, 4..7, 12..15 (the order packing two split
-// registers gives), the codes are reordered to match on the way in and back on the way out. The arithmetic per
-// channel is BlendedSplit's, widening and narrowing Packing16's. Scaled (SRCALPHA/ONE with one alpha for the draw):
-// the source times that alpha is one rounding high multiply by `scale` (ConstantScale.h), a0 and a1 unused.
+// Sixteen R5G6B5 codes p blended under sources one channel to a register (16-bit lanes 0..255 in p's order): the
+// arithmetic per channel is BlendedSplit's, widening and narrowing Packing16's, and no work goes to an alpha the
+// format drops. a: the sources' alpha; Scaled (SRCALPHA/ONE with one alpha for the draw): the source times that
+// alpha is one rounding high multiply by `scale` (ConstantScale.h), a unused. Returns the codes.
 template <Mix B, bool Scaled = false>
-[[gnu::always_inline]] inline __m256i Blended565(Split c0, Split c1, __m256i a0, __m256i a1, const uint16_t* codes,
-                                                 __m256i scale = __m256i{}) {
-  const __m256i low = _mm256_set1_epi32(0xFFFF);
-  auto lows = [&](__m256i x, __m256i y) {
-    return _mm256_packus_epi32(_mm256_and_si256(x, low), _mm256_and_si256(y, low));
-  };
-  auto highs = [&](__m256i x, __m256i y) {
-    return _mm256_packus_epi32(_mm256_srli_epi32(x, 16), _mm256_srli_epi32(y, 16));
-  };
-  const __m256i b = lows(c0.even, c1.even), r = highs(c0.even, c1.even), g = lows(c0.odd, c1.odd);
-  const __m256i p = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes)), 0xD8);
+[[gnu::always_inline]] inline __m256i Blend565(__m256i b, __m256i g, __m256i r, __m256i a, __m256i scale, __m256i p) {
   using namespace factor16;
   const __m256i field = _mm256_set1_epi16(kField5), factor5 = _mm256_set1_epi16(kWiden5);
   const __m256i db = _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_slli_epi16(p, 8), field), factor5);
   const __m256i dr = _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_srli_epi16(p, 3), field), factor5);
   const __m256i dg =
       _mm256_mulhrs_epi16(_mm256_and_si256(p, _mm256_set1_epi16(kField6At5)), _mm256_set1_epi16(kWiden6At5));
-  __m256i a{}, inv{};
-  if constexpr ((B == Mix::AddSrcAlpha && !Scaled) || B == Mix::Lerp) a = lows(a0, a1);
+  __m256i inv{};
   if constexpr (B == Mix::Lerp) inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
   auto blend = [&](__m256i x, __m256i d) {
     if constexpr (B == Mix::Add) {
@@ -293,8 +280,27 @@ template <Mix B, bool Scaled = false>
   const __m256i nb = _mm256_mulhrs_epi16(blend(b, db), _mm256_set1_epi16(kNarrow5));
   const __m256i ng = _mm256_mulhrs_epi16(blend(g, dg), _mm256_set1_epi16(kNarrow6));
   const __m256i nr = _mm256_mulhrs_epi16(blend(r, dr), _mm256_set1_epi16(kNarrow5));
-  const __m256i out = _mm256_or_si256(_mm256_or_si256(nb, _mm256_slli_epi16(ng, 5)), _mm256_slli_epi16(nr, 11));
-  return _mm256_permute4x64_epi64(out, 0xD8);
+  return _mm256_or_si256(_mm256_or_si256(nb, _mm256_slli_epi16(ng, 5)), _mm256_slli_epi16(nr, 11));
+}
+
+// Blend565 on split colours: c0 and c1 are pixels 0..7 and 8..15, a0 and a1 their alphas in both halves (AlphaOf);
+// returns the codes. Lanes hold the quarters of pixels 0..3, 8..11, 4..7, 12..15 (the order packing two split
+// registers gives), the codes are reordered to match on the way in and back on the way out.
+template <Mix B, bool Scaled = false>
+[[gnu::always_inline]] inline __m256i Blended565(Split c0, Split c1, __m256i a0, __m256i a1, const uint16_t* codes,
+                                                 __m256i scale = __m256i{}) {
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  auto lows = [&](__m256i x, __m256i y) {
+    return _mm256_packus_epi32(_mm256_and_si256(x, low), _mm256_and_si256(y, low));
+  };
+  auto highs = [&](__m256i x, __m256i y) {
+    return _mm256_packus_epi32(_mm256_srli_epi32(x, 16), _mm256_srli_epi32(y, 16));
+  };
+  const __m256i b = lows(c0.even, c1.even), r = highs(c0.even, c1.even), g = lows(c0.odd, c1.odd);
+  const __m256i p = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes)), 0xD8);
+  __m256i a{};
+  if constexpr ((B == Mix::AddSrcAlpha && !Scaled) || B == Mix::Lerp) a = lows(a0, a1);
+  return _mm256_permute4x64_epi64(Blend565<B, Scaled>(b, g, r, a, scale, p), 0xD8);
 }
 
 inline __m256i BroadcastAlpha(__m256i c) {

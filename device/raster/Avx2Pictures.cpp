@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "device/raster/ConstantScale.h"
@@ -189,9 +190,14 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       Upright && s.u.dy == 0.0f && std::fabs(s.v.dy * st.sampler.heightF) <= 0.75f && s.maxX - s.minX < kMaxKept;
   // Moving down one texel row, the lower row of the old pair is the upper row of the new one:
   // its blends are kept, and only the new lower row is blended along.
-  constexpr int32_t kKept = Upright ? kMaxKept + 8 : 8;
+  constexpr int32_t kKept = Upright ? kMaxKept + 16 : 8;
   int keptEven[2][kKept], keptOdd[2][kKept];
   KeptTexelRows kept;
+  // On R5G6B5 targets with the draw's one alpha, the kept blends are one channel to a row of
+  // 16-bit values (blue, then red at kKept, in keptEven; green in keptOdd): sixteen pixels load
+  // each channel in order, as the blend takes it, and the alpha the format drops is not kept.
+  constexpr bool kPlanar = Narrow && Upright && S == Stage::ConstAlpha && B != Mix::Off;
+  const bool planar = kPlanar && st.target.format == Format::R5G6B5;
   // What the kept blends need of each step of eight pixels from minX along the row, the same for
   // every texel row (u is the same down each column), so found once per step: the weights along
   // the row, lane 0's addressed texel column (-1 where the step is off one run: a seam or a wide
@@ -263,8 +269,11 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         const int32_t* const ia0s = columnIa0;
         const int* const texels = sampler.texels;
         const __m256i mask = m16, w = w256, alpha = keptAlphaOdd;
+        // The 16-bit halves of eight pixels' lanes, low halves first, then high, each pair in order.
+        const __m256i halves = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9,
+                                                12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
         // One texel row's blends along the row, each lane exactly as the sampler and the run below form it.
-        auto blendRow = [&](int texelRow, int* even, int* odd) __attribute__((always_inline)) {
+        auto blendRow = [&](int texelRow, int* even, int* odd, auto split) __attribute__((always_inline)) {
           const int* const texelRowAt = texels + texelRow;
           for (int32_t g = g0; g <= g1; ++g) {
             const __m256i wsb = _mm256_load_si256(wsbs + g), wsa = _mm256_sub_epi16(w, wsb);
@@ -282,16 +291,33 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
                                           sampler.u.Address(_mm256_add_epi32(relOrI0, _mm256_set1_epi32(1))), 4);
             }
             auto put = [&](int* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8 * g), v); };
-            put(even, RowBlend(_mm256_and_si256(t0, mask), _mm256_and_si256(t1, mask), wsa, wsb));
+            const __m256i evenBlend = RowBlend(_mm256_and_si256(t0, mask), _mm256_and_si256(t1, mask), wsa, wsb);
             __m256i oddBlend = RowBlend(_mm256_srli_epi16(t0, 8), _mm256_srli_epi16(t1, 8), wsa, wsb);
+            if constexpr (decltype(split)::value) {  // blue and red, green: each its own row
+              auto part = [&](int* p, int32_t at, __m128i v) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(reinterpret_cast<int16_t*>(p) + at + 8 * g), v);
+              };
+              const __m256i br = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(evenBlend, halves), 0xD8);
+              part(even, 0, _mm256_castsi256_si128(br)), part(even, kKept, _mm256_extracti128_si256(br, 1));
+              part(odd, 0,
+                   _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_shuffle_epi8(oddBlend, halves), 0x08)));
+              continue;
+            }
             // The stage's alpha goes in once here rather than on every row below.
             if constexpr (S == Stage::ConstAlpha) oddBlend = _mm256_blend_epi16(oddBlend, alpha, 0xAA);
+            put(even, evenBlend);
             put(odd, oddBlend);
           }
         };
         const int upper = kept.upper;
-        if (upperRow) blendRow(rowA, keptEven[upper], keptOdd[upper]);
-        if (lowerRow) blendRow(rowB, keptEven[upper ^ 1], keptOdd[upper ^ 1]);
+        auto blendRows = [&](auto split) __attribute__((always_inline)) {
+          if (upperRow) blendRow(rowA, keptEven[upper], keptOdd[upper], split);
+          if (lowerRow) blendRow(rowB, keptEven[upper ^ 1], keptOdd[upper ^ 1], split);
+        };
+        if (kPlanar && planar)
+          blendRows(std::bool_constant<kPlanar>{});
+        else
+          blendRows(std::false_type{});
       };
       kept.Cover(rowA, rowB, xa, xb, keepPixels);
     } else if (alongOnce) {  // every step's eight pixels, the last one's up to seven past xb too
@@ -510,7 +536,46 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       else
         _mm256_maskstore_epi32(cp, valid(), out);
     };
+    // The row from the kept blends one channel to a register, sixteen pixels a step (planar).
+    auto planarRow = [&] {
+      auto channel = [&](const int* upper, const int* lower, int32_t at) {
+        auto load = [&](const int* p) {
+          return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reinterpret_cast<const int16_t*>(p) + at));
+        };
+        return Column(load(upper), load(lower), wLo, wHi, round);
+      };
+      auto codesAt = [&](int32_t x, const __m256i& p) {
+        const int32_t at = x - minX;
+        const __m256i b = channel(evenUpper, evenLower, at), r = channel(evenUpper, evenLower, at + kKept);
+        const __m256i g = channel(oddUpper, oddLower, at);
+        return Blend565<B, kScaled>(b, g, r, oneAlphaBoth, scaleEven, p);
+      };
+      uint16_t* const codes = reinterpret_cast<uint16_t*>(row);
+      int32_t x = xa;
+      for (; x + 15 <= xb; x += 16) {
+        __m256i* const cp = reinterpret_cast<__m256i*>(codes + x);
+        _mm256_storeu_si256(cp, codesAt(x, _mm256_loadu_si256(cp)));
+      }
+      if (x > xb) return;
+      // The last n < 16: whole where the row holds sixteen from x (see Load16), else through a copy.
+      const int n = xb - x + 1;
+      const bool room = x + 16 <= st.target.width;
+      alignas(32) uint16_t buffer[16] = {};
+      uint16_t* const at = room ? codes + x : buffer;
+      auto copy = [&](uint16_t* to, const uint16_t* from) {
+        if (n & 8) std::memcpy(to, from, 16), to += 8, from += 8;
+        CopyFew16(to, from, n & 7);
+      };
+      if (!room) copy(buffer, codes + x);
+      const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+      const __m256i valid = _mm256_cmpgt_epi16(_mm256_set1_epi16(int16_t(n)),
+                                               _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(stored, codesAt(x, stored), valid));
+      if (!room) copy(codes + x, buffer);
+    };
     auto drawRow = [&](auto along, auto turned) __attribute__((always_inline)) {
+      if constexpr (kPlanar && decltype(along)::value == Along::Kept)
+        if (planar) return planarRow();
       // fx stepped: whole numbers far below 2^24, so every sum is exact.
       __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(xa - s.refX)), lane);
       int32_t x = xa;

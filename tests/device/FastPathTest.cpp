@@ -336,5 +336,66 @@ TEST(FastPath, DrawsTheScenesStatesExactlyAsTheReference) { ExpectEveryVariantMa
 
 TEST(FastPath, DrawsTurnedPicturesExactlyAsTheReference) { ExpectEveryVariantMatches(Scene::TurnedPictures); }
 
+// Upright pictures magnified downwards on R5G6B5 targets, white with the draw's one alpha, in each
+// blend with a loop of its own: rows of every length of last step, ending at the target's right
+// edge (where fewer than sixteen pixels follow the last step's first) and its last row, or short of them.
+TEST(FastPath, DrawsMagnifiedR5G6B5PicturesUpToTheRightEdge) {
+  const uint32_t W = 64, H = 40;
+  const std::pair<Blend, Blend> blends[] = {{Blend::SrcAlpha, Blend::InvSrcAlpha},
+                                            {Blend::One, Blend::One},
+                                            {Blend::SrcAlpha, Blend::One},
+                                            {Blend::SrcColor, Blend::One}};
+  auto render = [&](RasterPath path, raster::KernelFamily family, Blend sb, Blend db, int width, bool atEdge) {
+    test::DeviceFixture f(W, H, Format::R5G6B5, Format::D16, path, 1);
+    f.Software()->FastPath().SetKernelFamily(family);
+    std::mt19937 rng(static_cast<uint32_t>(width));
+    Texture* tex = nullptr;
+    f.device->CreateTexture(16, 16, 1, 0, Format::X8R8G8B8, Pool::Managed, &tex);
+    LockedRect r;
+    tex->LockRect(0, r, nullptr, 0);
+    for (uint32_t i = 0; i < uint32_t(r.pitch) * 16; ++i) static_cast<uint8_t*>(r.bits)[i] = uint8_t(rng());
+    tex->UnlockRect(0);
+    GraphicsDevice* d = f.device;
+    d->Clear(0, nullptr, ClearFlags::Target, 0xFF5A9C3Bu, 1.0f, 0);
+    d->SetTexture(0, tex);
+    d->SetTextureStageState(0, TextureStageState::MagFilter, TextureFilter::Linear);
+    d->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+    d->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+    d->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
+    d->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Diffuse);
+    d->SetRenderState(RenderState::ZEnable, 0u);
+    d->SetRenderState(RenderState::AlphaBlendEnable, 1u);
+    d->SetRenderState(RenderState::SrcBlend, sb);
+    d->SetRenderState(RenderState::DestBlend, db);
+    // At the edge, down to the last row too: the surface's last pixel.
+    const float x0 = atEdge ? float(W) - float(width) : 3.0f, x1 = x0 + float(width);
+    const float y0 = 2.0f, y1 = atEdge ? float(H) : float(H) - 2.0f;
+    auto corner = [&](float x, float y) {
+      TLVertex c{};
+      c.x = x, c.y = y, c.rhw = 1.0f, c.diffuse = 0x9EFFFFFFu;
+      c.u = (x - x0) / float(width), c.v = (y - y0) / (y1 - y0) * 0.4f;  // six rows a texel row
+      return c;
+    };
+    f.Triangles({corner(x0, y0), corner(x1, y0), corner(x0, y1), corner(x1, y0), corner(x1, y1), corner(x0, y1)});
+    f.Software()->FinishDrawing();
+    SoftwareSurface* bb = f.Software()->BackBuffer();
+    std::vector<uint8_t> out(bb->Bits(), bb->Bits() + size_t(bb->Pitch()) * bb->Height());
+    tex->Release();
+    return out;
+  };
+  for (auto [sb, db] : blends)
+    for (int width : {16, 17, 23, 30, 31, 40})
+      for (bool atEdge : {true, false}) {
+        const std::vector<uint8_t> reference =
+            render(RasterPath::Reference, raster::KernelFamily::Scalar, sb, db, width, atEdge);
+        for (raster::KernelFamily family : {raster::KernelFamily::Avx512, raster::KernelFamily::Avx2})
+          if (raster::Supports(family)) {
+            EXPECT_EQ(render(RasterPath::Fast, family, sb, db, width, atEdge), reference)
+                << "blend " << int(sb) << "/" << int(db) << " width " << width << " at the edge " << atEdge
+                << " family " << int(family);
+          }
+      }
+}
+
 }  // namespace
 }  // namespace vt
