@@ -310,10 +310,13 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
       // Every lane passing: nothing of the old pixels is kept, and unblended they are not read.
       const __m256i stored = B == Mix::Off && passBits == 0xFF ? _mm256_setzero_si256() : load16(cp, cp1);
       __m256i codes;
-      if constexpr (B == Mix::Off || B == Mix::Generic) {
-        codes = packing.Narrow(B == Mix::Off ? c : Mixed<B>(st, c, packing.Widen(stored)));
+      const Split cs = C.plain ? split : SplitOf(c);  // a plain case's colour is split already
+      if constexpr (B == Mix::Generic) {
+        codes = packing.Narrow(Mixed<B>(st, c, packing.Widen(stored)));
+      } else if constexpr (B == Mix::Off) {
+        codes = packing.NarrowSplit(cs);
       } else {  // blended as the colours stay split from widening to narrowing
-        codes = packing.NarrowSplit(BlendedSplit<B>(SplitOf(c), packing.WidenSplit(stored, false)));
+        codes = packing.NarrowSplit(BlendedSplit<B>(cs, packing.WidenSplit(stored, false)));
       }
       store16(cp, cp1, stored, codes, pass, passBits == 0xFF);
       return;
