@@ -555,22 +555,7 @@ struct FogColour {
       : lo(_mm256_and_si256(_mm256_set1_epi32(int32_t(argb)), _mm256_set1_epi32(0x00FF00FF))),
         hi(_mm256_and_si256(_mm256_set1_epi32(int32_t(argb >> 8)), _mm256_set1_epi32(0x00FF00FF))) {}
 };
-[[gnu::always_inline]] inline __m256i Fogged(__m256i c, __m256i f, const FogColour& fog) {
-  const __m256i m16 = _mm256_set1_epi32(0x00FF00FF);
-  __m256i fw = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
-  __m256i gw = _mm256_sub_epi16(_mm256_set1_epi16(255), fw);
-  auto mix = [&](__m256i ch, __m256i fc) {
-    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(ch, fw), _mm256_mullo_epi16(fc, gw));
-    return Div255Lanes(_mm256_add_epi16(sum, _mm256_set1_epi16(128)));
-  };
-  __m256i lo = mix(_mm256_and_si256(c, m16), fog.lo);
-  __m256i hi = mix(_mm256_and_si256(_mm256_srli_epi32(c, 8), m16), fog.hi);
-  __m256i fogged = _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
-  return _mm256_or_si256(_mm256_and_si256(fogged, _mm256_set1_epi32(0x00FFFFFF)),
-                         _mm256_and_si256(c, _mm256_set1_epi32(int32_t(0xFF000000u))));
-}
-
-// Fogged on split colours, alpha kept.
+// Fogged on split colours, alpha kept (it sits in the odd high halves, which the blend leaves).
 [[gnu::always_inline]] inline Split FoggedSplit(Split c, __m256i f, const FogColour& fog) {
   __m256i fw = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
   __m256i gw = _mm256_sub_epi16(_mm256_set1_epi16(255), fw);
@@ -579,6 +564,9 @@ struct FogColour {
     return Div255Lanes(_mm256_add_epi16(sum, _mm256_set1_epi16(128)));
   };
   return {mix(c.even, fog.lo), _mm256_blend_epi16(mix(c.odd, fog.hi), c.odd, 0xAA)};
+}
+[[gnu::always_inline]] inline __m256i Fogged(__m256i c, __m256i f, const FogColour& fog) {
+  return Joined(FoggedSplit(SplitOf(c), f, fog));
 }
 
 // The blend of source c over destination d (ARGB).

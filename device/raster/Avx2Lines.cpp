@@ -1,7 +1,5 @@
 #include "device/raster/Avx2Lines.h"
 
-#include <algorithm>
-
 #include "device/raster/Avx2Triangles.h"
 #include "device/raster/LineWalk.h"
 
@@ -58,9 +56,8 @@ void LinesAvx2(const DrawState& st, const TLVertex* vertices, uint32_t lineCount
   for (uint32_t l = 0; l < lineCount; ++l) {
     const TLVertex& p0 = vertices[size_t(l) * 2];
     const TLVertex& p1 = vertices[size_t(l) * 2 + 1];
-    // Most lines a band is given lie wholly above or below its rows: those cost no walk (the
-    // walk's own test, which it makes after its test for ends that are not finite).
-    if (std::max(p0.y, p1.y) + 2.0f < float(rowFirst) || std::min(p0.y, p1.y) - 2.0f > float(rowLast)) continue;
+    // Most lines a band is given lie wholly above or below its rows: those cost no walk call.
+    if (LineMissesRows(p0, p1, rowFirst, rowLast)) continue;
     LineWalk w;
     if (!WalkLine(st, p0, p1, rowFirst, rowLast, w)) continue;
     if (w.single) {

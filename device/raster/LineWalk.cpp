@@ -63,9 +63,7 @@ void NarrowToRows(const LineWalk& w, int64_t& lo, int64_t& hi, int32_t first, in
 bool WalkLine(const DrawState& st, const TLVertex& p0, const TLVertex& p1, int32_t rowFirst, int32_t rowLast,
               LineWalk& w) {
   if (!Finite(p0) || !Finite(p1)) return false;
-  // Every row a line touches lies within a pixel of its ends' rows (the end pixels follow the
-  // line on by at most half a pixel): lines wholly outside rowFirst..rowLast cost no more.
-  if (std::max(p0.y, p1.y) + 2.0f < float(rowFirst) || std::min(p0.y, p1.y) - 2.0f > float(rowLast)) return false;
+  if (LineMissesRows(p0, p1, rowFirst, rowLast)) return false;
   float dx = p1.x - p0.x, dy = p1.y - p0.y;
   w.xMajor = std::fabs(dx) >= std::fabs(dy);
   w.major0 = w.xMajor ? p0.x : p0.y;

@@ -3,6 +3,7 @@
 // nearest the first end to the one nearest the last (drawn only with LASTPIXEL).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -50,6 +51,13 @@ inline Fragment LineFragment(const DrawState& st, const TLVertex& a, const TLVer
   f.v = Lerp(a.v, b.v, t);
   f.z = double(a.z) + double(t) * (double(b.z) - double(a.z));
   return f;
+}
+
+// Every row a line touches lies within a pixel of its ends' rows (the end pixels follow the line
+// on by at most half a pixel): true when it lies wholly outside rowFirst..rowLast. Cheap enough to
+// pass over most of a band's lines before their walk.
+inline bool LineMissesRows(const TLVertex& p0, const TLVertex& p1, int32_t rowFirst, int32_t rowLast) {
+  return std::max(p0.y, p1.y) + 2.0f < float(rowFirst) || std::min(p0.y, p1.y) - 2.0f > float(rowLast);
 }
 
 // False when the line draws nothing in rows rowFirst..rowLast (not finite, or outside). The
