@@ -108,29 +108,35 @@ struct SpanLanes {
 // States a kernel may be compiled for, so that its steps test none of them; -1 leaves one to the
 // draw. Nearly every 3-D triangle of the show is drawn in one of a few such cases (Cases).
 struct Case {
-  // No alpha test, depth LessEqual, stage 0 the texture times the diffuse colour with the
-  // diffuse alpha (untextured: the diffuse colour), and a texture that wraps on powers of two
-  // with a power-of-two pitch.
+  // No alpha test, depth `depth`, stage 0 the texture times the diffuse colour with the diffuse
+  // alpha, or with the texture's alpha times the diffuse's (textureAlpha; untextured: the diffuse
+  // colour), and a texture that wraps on powers of two with a power-of-two pitch.
   bool plain = false;
   int8_t fog = -1, depthWrite = -1;
   // The triangle's own: a triangle that differs is drawn by the kernel of no case.
   int8_t perspective = -1, constColour = -1;
+  Compare depth = Compare::LessEqual;
+  bool textureAlpha = false;
 };
 
 bool Known(int8_t known, bool value) { return known < 0 || value == (known > 0); }
 bool Fixed(int8_t known, bool value) { return known < 0 ? value : known > 0; }
 
 template <Tex T>
-bool PlainState(const DrawState& st) {
+bool PlainState(const DrawState& st, const Case& c) {
   const Sampler& t = st.sampler;
   auto powerOfTwo = [](int32_t n) { return n > 0 && (n & (n - 1)) == 0; };
-  const bool operands = T == Tex::None
-                            ? st.colourA == Operand::Diffuse && st.colourB == Operand::One &&
-                                  st.alphaA == Operand::Diffuse && st.alphaB == Operand::One
-                            : st.colourA == Operand::Texture && st.colourB == Operand::Diffuse &&
-                                  st.alphaA == Operand::Diffuse && st.alphaB == Operand::One && !t.clampU &&
-                                  !t.clampV && powerOfTwo(t.width) && powerOfTwo(t.height) && powerOfTwo(t.pitch);
-  return operands && !st.alphaTest && st.depthFunc == Compare::LessEqual;
+  // The product is the same either way round.
+  const bool alphaTimesTexture = (st.alphaA == Operand::Texture && st.alphaB == Operand::Diffuse) ||
+                                 (st.alphaA == Operand::Diffuse && st.alphaB == Operand::Texture);
+  const bool operands =
+      T == Tex::None
+          ? st.colourA == Operand::Diffuse && st.colourB == Operand::One && st.alphaA == Operand::Diffuse &&
+                st.alphaB == Operand::One
+          : st.colourA == Operand::Texture && st.colourB == Operand::Diffuse &&
+                (c.textureAlpha ? alphaTimesTexture : st.alphaA == Operand::Diffuse && st.alphaB == Operand::One) &&
+                !t.clampU && !t.clampV && powerOfTwo(t.width) && powerOfTwo(t.height) && powerOfTwo(t.pitch);
+  return operands && !st.alphaTest && st.depthFunc == c.depth;
 }
 
 template <Tex T, Mix B, Out O, bool Narrow, Case C = Case{}>
@@ -168,7 +174,7 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
   const __m256i alphaRef = _mm256_set1_epi32(int32_t(st.alphaRef));
   const bool depthWrite = Fixed(C.depthWrite, st.depthWrite);
-  const Compare depthFunc = C.plain ? Compare::LessEqual : st.depthFunc;
+  const Compare depthFunc = C.plain ? C.depth : st.depthFunc;
   const __m256d za = _mm256_set1_pd(s.z.a), zdx = _mm256_set1_pd(s.z.dx), zdy = _mm256_set1_pd(s.z.dy);
   const __m256d maxCode = _mm256_set1_pd(st.maxDepthCode);
   const __m256i dstOr =
@@ -280,7 +286,8 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         const Split t = T == Tex::Point ? SplitOf(SamplePoint8(sampler, attribute(pu), attribute(pv)))
                                         : SampleBilinearSplit8(sampler, attribute(pu),
                                                                rowV && !Two ? rows : RowsOf(sampler, attribute(pv)));
-        split = {Mul255Lanes(t.even, split.even), _mm256_blend_epi16(Mul255Lanes(t.odd, split.odd), split.odd, 0xAA)};
+        const __m256i odd = Mul255Lanes(t.odd, split.odd);
+        split = {Mul255Lanes(t.even, split.even), C.textureAlpha ? odd : _mm256_blend_epi16(odd, split.odd, 0xAA)};
       }
       if (fogOn) split = FoggedSplit(split, constFog ? fog8 : ToByte8(attribute(fp)), fogColour);
       c = Joined(split);
@@ -416,8 +423,13 @@ template <Tex T, Mix B>
 constexpr auto Cases() {
   constexpr Case litTexture{true, 0, 1, 1, 0}, fogged{true, 1, 1, 0, -1};
   constexpr Case glow{true, 0, 0, 0, -1}, foggedGlow{true, 1, 0, 0, -1};
+  // A texture modulating colour and alpha, depth Less: textured scenes as GL programs draw them.
+  constexpr Case modulated{true, 0, 1, 1, -1, Compare::Less, true};
+  constexpr Case modulatedAdd{true, 0, 0, 1, -1, Compare::Less, true};
   if constexpr (T == Tex::Bilinear && B == Mix::Off)
-    return std::array{litTexture};
+    return std::array{litTexture, modulated};
+  else if constexpr (T == Tex::Bilinear && B == Mix::Add)
+    return std::array{modulatedAdd};
   else if constexpr (T == Tex::None && B == Mix::Off)
     return std::array{fogged};
   else if constexpr (T == Tex::None && B == Mix::AddSrcColor)
@@ -434,7 +446,7 @@ TriangleKernel ByCase(const DrawState& st) {
     return TriangleAvx2<T, B, O, Narrow>;
   } else {
     constexpr Case c = cases[I];
-    if (PlainState<T>(st) && Known(c.fog, st.fog) && Known(c.depthWrite, st.depthWrite))
+    if (PlainState<T>(st, c) && Known(c.fog, st.fog) && Known(c.depthWrite, st.depthWrite))
       return TriangleAvx2<T, B, O, Narrow, c>;
     return ByCase<T, B, O, Narrow, I + 1>(st);
   }

@@ -47,7 +47,8 @@ struct Scenario {
 // with one alpha), in every blend mode. Lit: the states of the show's 3-D scenes (depth tested
 // LessEqual, no alpha test, a wrapped texture times the diffuse colour with the diffuse alpha,
 // or untextured), fogged or not, unblended or SRCCOLOR/ONE, mostly crowds of small triangles;
-// now and then one state is another. TurnedPictures: pictures turned far enough that a step's
+// now and then one state is another; and textured scenes as GL draws them (depth Less, the
+// texture's alpha times the diffuse's), unblended or ONE/ONE. TurnedPictures: pictures turned far enough that a step's
 // lanes lie on up to several texel rows, or on more than the loop fetches together, white half the time.
 enum class Scene { Mixed, Pictures, WhitePictures, Lit, TurnedPictures };
 
@@ -148,8 +149,14 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
       d->SetTextureStageState(0, TextureStageState::ColorOp, litTextured ? TextureOp::Modulate : TextureOp::SelectArg1);
       d->SetTextureStageState(0, TextureStageState::ColorArg1, now(8) ? TextureArg::Diffuse : TextureArg::Texture);
       d->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
-      d->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
-      d->SetTextureStageState(0, TextureStageState::AlphaArg1, now(8) ? TextureArg::Texture : TextureArg::Diffuse);
+      // The diffuse alpha, or (as GL's textured scenes have it, depth Less) the texture's times the diffuse's,
+      // in either order.
+      const bool modulated = litTextured && pick(2) == 0, textureFirst = pick(2) != 0;
+      d->SetTextureStageState(0, TextureStageState::AlphaOp, modulated ? TextureOp::Modulate : TextureOp::SelectArg1);
+      d->SetTextureStageState(0, TextureStageState::AlphaArg1,
+                              now(8) || (modulated && textureFirst) ? TextureArg::Texture : TextureArg::Diffuse);
+      d->SetTextureStageState(0, TextureStageState::AlphaArg2,
+                              textureFirst ? TextureArg::Diffuse : TextureArg::Texture);
       const bool glow = pick(2) != 0;
       d->SetRenderState(RenderState::AlphaBlendEnable, pick(3) == 0 ? 1u : 0u);
       d->SetRenderState(RenderState::SrcBlend, glow ? Blend::SrcColor : blends[pick(10)]);
@@ -157,6 +164,15 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
       d->SetRenderState(RenderState::ZEnable, 1u);
       d->SetRenderState(RenderState::ZWriteEnable, pick(2));
       d->SetRenderState(RenderState::ZFunc, now(8) ? Compare(1 + pick(8)) : Compare::LessEqual);
+      if (modulated) {  // unblended with depth writes or ONE/ONE without, now and then otherwise
+        const bool add = pick(2) != 0;
+        d->SetRenderState(RenderState::AlphaBlendEnable, add != now(8) ? 1u : 0u);
+        d->SetRenderState(RenderState::SrcBlend, Blend::One);
+        d->SetRenderState(RenderState::DestBlend, Blend::One);
+        d->SetRenderState(RenderState::ZWriteEnable, add != now(4) ? 0u : 1u);
+        d->SetRenderState(RenderState::ZFunc, now(4) ? Compare::LessEqual : Compare::Less);
+        d->SetRenderState(RenderState::FogEnable, now(4) ? 1u : 0u);
+      }
       d->SetRenderState(RenderState::AlphaTestEnable, now(8) ? 1u : 0u);
     }
 
@@ -294,6 +310,8 @@ void ExpectEveryVariantMatches(Scene scene) {
       // R5G6B5 pictures sixteen pixels a step, from a texture without alpha (so white ones often
       // take the draw's one alpha).
       {Format::R5G6B5, Format::D24S8, Format::X8R8G8B8, 64, 64},
+      // A target that keeps the alpha the stage gives, with a texture the scenes' kernels take.
+      {Format::A8R8G8B8, Format::D24S8, Format::A8R8G8B8, 32, 64},
   };
   using raster::KernelFamily;
   using raster::WorkSplit;
