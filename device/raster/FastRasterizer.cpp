@@ -66,6 +66,12 @@ void WaitAtLeast(const std::atomic<uint32_t>& value, uint32_t target) {
   while (value.load(std::memory_order_acquire) < target) std::this_thread::yield();
 }
 
+// Brings a set-up's cache lines towards the core before a kernel reads them.
+void PrefetchSetup(const TriangleSetup& s) {
+  const char* p = reinterpret_cast<const char*>(&s);
+  for (size_t at = 0; at < sizeof(TriangleSetup); at += 64) __builtin_prefetch(p + at);
+}
+
 // Per-thread counters on their own cache line, written only by their thread.
 struct alignas(64) WorkSlot {
   ThreadWork work;
@@ -463,6 +469,13 @@ struct FastRasterizer::Impl {
             if (oneBand) {
               for (uint64_t m = bandMasks[size_t(c) * bands + size_t(band)]; m != 0; m &= m - 1) {
                 const uint32_t i = ch.first + uint32_t(__builtin_ctzll(m));
+                // A band's triangles are scattered over the set-ups (another thread may have written
+                // them): the next one, in this chunk or the next, is fetched while this one is drawn.
+                if (const uint64_t next = m & (m - 1))
+                  PrefetchSetup(setups[ch.first + uint32_t(__builtin_ctzll(next))]);
+                else if (c + 1 < op.endChunk)
+                  if (const uint64_t after = bandMasks[size_t(c + 1) * bands + size_t(band)])
+                    PrefetchSetup(setups[chunks[c + 1].first + uint32_t(__builtin_ctzll(after))]);
                 if (slotRows[i].minY <= last && slotRows[i].maxY >= first) op.kernel(st, setups[i], first, last);
               }
               continue;
