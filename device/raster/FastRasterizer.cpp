@@ -41,7 +41,11 @@ constexpr int64_t kThreadedArea = 64 * 1024;
 // by one thread from the first queued item to the last, so every pixel sees the draw order.
 constexpr uint32_t kSetupChunk = 64;
 static_assert(kSetupChunk <= 64, "a chunk's slots are the bits of one word (bandMasks)");
-constexpr int32_t kBandRows = 16;
+// Every band sets up again each triangle and picture that reaches it: at 16 rows that was 8 % more
+// instructions than drawing the queue whole, at 32 rows 4 %. 24 bands of a 768-row frame still
+// share well between two threads, and a band's colour and depth rows (256 KB at 1024 x 32) stay
+// within a core's own cache.
+constexpr int32_t kBandRows = 32;
 
 // The job word: the job's sequence number in the high 32 bits, a closed flag, and the number
 // of workers that joined in the low bits. Joining is a compare-and-swap on the whole word, so a
@@ -170,7 +174,7 @@ struct FastRasterizer::Impl {
     lineChunks.reserve(1024);
     setups.resize(16 * 1024);
     slotRows.resize(16 * 1024);
-    bandMasks.reserve(4096 * 48);  // the chunks reserved, 768 rows
+    bandMasks.reserve(4096 * (768 / kBandRows));  // the chunks reserved, 768 rows
     rowFrom.reserve(kMaxSurfaceSide);
   }
   ~Impl() { StopWorkers(); }
