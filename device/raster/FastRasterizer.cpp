@@ -139,6 +139,9 @@ struct FastRasterizer::Impl {
   std::vector<Chunk> lineChunks;  // lines in runs of kSetupChunk with the rows they may touch
   std::vector<TriangleSetup> setups;
   std::vector<SlotRows> slotRows;
+  // Per set-up slot, once rows are drawn ahead: the rows its triangle may reach before it is set
+  // up (within a pixel of its vertices' rows), found once for all the reads of a queue.
+  std::vector<SlotRows> reach;
   // When the queue is drawn in bands by several threads: per set-up chunk and band, a bit for
   // each slot whose triangle reaches the band (chunk c, band b at c * bands + b), so that a band
   // goes straight to its triangles of a chunk instead of looking at every slot. Made as chunks
@@ -174,6 +177,7 @@ struct FastRasterizer::Impl {
     lineChunks.reserve(1024);
     setups.resize(16 * 1024);
     slotRows.resize(16 * 1024);
+    reach.resize(16 * 1024);
     bandMasks.reserve(4096 * (768 / kBandRows));  // the chunks reserved, 768 rows
     rowFrom.reserve(kMaxSurfaceSide);
   }
@@ -291,6 +295,7 @@ struct FastRasterizer::Impl {
     if (setups.size() < need) {
       setups.resize(need);
       slotRows.resize(need);
+      reach.resize(need);
     }
     for (uint32_t first = 0; first < n; first += kSetupChunk)
       chunks.push_back(Chunk{uint32_t(ops.size()), slots + first, slots + std::min(n, first + kSetupChunk), 0, -1});
@@ -394,7 +399,13 @@ struct FastRasterizer::Impl {
     for (; bounded < chunks.size(); ++bounded) {
       Chunk& ch = chunks[bounded];
       const TLVertex* v = VerticesOf(ch);
-      RowsOf(v, v + size_t(ch.end - ch.first) * 3, ch.minY, ch.maxY);
+      ch.minY = INT32_MAX;
+      ch.maxY = INT32_MIN;
+      for (uint32_t i = ch.first; i < ch.end; ++i, v += 3) {
+        RowsOf(v, v + 3, reach[i].minY, reach[i].maxY);
+        ch.minY = std::min(ch.minY, reach[i].minY);
+        ch.maxY = std::max(ch.maxY, reach[i].maxY);
+      }
     }
     for (Chunk& ch : chunks)
       if (ch.minY <= last && ch.maxY >= top) SetUpRowsOf(ch, top, last);
@@ -421,10 +432,7 @@ struct FastRasterizer::Impl {
     const DrawState& st = states[ops[ch.op].state];
     const TLVertex* v = VerticesOf(ch);
     for (uint32_t i = ch.first; i < ch.end; ++i, v += 3) {
-      if (slotRows[i].maxY != kLater) continue;
-      int32_t minY, maxY;
-      RowsOf(v, v + 3, minY, maxY);
-      if (minY <= last && maxY >= first) SetUp(st, v, i);
+      if (slotRows[i].maxY == kLater && reach[i].minY <= last && reach[i].maxY >= first) SetUp(st, v, i);
     }
   }
 
