@@ -131,8 +131,8 @@ struct Packing16 {
 // The lanes past n then hold the row's own pixels, stored back as they were; nothing else writes
 // them meanwhile, since one thread draws a whole row of a surface.
 [[gnu::always_inline]] inline __m256i Load16(const uint16_t* p, int n, bool room = false) {
-  alignas(16) uint16_t buffer[8] = {};
   if (n == 8 || room) return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  alignas(16) uint16_t buffer[8] = {};  // cleared only here: the whole load above needs none
   CopyFew16(buffer, p, n);
   return _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(buffer)));
 }
@@ -156,10 +156,10 @@ struct Packing16 {
 // The same for two rows of at most four pixels: lanes 0-3 from p0, 4-7 from p1; bits: the lanes'
 // mask (movemask), whose halves count each row's pixels; room: each row holds four from its p.
 [[gnu::always_inline]] inline __m256i Load16Rows(const uint16_t* p0, const uint16_t* p1, int bits, bool room) {
-  alignas(16) uint16_t buffer[8] = {};
   if (room)
     return _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1))));
+  alignas(16) uint16_t buffer[8] = {};
   CopyFew16(buffer, p0, __builtin_popcount(unsigned(bits) & 15));
   CopyFew16(buffer + 4, p1, __builtin_popcount(unsigned(bits) >> 4));
   return _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(buffer)));

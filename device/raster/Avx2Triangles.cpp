@@ -255,10 +255,11 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
         if (depthWrite) store32(zp, zp1, pass, codes, false);
       } else {
+        // Kept lanes are the stored codes, loaded whole: a step that writes all eight blends as
+        // cheaply as it would test for that.
         __m256i stored = load16(zp, zp1);
         pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
-        if (depthWrite)
-          store16(zp, zp1, stored, codes, pass, Full && _mm256_movemask_ps(_mm256_castsi256_ps(pass)) == 0xFF);
+        if (depthWrite) store16(zp, zp1, stored, codes, pass, false);
       }
     };
     if constexpr (depth)
