@@ -7,6 +7,8 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "device/raster/Avx2Lanes.h"
 
 #include "device/raster/BeginAvx2Target.h"
@@ -35,6 +37,21 @@ struct Lerp8 {
   __m256 At(__m256 t) const { return _mm256_add_ps(a, _mm256_mul_ps(t, d)); }
 };
 
+// The 16-bit values at byte offsets `at` (even) from base, in the lanes of `mask` (0 in the
+// others): each lane gathers the aligned 32-bit word that holds its value, which lies inside the
+// value's row where rows start on four bytes, and shifts its half down.
+[[gnu::always_inline]] inline __m256i Gather16(const uint8_t* base, __m256i at, __m256i mask) {
+  const __m256i words = _mm256_andnot_si256(_mm256_set1_epi32(3), at);
+  const __m256i w =
+      _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(base), words, mask, 1);
+  const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(at, _mm256_set1_epi32(2)), 3);  // 0 or 16
+  return _mm256_and_si256(_mm256_srlv_epi32(w, shift), _mm256_set1_epi32(0xFFFF));
+}
+
+bool RowsOnFourBytes(const uint8_t* base, int32_t pitch) {
+  return ((reinterpret_cast<uintptr_t>(base) | uintptr_t(uint32_t(pitch))) & 3) == 0;
+}
+
 template <Mix B, Depth D, bool Narrow>
 void LinesAvx2(const DrawState& st, const TLVertex* vertices, uint32_t lineCount, int32_t rowFirst, int32_t rowLast) {
   const __m256i laneI = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -50,6 +67,9 @@ void LinesAvx2(const DrawState& st, const TLVertex* vertices, uint32_t lineCount
   const __m256i yAbove = _mm256_set1_epi32(int32_t(std::min<int64_t>(int64_t(rowLast) + 1, st.target.height)));
   const __m256i pitch = _mm256_set1_epi32(st.target.pitch), depthPitch = _mm256_set1_epi32(st.target.depthPitch);
   const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
+  // 16-bit values are gathered where every row starts on four bytes, else read a lane at a time.
+  const bool gatherColour = RowsOnFourBytes(st.target.colour, st.target.pitch);
+  const bool gatherDepth = D == Depth::D16 && RowsOnFourBytes(st.target.depth, st.target.depthPitch);
   alignas(32) int32_t colourAt[8], depthAt[8];
   alignas(32) uint32_t values[8];
 
@@ -105,12 +125,14 @@ void LinesAvx2(const DrawState& st, const TLVertex* vertices, uint32_t lineCount
         const __m256i codes =
             _mm256_set_m128i(code(_mm256_extractf128_ps(clamped, 1)), code(_mm256_castps256_ps128(clamped)));
         const int bytes = D == Depth::D16 ? 2 : 4;
-        _mm256_store_si256(reinterpret_cast<__m256i*>(depthAt),
-                           _mm256_add_epi32(_mm256_mullo_epi32(y, depthPitch), _mm256_slli_epi32(x, bytes / 2)));
+        const __m256i zAt = _mm256_add_epi32(_mm256_mullo_epi32(y, depthPitch), _mm256_slli_epi32(x, bytes / 2));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(depthAt), zAt);
         __m256i stored;
         if constexpr (D == Depth::D24) {
           stored = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(st.target.depth),
-                                               _mm256_load_si256(reinterpret_cast<const __m256i*>(depthAt)), pass, 1);
+                                               zAt, pass, 1);
+        } else if (gatherDepth) {
+          stored = Gather16(st.target.depth, zAt, pass);
         } else {
           alignas(32) uint32_t depth16[8] = {};
           for (int bits = _mm256_movemask_ps(_mm256_castsi256_ps(pass)); bits; bits &= bits - 1) {
@@ -139,12 +161,18 @@ void LinesAvx2(const DrawState& st, const TLVertex* vertices, uint32_t lineCount
       __m256i out = c;
       if constexpr (Narrow) {
         if constexpr (B != Mix::Off) {
-          alignas(32) uint32_t codes[8] = {};
-          for (int bits = passBits; bits; bits &= bits - 1) {
-            int i = __builtin_ctz(unsigned(bits));
-            codes[i] = *reinterpret_cast<const uint16_t*>(st.target.colour + colourAt[i]);
+          __m256i stored;
+          if (gatherColour) {
+            stored = Gather16(st.target.colour, at, pass);
+          } else {
+            alignas(32) uint32_t codes[8] = {};
+            for (int bits = passBits; bits; bits &= bits - 1) {
+              int i = __builtin_ctz(unsigned(bits));
+              codes[i] = *reinterpret_cast<const uint16_t*>(st.target.colour + colourAt[i]);
+            }
+            stored = _mm256_load_si256(reinterpret_cast<const __m256i*>(codes));
           }
-          out = Mixed<B>(st, c, packing.Widen(_mm256_load_si256(reinterpret_cast<const __m256i*>(codes))));
+          out = Mixed<B>(st, c, packing.Widen(stored));
         }
         out = packing.Narrow(out);
       } else if constexpr (B != Mix::Off) {

@@ -415,5 +415,57 @@ TEST(FastPath, DrawsMagnifiedR5G6B5PicturesUpToTheRightEdge) {
       }
 }
 
+// Blended, depth-tested lines on 16-bit targets and D16 depth, through to the surfaces' last pixel:
+// widths whose rows start on four bytes (the vector loop gathers the stored values) and widths
+// whose rows do not (it reads them a lane at a time); every pixel and depth code as the reference's.
+TEST(FastPath, DrawsLinesOn16BitTargetsOfEveryRowAlignment) {
+  struct Case {
+    Format target;
+    uint32_t width;
+  };
+  const Case cases[] = {{Format::R5G6B5, 40}, {Format::R5G6B5, 37}, {Format::X1R5G5B5, 38}, {Format::A1R5G5B5, 33}};
+  const std::pair<Blend, Blend> blends[] = {{Blend::SrcColor, Blend::One}, {Blend::SrcAlpha, Blend::InvSrcAlpha}};
+  const uint32_t H = 29;
+  auto render = [&](RasterPath path, const Case& c, Blend sb, Blend db) {
+    test::DeviceFixture f(c.width, H, c.target, Format::D16, path, 1);
+    GraphicsDevice* d = f.device;
+    d->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, 0xFF5A9C3Bu, 0.6f, 0);
+    d->SetRenderState(RenderState::AlphaBlendEnable, 1u);
+    d->SetRenderState(RenderState::SrcBlend, sb);
+    d->SetRenderState(RenderState::DestBlend, db);
+    std::mt19937 rng(c.width);
+    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    auto vertex = [&](float x, float y) {
+      TLVertex p{};
+      p.x = x, p.y = y, p.z = uni(0, 1), p.rhw = 1.0f, p.diffuse = rng(), p.specular = 0xFF000000u;
+      return p;
+    };
+    const float w = float(c.width), h = float(H);
+    // Along the last row and column and corner to corner, then at random (each pixel drawn twice or more).
+    std::vector<TLVertex> lines = {
+        vertex(0, h - 0.5f), vertex(w, h - 0.5f), vertex(w - 0.5f, 0),          vertex(w - 0.5f, h),
+        vertex(0, 0),        vertex(w, h),        vertex(w - 0.25f, h - 0.25f), vertex(w - 9, h - 0.25f)};
+    for (int i = 0; i < 80; ++i) {
+      lines.push_back(vertex(uni(-4, w + 4), uni(-4, h + 4)));
+      lines.push_back(vertex(uni(-4, w + 4), uni(-4, h + 4)));
+    }
+    f.Draw(PrimitiveType::LineList, lines);
+    f.Draw(PrimitiveType::LineList, lines);
+    f.Software()->FinishDrawing();
+    SoftwareSurface* bb = f.Software()->BackBuffer();
+    std::vector<uint8_t> out(bb->Bits(), bb->Bits() + size_t(bb->Pitch()) * bb->Height());
+    Surface* ds = nullptr;
+    d->GetDepthStencilSurface(&ds);
+    auto* dss = static_cast<SoftwareSurface*>(ds);
+    out.insert(out.end(), dss->Bits(), dss->Bits() + size_t(dss->Pitch()) * dss->Height());
+    ds->Release();
+    return out;
+  };
+  for (const Case& c : cases)
+    for (auto [sb, db] : blends)
+      EXPECT_EQ(render(RasterPath::Fast, c, sb, db), render(RasterPath::Reference, c, sb, db))
+          << "format " << int(c.target) << " width " << c.width << " blend " << int(sb) << "/" << int(db);
+}
+
 }  // namespace
 }  // namespace vt
