@@ -278,16 +278,28 @@ TEST_F(RenderTest, VideoFramesLookLikeThePngFrames) {
 }
 
 TEST_F(RenderTest, AFailingFfmpegLeavesNothingBehind) {
-  // An ffmpeg that refuses everything, found first on PATH.
+  const std::string real = HaveProgram("ffmpeg") ? Output("command -v ffmpeg") : "";
+  // An ffmpeg found first on PATH that refuses everything, or only the sound (and hands the
+  // video to the real one).
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"everything", "#!/bin/sh\necho 'ffmpeg: refused' >&2\nexit 3\n"},
+      {"the sound", "#!/bin/sh\ncase \"$*\" in *s16le*) echo 'ffmpeg: refused' >&2; exit 3;; esac\nexec " +
+                        real.substr(0, real.find('\n')) + " \"$@\"\n"},
+  };
   fs::create_directory(tool.path / "bin");
-  WriteFile(tool.path / "bin" / "ffmpeg", "#!/bin/sh\necho 'ffmpeg: refused' >&2\nexit 3\n");
-  fs::permissions(tool.path / "bin" / "ffmpeg", fs::perms::owner_all);
-  int code = tool.Run({"render", "--script", "layers.txt", "--size", "64x48", "--fps", "10", "--out", "show.mp4"},
-                      "PATH=" + Quote((tool.path / "bin").string()) + ":\"$PATH\"");
-  EXPECT_NE(code, 0);
-  EXPECT_NE(tool.err.find("ffmpeg"), std::string::npos) << tool.err;
-  EXPECT_FALSE(fs::exists(tool.path / "show.mp4"));
-  EXPECT_EQ(CountFiles(tool.path, ".part"), 0);
+  for (const auto& [refused, script] : cases) {
+    if (refused == "the sound" && real.empty()) continue;
+    WriteFile(tool.path / "bin" / "ffmpeg", script);
+    fs::permissions(tool.path / "bin" / "ffmpeg", fs::perms::owner_all);
+    for (const char* name : {"show.mp4", "show.mkv"}) {
+      int code = tool.Run({"render", "--script", "layers.txt", "--size", "64x48", "--fps", "10", "--out", name},
+                          "PATH=" + Quote((tool.path / "bin").string()) + ":\"$PATH\"");
+      EXPECT_NE(code, 0) << refused << " " << name;
+      EXPECT_NE(tool.err.find("ffmpeg"), std::string::npos) << tool.err;
+      EXPECT_FALSE(fs::exists(tool.path / name)) << refused;
+      EXPECT_EQ(CountFiles(tool.path, ".part"), 0) << refused << " " << name;
+    }
+  }
 }
 
 // Ctrl-C in the middle of a video: a non-zero exit, the reason said, nothing under the final name

@@ -1,12 +1,15 @@
-// A video through the ffmpeg program. The frames go down a pipe into a video-only file
-// while the music is written beside it as WAV; at the end a second ffmpeg run puts both into
-// the container (the video copied, the sound encoded), and only that file is renamed to the
-// final name. H.264 in both containers; AAC sound in MP4, FLAC in Matroska. Frames are converted
+// A video through the ffmpeg program. The frames go down a pipe into a video-only file, and the
+// music down a second pipe to another ffmpeg that encodes it beside them into a sound-only file;
+// at the end a last ffmpeg run copies both into the container, and only that file is renamed to
+// the final name. H.264 in both containers; AAC sound in MP4, FLAC in Matroska. The sound is
+// encoded as it comes, not after the last frame, so the cores are not left waiting on one
+// encoder at the end (the whole show's AAC took 10 s of one core). Frames are converted
 // to YUV 4:2:0 here (Pack), down the pipe at 1.5 bytes a pixel with no conversion left to ffmpeg;
 // 16-bit frames are widened first as the PNG frames are, so both show the same colours.
 #include <sched.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +18,6 @@
 #include "device/raster/PixelFormat.h"
 #include "tools/render/ChildProcess.h"
 #include "tools/render/FrameSink.h"
-#include "tools/render/WavWriter.h"
 #include "tools/render/Yuv420.h"
 
 namespace vt::tool {
@@ -47,7 +49,7 @@ class VideoSink final : public FrameSink {
       : path_(std::move(path)),
         container_(matroska ? "matroska" : "mp4"),
         videoPart_(path_ + ".video.part"),
-        wavPart_(path_ + ".wav.part"),
+        soundPart_(path_ + ".sound.part"),
         finalPart_(path_ + ".part") {}
   ~VideoSink() override { Abandon(); }
 
@@ -68,8 +70,7 @@ class VideoSink final : public FrameSink {
     yuv_.resize(frameBytes_);
     if (BytesPerPixel(format) != 4) wide_.resize(size_t(width) * height);
     loop_ = BestYuv420Loop();
-    if (!wav_.Open(wavPart_, error)) return false;
-    wavOpen_ = true;
+    if (!StartSound(error)) return false;
     std::vector<std::string> argv = {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format", "yuv420p",
         // What the frames are (limited range, the BT.601 matrix), so the file says so and a
@@ -117,26 +118,31 @@ class VideoSink final : public FrameSink {
       return false;
     }
     ++frames_;
-    return wav_.Write(samples, sampleFrames, error);
+    static_assert(std::endian::native == std::endian::little, "the samples go down the pipe as s16le");
+    if (sampleFrames > 0 && !sound_.Write(samples, sampleFrames * 2 * sizeof(int16_t))) {
+      int code = sound_.Finish();
+      error = "ffmpeg stopped taking the sound (exit code " + std::to_string(code) + "); its message is above";
+      return false;
+    }
+    return true;
   }
 
   bool Finish(std::string& error) override {
-    wavOpen_ = false;
-    if (!wav_.Close(error)) return false;
-    int code = ffmpeg_.Finish();
+    int code = sound_.Finish();
+    if (code != 0) {
+      error = "ffmpeg failed encoding the sound (exit code " + std::to_string(code) + "); its message is above";
+      return false;
+    }
+    code = ffmpeg_.Finish();
     if (code != 0) {
       error = "ffmpeg failed making the video (exit code " + std::to_string(code) + "); its message is above";
       return false;
     }
     std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                                     "-i",     videoPart_,     "-i",       wavPart_,    "-map",  "0:v:0",
-                                     "-map",   "1:a:0",        "-c:v",     "copy"};
-    if (container_ == "mp4") {
-      for (const char* a : {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart"}) argv.push_back(a);
-    } else {
-      for (const char* a : {"-c:a", "flac"}) argv.push_back(a);
-    }
-    argv.insert(argv.end(), {"-f", container_, finalPart_});
+                                     "-i",     videoPart_,     "-i",       soundPart_,  "-map",  "0:v:0",
+                                     "-map",   "1:a:0",        "-c",       "copy",      "-f",    container_};
+    if (container_ == "mp4") argv.insert(argv.end(), {"-movflags", "+faststart"});
+    argv.push_back(finalPart_);
     code = RunProgram(argv, error);
     if (code != 0) {
       if (code > 0)
@@ -148,7 +154,7 @@ class VideoSink final : public FrameSink {
       return false;
     }
     std::remove(videoPart_.c_str());
-    std::remove(wavPart_.c_str());
+    std::remove(soundPart_.c_str());
     done_ = true;
     return true;
   }
@@ -156,29 +162,35 @@ class VideoSink final : public FrameSink {
   void Abandon() override {
     if (done_) return;
     ffmpeg_.Kill();
-    if (wavOpen_) {
-      std::string ignored;
-      wav_.Close(ignored);
-      wavOpen_ = false;
-    }
+    sound_.Kill();
     std::remove(videoPart_.c_str());
-    std::remove(wavPart_.c_str());
+    std::remove(soundPart_.c_str());
     std::remove(finalPart_.c_str());
   }
 
   std::string Describe() const override { return std::to_string(frames_) + " frames with sound in " + path_; }
 
  private:
-  std::string path_, container_, videoPart_, wavPart_, finalPart_;
+  // The sound's encoder, reading 44.1 kHz 16-bit stereo samples as the frames bring them.
+  bool StartSound(std::string& error) {
+    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f",
+                                     "s16le",  "-ar",          "44100",    "-ac",       "2",     "-i", "pipe:0"};
+    if (container_ == "mp4")
+      argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "256k", "-f", "mp4"});
+    else
+      argv.insert(argv.end(), {"-c:a", "flac", "-f", "flac"});
+    argv.push_back(soundPart_);
+    return sound_.Start(argv, true, error);
+  }
+
+  std::string path_, container_, videoPart_, soundPart_, finalPart_;
   uint32_t width_ = 0, height_ = 0;
   Format format_ = Format::Unknown;
   mutable std::vector<uint32_t> wide_;  // a 16-bit frame widened to ARGB, made once in Begin
   Yuv420Loop loop_ = Yuv420Loop::Scalar;
   std::vector<uint8_t> yuv_;  // the converted frame of a Write, made once in Begin
   size_t frameBytes_ = 0;     // down the pipe a frame
-  ChildProcess ffmpeg_;
-  WavWriter wav_;
-  bool wavOpen_ = false;
+  ChildProcess ffmpeg_, sound_;
   bool done_ = false;
   int64_t frames_ = 0;
 };
