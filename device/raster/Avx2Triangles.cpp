@@ -424,9 +424,10 @@ template <Tex T, Mix B>
 constexpr auto Cases() {
   constexpr Case litTexture{true, 0, 1, 1, 0}, fogged{true, 1, 1, 0, -1};
   constexpr Case glow{true, 0, 0, 0, -1}, foggedGlow{true, 1, 0, 0, -1};
-  // A texture modulating colour and alpha, depth Less: textured scenes as GL programs draw them.
-  constexpr Case modulated{true, 0, 1, 1, -1, Compare::Less, true};
-  constexpr Case modulatedAdd{true, 0, 0, 1, -1, Compare::Less, true};
+  // A texture modulating colour and alpha, depth Less, one colour a triangle: textured scenes as
+  // GL programs draw them.
+  constexpr Case modulated{true, 0, 1, 1, 1, Compare::Less, true};
+  constexpr Case modulatedAdd{true, 0, 0, 1, 1, Compare::Less, true};
   if constexpr (T == Tex::Bilinear && B == Mix::Off)
     return std::array{litTexture, modulated};
   else if constexpr (T == Tex::Bilinear && B == Mix::Add)

@@ -140,6 +140,7 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     }
 
     const bool lit = scene == Scene::Lit, litTextured = lit && pick(3) != 0;
+    bool modulated = false;
     if (lit) {
       auto now = [&](uint32_t n) { return pick(n) == 0; };  // the scenes' state, but one time in n
       d->SetTexture(0, litTextured ? tex : nullptr);
@@ -151,7 +152,8 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
       d->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
       // The diffuse alpha, or (as GL's textured scenes have it, depth Less) the texture's times the diffuse's,
       // in either order.
-      const bool modulated = litTextured && pick(2) == 0, textureFirst = pick(2) != 0;
+      modulated = litTextured && pick(2) == 0;
+      const bool textureFirst = pick(2) != 0;
       d->SetTextureStageState(0, TextureStageState::AlphaOp, modulated ? TextureOp::Modulate : TextureOp::SelectArg1);
       d->SetTextureStageState(0, TextureStageState::AlphaArg1,
                               now(8) || (modulated && textureFirst) ? TextureArg::Texture : TextureArg::Diffuse);
@@ -183,6 +185,7 @@ std::vector<uint8_t> Render(const Scenario& sc, const Variant& variant, uint32_t
     int triangles = crowd ? 600 + int(pick(100)) : pick(3) == 0 ? 2 : 1 + int(pick(30));
     bool perspective = pick(2) != 0, flatColour = pick(3) == 0;
     if (lit) perspective = litTextured != (pick(8) == 0);  // textured scenes have perspective, the rest not
+    if (modulated) flatColour = pick(4) != 0;              // GL's scenes: mostly one colour a triangle
     uint32_t shared = rng();
     // Pictures in one white, as the show's layers are: the stage leaves the texture's colour as it is.
     if (white) flatColour = true;
