@@ -119,9 +119,14 @@ const uint32_t* SoftwareTexture::SampleTexels(int32_t& pitchInTexels, uint32_t& 
   }
   if (argbVersion_ != top.Version()) {
     argb_.resize(size_t(top.Width()) * top.Height());
-    for (uint32_t y = 0; y < top.Height(); ++y)
-      raster::ConvertRowToArgb(format, top.Bits() + size_t(y) * size_t(top.Pitch()),
-                               argb_.data() + size_t(y) * top.Width(), top.Width());
+    // Rows without padding between them are one run: the vector loop steps on over the rows'
+    // ends instead of finishing each row's last few texels one at a time.
+    if (top.Pitch() == int32_t(top.Width()) * BytesPerPixel(format))
+      raster::ConvertRowToArgb(format, top.Bits(), argb_.data(), uint32_t(argb_.size()));
+    else
+      for (uint32_t y = 0; y < top.Height(); ++y)
+        raster::ConvertRowToArgb(format, top.Bits() + size_t(y) * size_t(top.Pitch()),
+                                 argb_.data() + size_t(y) * top.Width(), top.Width());
     argbVersion_ = top.Version();
   }
   return argb_.data();
