@@ -196,7 +196,7 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   // lanes 4-7 from cp1, zp1. room: each row holds eight pixels (four for two rows) from its first,
   // so 16-bit pixels of a partial step are loaded and stored whole (see Load16).
   auto step = [&](auto full, auto two, __m256 fx, __m256 fy, __m256d fxLo, __m256d fxHi, __m256d zyLo, __m256d zyHi,
-                  __m256i valid, int n, bool room, uint8_t* cp, uint8_t* zp, uint8_t* cp1, uint8_t* zp1,
+                  __m256i valid, int n, auto room, uint8_t* cp, uint8_t* zp, uint8_t* cp1, uint8_t* zp1,
                   const BilinearRows& rows) __attribute__((always_inline)) {
     constexpr bool Full = decltype(full)::value, Two = decltype(two)::value;
     if constexpr (Full) n = 8;
@@ -364,9 +364,21 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
     }
     if (x <= xb) {
       const int n = xb - x + 1;
-      step(std::false_type{}, std::false_type{}, fx, fy, fxLo, fxHi, zy, zy,
-           _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI), n, x + 8 <= st.target.width, row + x * colourBytes,
-           depthAt(y, x), nullptr, nullptr, rows);
+      const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneI);
+      auto last = [&](auto room) __attribute__((always_inline)) {
+        step(std::false_type{}, std::false_type{}, fx, fy, fxLo, fxHi, zy, zy, valid, n, room, row + x * colourBytes,
+             depthAt(y, x), nullptr, nullptr, rows);
+      };
+      // 16-bit pixels of a last step the row has room for are one load and one store: such
+      // steps are compiled apart from those at the right edge, so neither tests which it is.
+      if constexpr (Narrow || O == Out::D16) {
+        if (x + 8 <= st.target.width)
+          last(std::true_type{});
+        else
+          last(std::false_type{});
+      } else {
+        last(false);
+      }
     }
   };
   // Rows y0 (n0 pixels from x0) and y1 (n1 from x1), n0 and n1 at most four.
