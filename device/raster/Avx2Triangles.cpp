@@ -393,8 +393,18 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
     const __m256i valid = _mm256_cmpgt_epi32(_mm256_set_m128i(_mm_set1_epi32(n1), _mm_set1_epi32(n0)), quadLaneI);
     const BilinearRows rows{};
     const bool room = x0 + 4 <= st.target.width && x1 + 4 <= st.target.width;
-    step(std::false_type{}, std::true_type{}, fx, fy, fxLo, fxHi, zy0, zy1, valid, 4, room,
-         colourRow(y0) + x0 * colourBytes, depthAt(y0, x0), colourRow(y1) + x1 * colourBytes, depthAt(y1, x1), rows);
+    auto both = [&](auto room) __attribute__((always_inline)) {
+      step(std::false_type{}, std::true_type{}, fx, fy, fxLo, fxHi, zy0, zy1, valid, 4, room,
+           colourRow(y0) + x0 * colourBytes, depthAt(y0, x0), colourRow(y1) + x1 * colourBytes, depthAt(y1, x1), rows);
+    };
+    if constexpr (Narrow || O == Out::D16) {  // as a row's last step
+      if (room)
+        both(std::true_type{});
+      else
+        both(std::false_type{});
+    } else {
+      both(room);
+    }
   };
 
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
