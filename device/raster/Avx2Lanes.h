@@ -453,8 +453,10 @@ struct BilinearRows {
 }
 
 // rows: RowsOf(v) for these lanes' v (the caller computes it once per row when v is constant
-// along the row). The texels come out split, as the blend leaves them.
-[[gnu::always_inline]] inline Split SampleBilinearSplit8(const SamplerConsts& s, __m256 u, const BilinearRows& rows) {
+// along the row). The texels come out split, as the blend leaves them. runs: whether to look for
+// the lanes' texels in runs of eight, which only a texture drawn at its size or larger gives.
+[[gnu::always_inline]] inline Split SampleBilinearSplit8(const SamplerConsts& s, __m256 u, const BilinearRows& rows,
+                                                         bool runs = true) {
   __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, s.width), _mm256_set1_ps(0.5f)));
   __m256 fu = _mm256_floor_ps(su);
   __m256i i0 = _mm256_cvttps_epi32(fu);
@@ -468,7 +470,7 @@ struct BilinearRows {
     // No lane on a wrap or clamp seam: each row's two texels are neighbours in memory, so one
     // 64-bit load per row and lane replaces four gathers (slow on some CPUs).
     __m256i relA, relB;
-    if (_mm256_cvtsi256_si32(ia) + 8 < s.widthI && s.InRun(at, relA) && s.InRun(bt, relB)) {
+    if (runs && _mm256_cvtsi256_si32(ia) + 8 < s.widthI && s.InRun(at, relA) && s.InRun(bt, relB)) {
       // A picture at its own size or magnified: each row's texels come from two overlapping
       // runs of eight.
       t00 = s.FromRun(at, relA), t10 = s.FromRun(at, relA, 1);

@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -158,6 +159,10 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   // An upright picture without perspective has one v along each row (dx * x is a zero, so every
   // lane's v equals the row's): its texel rows and weights are worked out once per row.
   const bool rowV = T == Tex::Bilinear && !persp && s.v.dx == 0.0f;
+  // A step's texels lie in runs of eight only where the texture is not shrunk along the rows: not
+  // where u moves more than a texel a pixel at the reference pixel, as on most 3-D triangles.
+  const float dudx = (s.u.dx * s.q.a - s.u.a * s.q.dx) / (s.q.a * s.q.a);
+  const bool runs = !(std::fabs(dudx) * st.sampler.widthF > 1.0f);
   const __m256i colour = _mm256_set1_epi32(int32_t(s.colour)), fog8 = _mm256_set1_epi32(int32_t(s.fog));
   SamplerConsts sampler(T == Tex::None ? Sampler{} : st.sampler);
   StageOperands operands(st);
@@ -284,9 +289,10 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         split = {_mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cr)), 16)),
                  _mm256_or_si256(ToByte8(attribute(cg)), _mm256_slli_epi32(ToByte8(attribute(ca)), 16))};
       if constexpr (T != Tex::None) {  // the texture's colour times the diffuse's, the diffuse alpha
-        const Split t = T == Tex::Point ? SplitOf(SamplePoint8(sampler, attribute(pu), attribute(pv)))
-                                        : SampleBilinearSplit8(sampler, attribute(pu),
-                                                               rowV && !Two ? rows : RowsOf(sampler, attribute(pv)));
+        const Split t = T == Tex::Point
+                            ? SplitOf(SamplePoint8(sampler, attribute(pu), attribute(pv)))
+                            : SampleBilinearSplit8(sampler, attribute(pu),
+                                                   rowV && !Two ? rows : RowsOf(sampler, attribute(pv)), runs);
         const __m256i odd = Mul255Lanes(t.odd, split.odd);
         split = {Mul255Lanes(t.even, split.even), C.textureAlpha ? odd : _mm256_blend_epi16(odd, split.odd, 0xAA)};
       }
