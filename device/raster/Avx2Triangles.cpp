@@ -261,10 +261,11 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         if (depthWrite) store32(zp, zp1, pass, codes, false);
       } else {
         // Kept lanes are the stored codes, loaded whole: a step that writes all eight blends as
-        // cheaply as it would test for that.
+        // cheaply as it would test for that, and one whose pixels are all hidden (most hidden
+        // steps, the test the caller makes next) writes nothing back.
         __m256i stored = load16(zp, zp1);
         pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
-        if (depthWrite) store16(zp, zp1, stored, codes, pass, false);
+        if (depthWrite && !_mm256_testz_si256(pass, pass)) store16(zp, zp1, stored, codes, pass, false);
       }
     };
     if constexpr (depth)
