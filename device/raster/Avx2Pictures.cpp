@@ -37,20 +37,32 @@ inline __m256i Select(__m256i a, __m256i b, __m256i on) {
   return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _mm256_castsi256_ps(on)));
 }
 
+// Mul255Lanes with its constants (128 and 257 in every 16-bit lane) from the caller, which keeps
+// them opaque: short of registers, the loop reloads them rather than building them again.
+struct Mul255Consts {
+  __m256i bias, factor;
+};
+inline __m256i Mul255By(__m256i a, __m256i b, const Mul255Consts& k) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), k.bias), k.factor);
+}
+inline Split Mul255By(Split a, __m256i even, __m256i odd, const Mul255Consts& k) {
+  return {Mul255By(a.even, even, k), Mul255By(a.odd, odd, k)};
+}
+
 // a: c's alpha in both halves (AlphaOf(c), or the draw's one alpha).
 template <Mix B>
-[[gnu::always_inline]] inline __m256i Blended(Split c, __m256i d, __m256i a) {
+[[gnu::always_inline]] inline __m256i Blended(Split c, __m256i d, __m256i a, const Mul255Consts& k) {
   if constexpr (B == Mix::Off) {
     return Joined(c);
   } else if constexpr (B == Mix::Add) {
     return _mm256_adds_epu8(Joined(c), d);
   } else if constexpr (B == Mix::AddSrcAlpha) {
-    return _mm256_adds_epu8(Joined(Mul255Split(c, a, a)), d);
+    return _mm256_adds_epu8(Joined(Mul255By(c, a, a, k)), d);
   } else if constexpr (B == Mix::AddSrcColor) {
-    return _mm256_adds_epu8(Joined(Mul255Split(c, c.even, c.odd)), d);
+    return _mm256_adds_epu8(Joined(Mul255By(c, c.even, c.odd, k)), d);
   } else {  // Lerp
     __m256i inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
-    return _mm256_adds_epu8(Joined(Mul255Split(c, a, a)), Joined(Mul255Split(SplitOf(d), inv, inv)));
+    return _mm256_adds_epu8(Joined(Mul255By(c, a, a, k)), Joined(Mul255By(SplitOf(d), inv, inv, k)));
   }
 }
 
@@ -93,6 +105,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
   const __m256i dstOr = _mm256_set1_epi32(st.target.format == Format::X8R8G8B8 ? int32_t(0xFF000000u) : 0);
   const __m256i w256 = Opaque(_mm256_set1_epi16(256)), round = Opaque(_mm256_set1_epi32(16384));
+  const Mul255Consts mul255{Opaque(_mm256_set1_epi16(128)), Opaque(_mm256_set1_epi16(257))};
   // Filtered odd halves take alpha 255 from formats without it, and 255 where the operands lack the texture.
   const __m256i oddOr = _mm256_or_si256(alphaOr, noTexture.odd);
   // The draw's one alpha (ConstAlpha), in the high halves of the odd lanes and in both halves.
@@ -130,10 +143,9 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   };
   const __m256 eight = _mm256_set1_ps(8.0f), sixteen = _mm256_set1_ps(16.0f);
   const bool six = st.target.format == Format::R5G6B5;
-  // Lane 0's texel column, as the sampler addresses it.
+  // How the sampler addresses a texel column.
   const int32_t widthI = st.sampler.width, widthMask = widthI - 1;
   const bool clampU = sampler.u.clamp, moduloU = sampler.u.modulo;
-  auto AddressOf = [&](int32_t i) { return clampU ? i : moduloU ? Address(i, widthI, false) : i & widthMask; };
   // Turned: a texel column's and row's addressed index with one mask (all ones when clamped: a
   // run is then taken only where no lane is clamped) unless modulo, and the lane whose column
   // and row are a step's lowest (u and v are each monotonic along the row).
@@ -206,26 +218,41 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   __m256i columnWsb[kColumns], columnRel[kColumns];
   int32_t columnIa0[kColumns];
   KeptSteps columns;
-  // The texel columns (i0) and weights along the row (wsb) of the eight pixels from x, where u's
-  // last term, dy times y, is 0.
-  auto ColumnsAt = [&](int32_t x, __m256i& i0, __m256i& wsb) {
-    const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x - s.refX)), lane);
-    const __m256 u = _mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx));
-    const __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, sampler.width), _mm256_set1_ps(0.5f)));
-    const __m256 fu = _mm256_floor_ps(su);
-    i0 = _mm256_cvttps_epi32(fu);
-    const __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
-    wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16));
+  // The texel columns (i0) and weights along the row (wsb) of the steps of eight pixels a..b
+  // from minX, where u's last term, dy times y, is 0: each step's through at(g, i0, wsb). With
+  // copies in registers: this is called, not inlined, and at's stores could alias what it reaches
+  // by reference, which the loop would otherwise load again at every step.
+  auto ColumnsOf = [&](int32_t a, int32_t b, auto at) __attribute__((always_inline)) {
+    const __m256 du = pu.dx, u0 = pu.a, width = sampler.width, halfF = _mm256_set1_ps(0.5f),
+                 scale = _mm256_set1_ps(256.0f), step = _mm256_set1_ps(8.0f);
+    // Whole numbers far below 2^24, so every sum is exact.
+    __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(minX + 8 * a - s.refX)), lane);
+    for (int32_t g = a; g <= b; ++g, fx = _mm256_add_ps(fx, step)) {
+      const __m256 u = _mm256_add_ps(u0, _mm256_mul_ps(du, fx));
+      const __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, width), halfF));
+      const __m256 fu = _mm256_floor_ps(su);
+      const __m256i i0 = _mm256_cvttps_epi32(fu);
+      const __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), scale));
+      at(g, i0, _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)));
+    }
   };
-  auto FindColumns = [&](int32_t g, int32_t x) {
-    __m256i i0, wsb;
-    ColumnsAt(x, i0, wsb);
-    const int32_t i00 = _mm256_cvtsi256_si32(i0), ia0 = AddressOf(i00);
-    const __m256i rel = _mm256_sub_epi32(i0, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i0)));
-    const bool inRun = ia0 >= 0 && ia0 + 8 < sampler.widthI && _mm256_testz_si256(rel, notRun);
-    _mm256_store_si256(&columnWsb[g], wsb);
-    _mm256_store_si256(&columnRel[g], inRun ? rel : i0);
-    columnIa0[g] = inRun ? ia0 : -1;
+  auto FindColumns = [&](int32_t a, int32_t b) {
+    __m256i *const wsbs = columnWsb, *const rels = columnRel;
+    int32_t* const ia0s = columnIa0;
+    const bool clamp = clampU, modulo = moduloU;
+    const int32_t width = widthI, mask = widthMask;
+    const __m256i outside = notRun;
+    ColumnsOf(
+        a, b, [&](int32_t g, __m256i i0, __m256i wsb) __attribute__((always_inline)) {
+          // Lane 0's texel column, as the sampler addresses it.
+          const int32_t i00 = _mm256_cvtsi256_si32(i0);
+          const int32_t ia0 = clamp ? i00 : modulo ? Address(i00, width, false) : i00 & mask;
+          const __m256i rel = _mm256_sub_epi32(i0, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i0)));
+          const bool inRun = ia0 >= 0 && ia0 + 8 < width && _mm256_testz_si256(rel, outside);
+          _mm256_store_si256(wsbs + g, wsb);
+          _mm256_store_si256(rels + g, inRun ? rel : i0);
+          ia0s[g] = inRun ? ia0 : -1;
+        });
   };
   // Upright and not turned but not kept (shrunk downwards): u is still the same down each column,
   // so each pixel's texel column and weights along the row are found once, kept per pixel from
@@ -234,11 +261,13 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const bool alongOnce = Upright && !keep && s.u.dy == 0.0f && s.maxX - s.minX < kMaxKept;
   int* const pixelI0 = keptEven[0];
   int* const pixelWsb = keptEven[1];
-  auto FindPixels = [&](int32_t g) {
-    __m256i i0, wsb;
-    ColumnsAt(s.minX + 8 * g, i0, wsb);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixelI0 + 8 * g), i0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixelWsb + 8 * g), wsb);
+  auto FindPixels = [&](int32_t a, int32_t b) {
+    int *const i0s = pixelI0, *const wsbs = pixelWsb;
+    ColumnsOf(
+        a, b, [&](int32_t g, __m256i i0, __m256i wsb) __attribute__((always_inline)) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(i0s + 8 * g), i0);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(wsbs + 8 * g), wsb);
+        });
   };
 
   const int32_t yStart = s.minY > first ? s.minY : first, yEnd = s.maxY < last ? s.maxY : last;
@@ -262,7 +291,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       // the same pixels' own, so rewriting kept ones changes nothing).
       auto keepPixels = [&](int32_t x0, int32_t x1, bool upperRow, bool lowerRow) {
         const int32_t g0 = (x0 - minX) >> 3, g1 = (x1 - minX) >> 3;
-        columns.Cover(g0, g1, [&](int32_t g) { FindColumns(g, minX + 8 * g); });
+        columns.CoverRuns(g0, g1, FindColumns);
         // Copies in registers: this is called, not inlined, and its stores could alias what it
         // reaches by reference, which the loop would otherwise load again at every step.
         const __m256i *const wsbs = columnWsb, *const rels = columnRel;
@@ -321,7 +350,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       };
       kept.Cover(rowA, rowB, xa, xb, keepPixels);
     } else if (alongOnce) {  // every step's eight pixels, the last one's up to seven past xb too
-      columns.Cover((xa - s.minX) >> 3, (xb + 7 - s.minX) >> 3, FindPixels);
+      columns.CoverRuns((xa - s.minX) >> 3, (xb + 7 - s.minX) >> 3, FindPixels);
     }
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
     const int *evenUpper = keptEven[kept.upper], *evenLower = keptEven[kept.upper ^ 1];
@@ -428,7 +457,12 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         tex.odd = Column(load(oddUpper + at), load(oddLower + at), wLo, wHi, round);
         if constexpr (S != Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);  // kept with the stage's alpha
       } else {
-        auto uAt = [&] { return _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)), uy); };
+        // Found once, only the steps off a run need u: fx found again there (the same whole
+        // numbers) is not stepped along the row by every step.
+        auto uAt = [&] {
+          const __m256 f = kOnce ? _mm256_add_ps(_mm256_set1_ps(float(x - s.refX)), lane) : fx;
+          return _mm256_add_ps(_mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, f)), uy);
+        };
         auto loadAt = [&](const int* p) {
           return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + (x - minXRow)));
         };
@@ -484,14 +518,14 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       if constexpr (S == Stage::Product) {
         Split texOr = {_mm256_or_si256(tex.even, noTexture.even), tex.odd};
         if (constColour) {
-          c = Mul255Split(texOr, colourEven, colourOdd);
+          c = Mul255By(texOr, colourEven, colourOdd, mul255);
         } else {
           __m256i diffuse =
               _mm256_or_si256(_mm256_or_si256(ToByte8(cb.At(fx, fy)), _mm256_slli_epi32(ToByte8(cg.At(fx, fy)), 8)),
                               _mm256_or_si256(_mm256_slli_epi32(ToByte8(cr.At(fx, fy)), 16),
                                               _mm256_slli_epi32(ToByte8(ca.At(fx, fy)), 24)));
           Split d = SplitOf(diffuse);
-          c = Mul255Split(texOr, _mm256_or_si256(d.even, noDiffuse.even), _mm256_or_si256(d.odd, noDiffuse.odd));
+          c = Mul255By(texOr, _mm256_or_si256(d.even, noDiffuse.even), _mm256_or_si256(d.odd, noDiffuse.odd), mul255);
         }
       }
       return c;
@@ -529,7 +563,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
           out = _mm256_adds_epu8(Joined({_mm256_mulhrs_epi16(c.even, scaleEven), _mm256_mulhrs_epi16(c.odd, scaleOdd)}),
                                  dst);
         else
-          out = Blended<B>(c, _mm256_or_si256(dst, dstOr), SourceAlpha(c));
+          out = Blended<B>(c, _mm256_or_si256(dst, dstOr), SourceAlpha(c), mul255);
       }
       if (n == 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), out);
@@ -588,6 +622,12 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp),
                                 Blended565<B, kScaled>(c0, c1, SourceAlpha(c0), SourceAlpha(c1), cp, scaleEven));
           }
+      // Kept on 32-bit targets: two steps a turn, for the loop's own count and bound.
+      if constexpr (!Narrow && decltype(along)::value == Along::Kept)
+        for (; x + 15 <= xb; x += 16, fx = _mm256_add_ps(fx, sixteen)) {
+          step(std::true_type{}, along, turned, x, fx, 8);
+          step(std::true_type{}, along, turned, x + 8, _mm256_add_ps(fx, eight), 8);
+        }
       for (; x + 7 <= xb; x += 8, fx = _mm256_add_ps(fx, eight)) step(std::true_type{}, along, turned, x, fx, 8);
       if (x <= xb) step(std::false_type{}, along, turned, x, fx, xb - x + 1);
     };
