@@ -252,34 +252,51 @@ template <Mix B>
   return BlendedSplit<B>(c, d, AlphaOf(c));
 }
 
+// The constants of Blend565, made once by its caller: opaque, so that short of registers a loop
+// reloads them rather than building them again at every step.
+struct Blend565Consts {
+  __m256i field5, widen5, field6, widen6, narrow5, narrow6, max255, bias, factor;
+  Blend565Consts() {
+    using namespace factor16;
+    field5 = Opaque(_mm256_set1_epi16(kField5)), widen5 = Opaque(_mm256_set1_epi16(kWiden5));
+    field6 = Opaque(_mm256_set1_epi16(kField6At5)), widen6 = Opaque(_mm256_set1_epi16(kWiden6At5));
+    narrow5 = Opaque(_mm256_set1_epi16(kNarrow5)), narrow6 = Opaque(_mm256_set1_epi16(kNarrow6));
+    max255 = Opaque(_mm256_set1_epi16(255));
+    bias = Opaque(_mm256_set1_epi16(128)), factor = Opaque(_mm256_set1_epi16(257));  // Mul255Lanes'
+  }
+};
+
 // Sixteen R5G6B5 codes p blended under sources one channel to a register (16-bit lanes 0..255 in p's order): the
 // arithmetic per channel is BlendedSplit's, widening and narrowing Packing16's, and no work goes to an alpha the
 // format drops. a: the sources' alpha; Scaled (SRCALPHA/ONE with one alpha for the draw): the source times that
 // alpha is one rounding high multiply by `scale` (ConstantScale.h), a unused. Returns the codes.
 template <Mix B, bool Scaled = false>
-[[gnu::always_inline]] inline __m256i Blend565(__m256i b, __m256i g, __m256i r, __m256i a, __m256i scale, __m256i p) {
-  using namespace factor16;
-  const __m256i field = _mm256_set1_epi16(kField5), factor5 = _mm256_set1_epi16(kWiden5);
-  const __m256i db = _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_slli_epi16(p, 8), field), factor5);
-  const __m256i dr = _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_srli_epi16(p, 3), field), factor5);
-  const __m256i dg =
-      _mm256_mulhrs_epi16(_mm256_and_si256(p, _mm256_set1_epi16(kField6At5)), _mm256_set1_epi16(kWiden6At5));
+[[gnu::always_inline]] inline __m256i Blend565(__m256i b, __m256i g, __m256i r, __m256i a, __m256i scale, __m256i p,
+                                               const Blend565Consts& k) {
   __m256i inv{};
-  if constexpr (B == Mix::Lerp) inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
+  if constexpr (B == Mix::Lerp) inv = _mm256_xor_si256(a, k.max255);
+  auto add = [&](__m256i x, __m256i y) { return _mm256_min_epu16(_mm256_add_epi16(x, y), k.max255); };
+  auto mul = [&](__m256i x, __m256i y) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(x, y), k.bias), k.factor);
+  };
   auto blend = [&](__m256i x, __m256i d) {
     if constexpr (B == Mix::Add) {
-      return AddSat(x, d);
+      return add(x, d);
     } else if constexpr (B == Mix::AddSrcAlpha) {
-      return AddSat(Scaled ? _mm256_mulhrs_epi16(x, scale) : Mul255Lanes(x, a), d);
+      return add(Scaled ? _mm256_mulhrs_epi16(x, scale) : mul(x, a), d);
     } else if constexpr (B == Mix::AddSrcColor) {
-      return AddSat(Mul255Lanes(x, x), d);
+      return add(mul(x, x), d);
     } else {  // Lerp
-      return AddSat(Mul255Lanes(x, a), Mul255Lanes(d, inv));
+      return add(mul(x, a), mul(d, inv));
     }
   };
-  const __m256i nb = _mm256_mulhrs_epi16(blend(b, db), _mm256_set1_epi16(kNarrow5));
-  const __m256i ng = _mm256_mulhrs_epi16(blend(g, dg), _mm256_set1_epi16(kNarrow6));
-  const __m256i nr = _mm256_mulhrs_epi16(blend(r, dr), _mm256_set1_epi16(kNarrow5));
+  // One channel at a time, from widening to narrowing.
+  const __m256i nb = _mm256_mulhrs_epi16(
+      blend(b, _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_slli_epi16(p, 8), k.field5), k.widen5)), k.narrow5);
+  const __m256i ng =
+      _mm256_mulhrs_epi16(blend(g, _mm256_mulhrs_epi16(_mm256_and_si256(p, k.field6), k.widen6)), k.narrow6);
+  const __m256i nr = _mm256_mulhrs_epi16(
+      blend(r, _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_srli_epi16(p, 3), k.field5), k.widen5)), k.narrow5);
   return _mm256_or_si256(_mm256_or_si256(nb, _mm256_slli_epi16(ng, 5)), _mm256_slli_epi16(nr, 11));
 }
 
@@ -288,7 +305,7 @@ template <Mix B, bool Scaled = false>
 // registers gives), the codes are reordered to match on the way in and back on the way out.
 template <Mix B, bool Scaled = false>
 [[gnu::always_inline]] inline __m256i Blended565(Split c0, Split c1, __m256i a0, __m256i a1, const uint16_t* codes,
-                                                 __m256i scale = __m256i{}) {
+                                                 __m256i scale, const Blend565Consts& k) {
   const __m256i low = _mm256_set1_epi32(0xFFFF);
   auto lows = [&](__m256i x, __m256i y) {
     return _mm256_packus_epi32(_mm256_and_si256(x, low), _mm256_and_si256(y, low));
@@ -300,7 +317,7 @@ template <Mix B, bool Scaled = false>
   const __m256i p = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes)), 0xD8);
   __m256i a{};
   if constexpr ((B == Mix::AddSrcAlpha && !Scaled) || B == Mix::Lerp) a = lows(a0, a1);
-  return _mm256_permute4x64_epi64(Blend565<B, Scaled>(b, g, r, a, scale, p), 0xD8);
+  return _mm256_permute4x64_epi64(Blend565<B, Scaled>(b, g, r, a, scale, p, k), 0xD8);
 }
 
 inline __m256i BroadcastAlpha(__m256i c) {

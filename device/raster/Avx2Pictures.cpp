@@ -106,6 +106,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const __m256i dstOr = _mm256_set1_epi32(st.target.format == Format::X8R8G8B8 ? int32_t(0xFF000000u) : 0);
   const __m256i w256 = Opaque(_mm256_set1_epi16(256)), round = Opaque(_mm256_set1_epi32(16384));
   const Mul255Consts mul255{Opaque(_mm256_set1_epi16(128)), Opaque(_mm256_set1_epi16(257))};
+  const Blend565Consts consts565;
   // Filtered odd halves take alpha 255 from formats without it, and 255 where the operands lack the texture.
   const __m256i oddOr = _mm256_or_si256(alphaOr, noTexture.odd);
   // The draw's one alpha (ConstAlpha), in the high halves of the odd lanes and in both halves.
@@ -582,7 +583,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         const int32_t at = x - minX;
         const __m256i b = channel(evenUpper, evenLower, at), r = channel(evenUpper, evenLower, at + kKept);
         const __m256i g = channel(oddUpper, oddLower, at);
-        return Blend565<B, kScaled>(b, g, r, oneAlphaBoth, scaleEven, p);
+        return Blend565<B, kScaled>(b, g, r, oneAlphaBoth, scaleEven, p, consts565);
       };
       uint16_t* const codes = reinterpret_cast<uint16_t*>(row);
       int32_t x = xa;
@@ -619,8 +620,9 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
             const Split c0 = colourAt(x, fx, along, turned);
             const Split c1 = colourAt(x + 8, _mm256_add_ps(fx, eight), along, turned);
             uint16_t* cp = reinterpret_cast<uint16_t*>(row) + x;
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp),
-                                Blended565<B, kScaled>(c0, c1, SourceAlpha(c0), SourceAlpha(c1), cp, scaleEven));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(cp),
+                Blended565<B, kScaled>(c0, c1, SourceAlpha(c0), SourceAlpha(c1), cp, scaleEven, consts565));
           }
       // Kept on 32-bit targets: two steps a turn, for the loop's own count and bound.
       if constexpr (!Narrow && decltype(along)::value == Along::Kept)
