@@ -31,6 +31,20 @@ inline __m256i Column(__m256i h0, __m256i h1, __m256i wLo, __m256i wHi, __m256i 
   hi = _mm256_srli_epi32(_mm256_add_epi32(hi, round), 15);
   return _mm256_packs_epi32(lo, hi);
 }
+// Kept blends along the row carry a bias of 64: the weights down the column sum to 256, so the
+// bias adds the 16384 that Column adds to round.
+constexpr int16_t kKeptBias = 64;
+// RowBlend plus the bias: the sum halved and 64 added is the rounding average of the sum and 127
+// (the sum is below 65536, as 16-bit lanes take it). k127: 127 in every 16-bit lane.
+inline __m256i KeptRowBlend(__m256i a, __m256i b, __m256i wa, __m256i wb, __m256i k127) {
+  return _mm256_avg_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb)), k127);
+}
+// Column of two kept blends, their bias in place of the rounding.
+inline __m256i KeptColumn(__m256i h0, __m256i h1, __m256i wLo, __m256i wHi) {
+  const __m256i lo = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(h0, h1), wLo), 15);
+  const __m256i hi = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(h0, h1), wHi), 15);
+  return _mm256_packs_epi32(lo, hi);
+}
 
 // b's lanes where `on` (all ones or zero per 32-bit lane), a's elsewhere.
 inline __m256i Select(__m256i a, __m256i b, __m256i on) {
@@ -121,8 +135,9 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const __m256i oneAlphaOdd = _mm256_set1_epi32(laneAlpha << 16), oneAlphaBoth = _mm256_set1_epi16(int16_t(oneAlpha));
   const __m256i scaleEven = _mm256_set1_epi16(kConstantScale[size_t(oneAlpha)]);
   const __m256i scaleOdd = Halves(kConstantScale[size_t(oneAlpha)], kConstantScale[size_t(laneAlpha)]);
-  // The same alpha as kept blends along the row carry it (a blend of two equal values, halved).
-  const __m256i keptAlphaOdd = _mm256_set1_epi32(laneAlpha << 23);
+  // The same alpha as kept blends along the row carry it (a blend of two equal values, halved,
+  // and the kept bias).
+  const __m256i keptAlphaOdd = _mm256_set1_epi32((laneAlpha << 23) + (kKeptBias << 16));
   // A filtered odd half as the stage takes it on.
   auto StageOdd = [&](__m256i odd) {
     if constexpr (S == Stage::ConstAlpha) return _mm256_blend_epi16(odd, oneAlphaOdd, 0xAA);
@@ -197,8 +212,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   // Upright, not turned (u the same down each column) and magnified downwards: a pixel blends
   // the same texels along the texel rows with the same weights as the pixel above it, and rows
   // in a row share their pair of texel rows. So each pair's blends along the rows (the 15-bit
-  // halves before the blend down the column) are found once, kept per pixel, and the rows below
-  // only blend the kept pair down the column.
+  // halves before the blend down the column, plus kKeptBias) are found once, kept per pixel, and
+  // the rows below only blend the kept pair down the column.
   const bool keep =
       Upright && s.u.dy == 0.0f && std::fabs(s.v.dy * st.sampler.heightF) <= 0.75f && s.maxX - s.minX < kMaxKept;
   // Moving down one texel row, the lower row of the old pair is the upper row of the new one:
@@ -298,7 +313,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         const __m256i *const wsbs = columnWsb, *const rels = columnRel;
         const int32_t* const ia0s = columnIa0;
         const int* const texels = sampler.texels;
-        const __m256i mask = m16, w = w256, alpha = keptAlphaOdd;
+        const __m256i mask = m16, w = w256, alpha = keptAlphaOdd, bias = Opaque(_mm256_set1_epi16(2 * kKeptBias - 1));
         // The 16-bit halves of eight pixels' lanes, low halves first, then high, each pair in order.
         const __m256i halves = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9,
                                                 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
@@ -321,8 +336,10 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
                                           sampler.u.Address(_mm256_add_epi32(relOrI0, _mm256_set1_epi32(1))), 4);
             }
             auto put = [&](int* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8 * g), v); };
-            const __m256i evenBlend = RowBlend(_mm256_and_si256(t0, mask), _mm256_and_si256(t1, mask), wsa, wsb);
-            __m256i oddBlend = RowBlend(_mm256_srli_epi16(t0, 8), _mm256_srli_epi16(t1, 8), wsa, wsb);
+            // At most 32640 and the bias: still below 32768, as the multiply-add down the column takes them.
+            const __m256i evenBlend =
+                KeptRowBlend(_mm256_and_si256(t0, mask), _mm256_and_si256(t1, mask), wsa, wsb, bias);
+            __m256i oddBlend = KeptRowBlend(_mm256_srli_epi16(t0, 8), _mm256_srli_epi16(t1, 8), wsa, wsb, bias);
             if constexpr (decltype(split)::value) {  // blue and red, green: each its own row
               auto part = [&](int* p, int32_t at, __m128i v) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(reinterpret_cast<int16_t*>(p) + at + 8 * g), v);
@@ -454,8 +471,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       } else if constexpr (decltype(along)::value == Along::Kept) {
         auto load = [&](const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
         const int32_t at = x - minX;
-        tex.even = Column(load(evenUpper + at), load(evenLower + at), wLo, wHi, round);
-        tex.odd = Column(load(oddUpper + at), load(oddLower + at), wLo, wHi, round);
+        tex.even = KeptColumn(load(evenUpper + at), load(evenLower + at), wLo, wHi);
+        tex.odd = KeptColumn(load(oddUpper + at), load(oddLower + at), wLo, wHi);
         if constexpr (S != Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);  // kept with the stage's alpha
       } else {
         // Found once, only the steps off a run need u: fx found again there (the same whole
@@ -577,7 +594,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         auto load = [&](const int* p) {
           return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reinterpret_cast<const int16_t*>(p) + at));
         };
-        return Column(load(upper), load(lower), wLo, wHi, round);
+        return KeptColumn(load(upper), load(lower), wLo, wHi);
       };
       auto codesAt = [&](int32_t x, const __m256i& p) {
         const int32_t at = x - minX;
