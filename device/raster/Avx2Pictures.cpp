@@ -22,25 +22,18 @@ namespace {
 // The stage 0 the loop is compiled for (see PictureStage.h).
 using Stage = PictureStage;
 
-// ColumnBlend with the row's weights already interleaved (round: 16384 in every 32-bit lane, kept
-// in a register by the caller).
-inline __m256i Column(__m256i h0, __m256i h1, __m256i wLo, __m256i wHi, __m256i round) {
-  __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(h0, h1), wLo);
-  __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(h0, h1), wHi);
-  lo = _mm256_srli_epi32(_mm256_add_epi32(lo, round), 15);
-  hi = _mm256_srli_epi32(_mm256_add_epi32(hi, round), 15);
-  return _mm256_packs_epi32(lo, hi);
-}
-// Kept blends along the row carry a bias of 64: the weights down the column sum to 256, so the
-// bias adds the 16384 that Column adds to round.
-constexpr int16_t kKeptBias = 64;
+// The loops' own filters: blends along the row carry a bias of 64, and the blend down the column
+// (ColumnBlend with the row's weights already interleaved) adds no rounding: the weights down the
+// column sum to 256, so the bias adds the 16384 that ColumnBlend adds to round.
+constexpr int16_t kBias = 64;
 // RowBlend plus the bias: the sum halved and 64 added is the rounding average of the sum and 127
 // (the sum is below 65536, as 16-bit lanes take it). k127: 127 in every 16-bit lane.
-inline __m256i KeptRowBlend(__m256i a, __m256i b, __m256i wa, __m256i wb, __m256i k127) {
+inline __m256i BiasedRowBlend(__m256i a, __m256i b, __m256i wa, __m256i wb, __m256i k127) {
   return _mm256_avg_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb)), k127);
 }
-// Column of two kept blends, their bias in place of the rounding.
-inline __m256i KeptColumn(__m256i h0, __m256i h1, __m256i wLo, __m256i wHi) {
+// The blend down the column of two biased blends (at most 32640 and the bias: below 32768, as
+// the multiply-add takes them).
+inline __m256i BiasedColumn(__m256i h0, __m256i h1, __m256i wLo, __m256i wHi) {
   const __m256i lo = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(h0, h1), wLo), 15);
   const __m256i hi = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(h0, h1), wHi), 15);
   return _mm256_packs_epi32(lo, hi);
@@ -118,7 +111,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const __m256i colourOdd = _mm256_or_si256(_mm256_srli_epi16(colour, 8), noDiffuse.odd);
   const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
   const __m256i dstOr = _mm256_set1_epi32(st.target.format == Format::X8R8G8B8 ? int32_t(0xFF000000u) : 0);
-  const __m256i w256 = Opaque(_mm256_set1_epi16(256)), round = Opaque(_mm256_set1_epi32(16384));
+  const __m256i w256 = Opaque(_mm256_set1_epi16(256)), k127 = Opaque(_mm256_set1_epi16(2 * kBias - 1));
   const Mul255Consts mul255{Opaque(_mm256_set1_epi16(128)), Opaque(_mm256_set1_epi16(257))};
   const Blend565Consts consts565;
   // Filtered odd halves take alpha 255 from formats without it, and 255 where the operands lack the texture.
@@ -137,7 +130,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   const __m256i scaleOdd = Halves(kConstantScale[size_t(oneAlpha)], kConstantScale[size_t(laneAlpha)]);
   // The same alpha as kept blends along the row carry it (a blend of two equal values, halved,
   // and the kept bias).
-  const __m256i keptAlphaOdd = _mm256_set1_epi32((laneAlpha << 23) + (kKeptBias << 16));
+  const __m256i keptAlphaOdd = _mm256_set1_epi32((laneAlpha << 23) + (kBias << 16));
   // A filtered odd half as the stage takes it on.
   auto StageOdd = [&](__m256i odd) {
     if constexpr (S == Stage::ConstAlpha) return _mm256_blend_epi16(odd, oneAlphaOdd, 0xAA);
@@ -151,10 +144,12 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   // with the weights along the rows (wsa, wsb) and down the column (interleaved: wLo, wHi).
   auto Filtered = [&](__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wsa, __m256i wsb, __m256i wLo,
                       __m256i wHi) __attribute__((always_inline)) {
-    __m256i even = Column(RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb),
-                          RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb), wLo, wHi, round);
-    __m256i odd = Column(RowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb),
-                         RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
+    __m256i even =
+        BiasedColumn(BiasedRowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb, k127),
+                     BiasedRowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb, k127), wLo, wHi);
+    __m256i odd =
+        BiasedColumn(BiasedRowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb, k127),
+                     BiasedRowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb, k127), wLo, wHi);
     return Split{even, StageOdd(odd)};
   };
   const __m256 eight = _mm256_set1_ps(8.0f), sixteen = _mm256_set1_ps(16.0f);
@@ -212,7 +207,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   // Upright, not turned (u the same down each column) and magnified downwards: a pixel blends
   // the same texels along the texel rows with the same weights as the pixel above it, and rows
   // in a row share their pair of texel rows. So each pair's blends along the rows (the 15-bit
-  // halves before the blend down the column, plus kKeptBias) are found once, kept per pixel, and
+  // halves before the blend down the column, plus kBias) are found once, kept per pixel, and
   // the rows below only blend the kept pair down the column.
   const bool keep =
       Upright && s.u.dy == 0.0f && std::fabs(s.v.dy * st.sampler.heightF) <= 0.75f && s.maxX - s.minX < kMaxKept;
@@ -313,7 +308,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         const __m256i *const wsbs = columnWsb, *const rels = columnRel;
         const int32_t* const ia0s = columnIa0;
         const int* const texels = sampler.texels;
-        const __m256i mask = m16, w = w256, alpha = keptAlphaOdd, bias = Opaque(_mm256_set1_epi16(2 * kKeptBias - 1));
+        const __m256i mask = m16, w = w256, alpha = keptAlphaOdd, bias = k127;
         // The 16-bit halves of eight pixels' lanes, low halves first, then high, each pair in order.
         const __m256i halves = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9,
                                                 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
@@ -336,10 +331,9 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
                                           sampler.u.Address(_mm256_add_epi32(relOrI0, _mm256_set1_epi32(1))), 4);
             }
             auto put = [&](int* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8 * g), v); };
-            // At most 32640 and the bias: still below 32768, as the multiply-add down the column takes them.
             const __m256i evenBlend =
-                KeptRowBlend(_mm256_and_si256(t0, mask), _mm256_and_si256(t1, mask), wsa, wsb, bias);
-            __m256i oddBlend = KeptRowBlend(_mm256_srli_epi16(t0, 8), _mm256_srli_epi16(t1, 8), wsa, wsb, bias);
+                BiasedRowBlend(_mm256_and_si256(t0, mask), _mm256_and_si256(t1, mask), wsa, wsb, bias);
+            __m256i oddBlend = BiasedRowBlend(_mm256_srli_epi16(t0, 8), _mm256_srli_epi16(t1, 8), wsa, wsb, bias);
             if constexpr (decltype(split)::value) {  // blue and red, green: each its own row
               auto part = [&](int* p, int32_t at, __m128i v) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(reinterpret_cast<int16_t*>(p) + at + 8 * g), v);
@@ -471,8 +465,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       } else if constexpr (decltype(along)::value == Along::Kept) {
         auto load = [&](const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
         const int32_t at = x - minX;
-        tex.even = KeptColumn(load(evenUpper + at), load(evenLower + at), wLo, wHi);
-        tex.odd = KeptColumn(load(oddUpper + at), load(oddLower + at), wLo, wHi);
+        tex.even = BiasedColumn(load(evenUpper + at), load(evenLower + at), wLo, wHi);
+        tex.odd = BiasedColumn(load(oddUpper + at), load(oddLower + at), wLo, wHi);
         if constexpr (S != Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);  // kept with the stage's alpha
       } else {
         // Found once, only the steps off a run need u: fx found again there (the same whole
@@ -511,12 +505,12 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
             wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16));
           }
           const __m256i wsa = _mm256_sub_epi16(w256, wsb);
-          __m256i even =
-              Column(RowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb),
-                     RowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb), wLo, wHi, round);
-          __m256i odd =
-              Column(RowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb),
-                     RowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb), wLo, wHi, round);
+          __m256i even = BiasedColumn(
+              BiasedRowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb, k127),
+              BiasedRowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb, k127), wLo, wHi);
+          __m256i odd = BiasedColumn(
+              BiasedRowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb, k127),
+              BiasedRowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb, k127), wLo, wHi);
           return Split{even, StageOdd(odd)};
         };
         if (uint32_t(ia0) < runsBefore && _mm256_testz_si256(rel, notRun)) {
@@ -594,7 +588,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         auto load = [&](const int* p) {
           return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reinterpret_cast<const int16_t*>(p) + at));
         };
-        return KeptColumn(load(upper), load(lower), wLo, wHi);
+        return BiasedColumn(load(upper), load(lower), wLo, wHi);
       };
       auto codesAt = [&](int32_t x, const __m256i& p) {
         const int32_t at = x - minX;
