@@ -48,8 +48,9 @@ struct Scenario {
 // LessEqual, no alpha test, a wrapped texture times the diffuse colour with the diffuse alpha,
 // or untextured), fogged or not, unblended or SRCCOLOR/ONE, mostly crowds of small triangles;
 // now and then one state is another; and textured scenes as GL draws them (depth Less, the
-// texture's alpha times the diffuse's), unblended or ONE/ONE. TurnedPictures: pictures turned far enough that a step's
-// lanes lie on up to several texel rows, or on more than the loop fetches together, white half the time.
+// texture's alpha times the diffuse's), unblended or ONE/ONE. TurnedPictures: pictures turned far
+// enough that a step's lanes lie on up to several texel rows, or on more than the loop fetches
+// together, white half the time.
 enum class Scene { Mixed, Pictures, WhitePictures, Lit, TurnedPictures };
 
 // Draws the same random scene through one device configuration; returns colour and depth bytes.
