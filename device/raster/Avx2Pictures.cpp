@@ -194,12 +194,18 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
   // Inside: u's and v's terms along the row (a + dx x) of each pixel from minX.
   constexpr int32_t kAlong = Upright ? 8 : kMaxKept + 8;
   float alongU[kAlong], alongV[kAlong];
-  if (inside)
-    for (int32_t g = 0; g <= (s.maxX - s.minX) >> 3; ++g) {
-      const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(s.minX + 8 * g - s.refX)), lane);
-      _mm256_storeu_ps(alongU + 8 * g, _mm256_add_ps(pu.a, _mm256_mul_ps(pu.dx, fx)));
-      _mm256_storeu_ps(alongV + 8 * g, _mm256_add_ps(pv.a, _mm256_mul_ps(pv.dx, fx)));
+  // Found for the steps a band's rows reach (their last up to seven past the row), once each.
+  KeptSteps along;
+  auto FindAlong = [&](int32_t a, int32_t b) {
+    float *const us = alongU, *const vs = alongV;
+    const __m256 au = pu.a, du = pu.dx, av = pv.a, dv = pv.dx, step = _mm256_set1_ps(8.0f);
+    // Whole numbers far below 2^24, so every sum is exact.
+    __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(s.minX + 8 * a - s.refX)), lane);
+    for (int32_t g = a; g <= b; ++g, fx = _mm256_add_ps(fx, step)) {
+      _mm256_storeu_ps(us + 8 * g, _mm256_add_ps(au, _mm256_mul_ps(du, fx)));
+      _mm256_storeu_ps(vs + 8 * g, _mm256_add_ps(av, _mm256_mul_ps(dv, fx)));
     }
+  };
   const __m256 half = _mm256_set1_ps(0.5f), w256f = _mm256_set1_ps(256.0f);
   // A weight (0..255, the low byte of each 32-bit lane) into both 16-bit halves, one shuffle.
   const __m256i inBothHalves = _mm256_setr_epi8(0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1, 0, -1, 0, -1,
@@ -363,6 +369,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       kept.Cover(rowA, rowB, xa, xb, keepPixels);
     } else if (alongOnce) {  // every step's eight pixels, the last one's up to seven past xb too
       columns.CoverRuns((xa - s.minX) >> 3, (xb + 7 - s.minX) >> 3, FindPixels);
+    } else if (!Upright && inside) {
+      along.CoverRuns((xa - s.minX) >> 3, (xb + 7 - s.minX) >> 3, FindAlong);
     }
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
     const int *evenUpper = keptEven[kept.upper], *evenLower = keptEven[kept.upper ^ 1];
