@@ -45,9 +45,14 @@ struct KeptSteps {
   // find(g) for each step of a..b not found yet.
   template <class Find>
   void Cover(int32_t a, int32_t b, Find&& find) {
-    CoverRuns(a, b, [&](int32_t from, int32_t to) {
-      for (int32_t g = from; g <= to; ++g) find(g);
-    });
+    if (last < first) {
+      for (int32_t g = a; g <= b; ++g) find(g);
+      first = a, last = b;
+      return;
+    }
+    for (int32_t g = a; g < first; ++g) find(g);
+    for (int32_t g = last + 1; g <= b; ++g) find(g);
+    first = std::min(first, a), last = std::max(last, b);
   }
   // The same, one call find(from, to) for each run of steps from..to not found yet.
   template <class Find>
