@@ -375,6 +375,24 @@ struct Axis {
   }
 };
 
+// The integer constants of a bilinear sample. Short of registers, a loop builds each again at
+// every step (a move, a move to a vector, a broadcast); a loop that makes them opaque once
+// (Opaque()) reloads them instead. By default they are plain constants.
+struct BilinearConsts {
+  __m256i one, seven, m16, w256, round;
+  BilinearConsts()
+      : one(_mm256_set1_epi32(1)),
+        seven(_mm256_set1_epi32(7)),
+        m16(_mm256_set1_epi32(0x00FF00FF)),
+        w256(_mm256_set1_epi16(256)),
+        round(_mm256_set1_epi32(16384)) {}
+  static BilinearConsts Opaque() {
+    BilinearConsts k;
+    for (__m256i* v : {&k.one, &k.seven, &k.m16, &k.w256, &k.round}) *v = avx2::Opaque(*v);
+    return k;
+  }
+};
+
 struct SamplerConsts {
   const int* texels;
   __m256i pitch, orMask;
@@ -401,10 +419,9 @@ struct SamplerConsts {
   // When every lane's offset lies in the eight texels from lane 0's, their places in that run
   // (rel): true for a texture drawn at its own size or magnified along the row. The caller
   // makes sure the run (plus the texel after it, for bilinear) stays inside the row.
-  [[gnu::always_inline]] static bool InRun(__m256i offsets, __m256i& rel) {
+  [[gnu::always_inline]] static bool InRun(__m256i offsets, __m256i& rel, __m256i seven = _mm256_set1_epi32(7)) {
     rel = _mm256_sub_epi32(offsets, _mm256_broadcastd_epi32(_mm256_castsi256_si128(offsets)));
-    __m256i outside =
-        _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), rel), _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(7)));
+    __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), rel), _mm256_cmpgt_epi32(rel, seven));
     return _mm256_testz_si256(outside, outside);
   }
   // The texels at rel in the run from lane 0's offset plus skip: one load and one permute.
@@ -442,8 +459,7 @@ inline __m256i RowBlend(__m256i a, __m256i b, __m256i wa, __m256i wb) {
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb)), 1);
 }
 // Vertical blend of two rows' 15-bit lanes with one rounding.
-inline __m256i ColumnBlend(__m256i h0, __m256i h1, __m256i wa, __m256i wb) {
-  const __m256i round = _mm256_set1_epi32(16384);
+inline __m256i ColumnBlend(__m256i h0, __m256i h1, __m256i wa, __m256i wb, __m256i round = _mm256_set1_epi32(16384)) {
   __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(h0, h1), _mm256_unpacklo_epi16(wa, wb));
   __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(h0, h1), _mm256_unpackhi_epi16(wa, wb));
   lo = _mm256_srli_epi32(_mm256_add_epi32(lo, round), 15);
@@ -456,16 +472,17 @@ struct BilinearRows {
   __m256i ra, rb, wta, wtb;
 };
 
-[[gnu::always_inline]] inline BilinearRows RowsOf(const SamplerConsts& s, __m256 v) {
+[[gnu::always_inline]] inline BilinearRows RowsOf(const SamplerConsts& s, __m256 v,
+                                                  const BilinearConsts& k = BilinearConsts{}) {
   __m256 sv = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(v, s.height), _mm256_set1_ps(0.5f)));
   __m256 fv = _mm256_floor_ps(sv);
   __m256i j0 = _mm256_cvttps_epi32(fv);
   __m256i ft = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sv, fv), _mm256_set1_ps(256.0f)));
   BilinearRows r;
   r.ra = s.RowStart(s.v.Address(j0));
-  r.rb = s.RowStart(s.v.Address(_mm256_add_epi32(j0, _mm256_set1_epi32(1))));
+  r.rb = s.RowStart(s.v.Address(_mm256_add_epi32(j0, k.one)));
   r.wtb = _mm256_or_si256(ft, _mm256_slli_epi32(ft, 16));
-  r.wta = _mm256_sub_epi16(_mm256_set1_epi16(256), r.wtb);
+  r.wta = _mm256_sub_epi16(k.w256, r.wtb);
   return r;
 }
 
@@ -473,12 +490,12 @@ struct BilinearRows {
 // along the row). The texels come out split, as the blend leaves them. runs: whether to look for
 // the lanes' texels in runs of eight, which only a texture drawn at its size or larger gives.
 [[gnu::always_inline]] inline Split SampleBilinearSplit8(const SamplerConsts& s, __m256 u, const BilinearRows& rows,
-                                                         bool runs = true) {
+                                                         bool runs = true, const BilinearConsts& k = BilinearConsts{}) {
   __m256 su = ClampCoord8(_mm256_sub_ps(_mm256_mul_ps(u, s.width), _mm256_set1_ps(0.5f)));
   __m256 fu = _mm256_floor_ps(su);
   __m256i i0 = _mm256_cvttps_epi32(fu);
   __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), _mm256_set1_ps(256.0f)));
-  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i one = k.one;
   __m256i ia = s.u.Address(i0), ib = s.u.Address(_mm256_add_epi32(i0, one));
   const __m256i ra = rows.ra, rb = rows.rb, wta = rows.wta, wtb = rows.wtb;
   __m256i t00, t10, t01, t11;
@@ -487,7 +504,7 @@ struct BilinearRows {
     // No lane on a wrap or clamp seam: each row's two texels are neighbours in memory, so one
     // 64-bit load per row and lane replaces four gathers (slow on some CPUs).
     __m256i relA, relB;
-    if (runs && _mm256_cvtsi256_si32(ia) + 8 < s.widthI && s.InRun(at, relA) && s.InRun(bt, relB)) {
+    if (runs && _mm256_cvtsi256_si32(ia) + 8 < s.widthI && s.InRun(at, relA, k.seven) && s.InRun(bt, relB, k.seven)) {
       // A picture at its own size or magnified: each row's texels come from two overlapping
       // runs of eight.
       t00 = s.FromRun(at, relA), t10 = s.FromRun(at, relA, 1);
@@ -500,12 +517,13 @@ struct BilinearRows {
     t00 = s.Fetch(at), t10 = s.Fetch(_mm256_add_epi32(ra, ib));
     t01 = s.Fetch(bt), t11 = s.Fetch(_mm256_add_epi32(rb, ib));
   }
-  const __m256i m = _mm256_set1_epi32(0x00FF00FF), w256 = _mm256_set1_epi16(256);
-  __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(w256, wsb);
+  const __m256i m = k.m16;
+  __m256i wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16)), wsa = _mm256_sub_epi16(k.w256, wsb);
   __m256i lo = ColumnBlend(RowBlend(_mm256_and_si256(t00, m), _mm256_and_si256(t10, m), wsa, wsb),
-                           RowBlend(_mm256_and_si256(t01, m), _mm256_and_si256(t11, m), wsa, wsb), wta, wtb);
+                           RowBlend(_mm256_and_si256(t01, m), _mm256_and_si256(t11, m), wsa, wsb), wta, wtb, k.round);
   auto odd = [&](__m256i t) { return _mm256_and_si256(_mm256_srli_epi32(t, 8), m); };
-  __m256i hi = ColumnBlend(RowBlend(odd(t00), odd(t10), wsa, wsb), RowBlend(odd(t01), odd(t11), wsa, wsb), wta, wtb);
+  __m256i hi =
+      ColumnBlend(RowBlend(odd(t00), odd(t10), wsa, wsb), RowBlend(odd(t01), odd(t11), wsa, wsb), wta, wtb, k.round);
   return {lo, hi};
 }
 [[gnu::always_inline]] inline __m256i SampleBilinear8(const SamplerConsts& s, __m256 u, const BilinearRows& rows) {

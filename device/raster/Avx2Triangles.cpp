@@ -175,6 +175,12 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
     operands.alphaA = Operand::Diffuse, operands.alphaB = Operand::One, operands.same = T == Tex::None;
   }
   const FogColour fogColour(st.fogColour);
+  // Made once and opaque: short of registers, the steps reload them rather than build them again.
+  const BilinearConsts bilinear = BilinearConsts::Opaque();
+  const __m256i bias = Opaque(_mm256_set1_epi16(128)), factor = Opaque(_mm256_set1_epi16(257));  // Mul255Lanes'
+  auto mul255 = [&](__m256i a, __m256i b) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), bias), factor);
+  };
   const bool alphaTest = !C.plain && st.alphaTest;
   const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
   const __m256i alphaRef = _mm256_set1_epi32(int32_t(st.alphaRef));
@@ -290,12 +296,13 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         split = {_mm256_or_si256(ToByte8(attribute(cb)), _mm256_slli_epi32(ToByte8(attribute(cr)), 16)),
                  _mm256_or_si256(ToByte8(attribute(cg)), _mm256_slli_epi32(ToByte8(attribute(ca)), 16))};
       if constexpr (T != Tex::None) {  // the texture's colour times the diffuse's, the diffuse alpha
-        const Split t = T == Tex::Point
-                            ? SplitOf(SamplePoint8(sampler, attribute(pu), attribute(pv)))
-                            : SampleBilinearSplit8(sampler, attribute(pu),
-                                                   rowV && !Two ? rows : RowsOf(sampler, attribute(pv)), runs);
-        const __m256i odd = Mul255Lanes(t.odd, split.odd);
-        split = {Mul255Lanes(t.even, split.even), C.textureAlpha ? odd : _mm256_blend_epi16(odd, split.odd, 0xAA)};
+        const Split t =
+            T == Tex::Point
+                ? SplitOf(SamplePoint8(sampler, attribute(pu), attribute(pv)))
+                : SampleBilinearSplit8(sampler, attribute(pu),
+                                       rowV && !Two ? rows : RowsOf(sampler, attribute(pv), bilinear), runs, bilinear);
+        const __m256i odd = mul255(t.odd, split.odd);
+        split = {mul255(t.even, split.even), C.textureAlpha ? odd : _mm256_blend_epi16(odd, split.odd, 0xAA)};
       }
       if (fogOn) split = FoggedSplit(split, constFog ? fog8 : ToByte8(attribute(fp)), fogColour);
       c = Joined(split);
