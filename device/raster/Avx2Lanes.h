@@ -588,17 +588,23 @@ struct StageOperands {
 // alpha kept, as the scalar ApplyFog.
 struct FogColour {
   __m256i lo, hi;  // blue and red, green (and 0) of the fog colour in 16-bit halves
+  // The blend's constants (255, and Mul255Lanes' 128 and 257), opaque: short of registers, a loop
+  // reloads them rather than building them again at every step.
+  __m256i max255, bias, factor;
   explicit FogColour(uint32_t argb)
       : lo(_mm256_and_si256(_mm256_set1_epi32(int32_t(argb)), _mm256_set1_epi32(0x00FF00FF))),
-        hi(_mm256_and_si256(_mm256_set1_epi32(int32_t(argb >> 8)), _mm256_set1_epi32(0x00FF00FF))) {}
+        hi(_mm256_and_si256(_mm256_set1_epi32(int32_t(argb >> 8)), _mm256_set1_epi32(0x00FF00FF))),
+        max255(Opaque(_mm256_set1_epi16(255))),
+        bias(Opaque(_mm256_set1_epi16(128))),
+        factor(Opaque(_mm256_set1_epi16(257))) {}
 };
 // Fogged on split colours, alpha kept (it sits in the odd high halves, which the blend leaves).
 [[gnu::always_inline]] inline Split FoggedSplit(Split c, __m256i f, const FogColour& fog) {
   __m256i fw = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
-  __m256i gw = _mm256_sub_epi16(_mm256_set1_epi16(255), fw);
+  __m256i gw = _mm256_sub_epi16(fog.max255, fw);
   auto mix = [&](__m256i ch, __m256i fc) {
     __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(ch, fw), _mm256_mullo_epi16(fc, gw));
-    return Div255Lanes(_mm256_add_epi16(sum, _mm256_set1_epi16(128)));
+    return _mm256_mulhi_epu16(_mm256_add_epi16(sum, fog.bias), fog.factor);  // Div255Lanes
   };
   return {mix(c.even, fog.lo), _mm256_blend_epi16(mix(c.odd, fog.hi), c.odd, 0xAA)};
 }

@@ -178,6 +178,7 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   // Made once and opaque: short of registers, the steps reload them rather than build them again.
   const BilinearConsts bilinear = BilinearConsts::Opaque();
   const __m256i bias = Opaque(_mm256_set1_epi16(128)), factor = Opaque(_mm256_set1_epi16(257));  // Mul255Lanes'
+  const __m256i max255 = Opaque(_mm256_set1_epi16(255));
   auto mul255 = [&](__m256i a, __m256i b) {
     return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), bias), factor);
   };
@@ -337,6 +338,10 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         codes = packing.Narrow(Mixed<B>(st, c, packing.Widen(stored)));
       } else if constexpr (B == Mix::Off) {
         codes = packing.NarrowSplit(cs);
+      } else if constexpr (C.plain && B == Mix::AddSrcColor) {  // BlendedSplit's, on the constants made once
+        const Split d = packing.WidenSplit(stored, false);
+        auto addSat = [&](__m256i x, __m256i y) { return _mm256_min_epu16(_mm256_add_epi16(x, y), max255); };
+        codes = packing.NarrowSplit({addSat(mul255(cs.even, cs.even), d.even), addSat(mul255(cs.odd, cs.odd), d.odd)});
       } else {  // blended as the colours stay split from widening to narrowing
         codes = packing.NarrowSplit(BlendedSplit<B>(cs, packing.WidenSplit(stored, false)));
       }
@@ -346,10 +351,10 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
     if constexpr (B == Mix::Off)
       store32(cp, cp1, pass, c, passBits == 0xFF);
     else if constexpr (C.plain && B == Mix::AddSrcColor)
-      store32(
-          cp, cp1, pass,
-          _mm256_adds_epu8(Joined(Mul255Split(split, split.even, split.odd)), _mm256_or_si256(load32(cp, cp1), dstOr)),
-          passBits == 0xFF);
+      store32(cp, cp1, pass,
+              _mm256_adds_epu8(Joined({mul255(split.even, split.even), mul255(split.odd, split.odd)}),
+                               _mm256_or_si256(load32(cp, cp1), dstOr)),
+              passBits == 0xFF);
     else
       store32(cp, cp1, pass, Mixed<B>(st, c, _mm256_or_si256(load32(cp, cp1), dstOr)), passBits == 0xFF);
   };
