@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "device/raster/PixelFormat.h"
@@ -28,6 +29,14 @@ int UsableCpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
   return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+// An ffmpeg command line: quiet but for errors, never reading the terminal, overwriting its
+// output (a .part name of ours), then `rest`.
+std::vector<std::string> Ffmpeg(std::initializer_list<std::string> rest) {
+  std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+  argv.insert(argv.end(), rest);
+  return argv;
 }
 
 bool CanConvert(Format format) {
@@ -71,17 +80,17 @@ class VideoSink final : public FrameSink {
     if (BytesPerPixel(format) != 4) wide_.resize(size_t(width) * height);
     loop_ = BestYuv420Loop();
     if (!StartSound(error)) return false;
-    std::vector<std::string> argv = {
-        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format", "yuv420p",
-        // What the frames are (limited range, the BT.601 matrix), so the file says so and a
-        // player turns them back into the colours drawn.
-        "-color_range", "tv", "-colorspace", "smpte170m", "-video_size",
-        std::to_string(width) + "x" + std::to_string(height), "-framerate", std::to_string(fps), "-i", "pipe:0", "-an",
-        "-c:v", "libx264",
-        // The fastest preset: about 4 ms of CPU a 1024x768 frame against 12 for superfast and 23 for
-        // veryfast, so the encoder leaves the rasteriser its cores; the file is 1.3 x superfast's
-        // and 1.5 x veryfast's at the same crf.
-        "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-f", container_, videoPart_};
+    std::vector<std::string> argv =
+        Ffmpeg({"-f", "rawvideo", "-pixel_format", "yuv420p",
+                // What the frames are (limited range, the BT.601 matrix), so the file says so and a
+                // player turns them back into the colours drawn.
+                "-color_range", "tv", "-colorspace", "smpte170m", "-video_size",
+                std::to_string(width) + "x" + std::to_string(height), "-framerate", std::to_string(fps), "-i", "pipe:0",
+                "-an", "-c:v", "libx264",
+                // The fastest preset: about 4 ms of CPU a 1024x768 frame against 12 for superfast and 23 for
+                // veryfast, so the encoder leaves the rasteriser its cores; the file is 1.3 x superfast's
+                // and 1.5 x veryfast's at the same crf.
+                "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-f", container_, videoPart_});
     // On two cores shared with the drawing, one encoding thread made the render faster than x264's
     // own choice (three frame threads), for the same file size; with more cores x264 chooses.
     if (UsableCpus() <= 2) argv.insert(std::find(argv.begin(), argv.end(), "-preset"), {"-threads", "1"});
@@ -138,9 +147,8 @@ class VideoSink final : public FrameSink {
       error = "ffmpeg failed making the video (exit code " + std::to_string(code) + "); its message is above";
       return false;
     }
-    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                                     "-i",     videoPart_,     "-i",       soundPart_,  "-map",  "0:v:0",
-                                     "-map",   "1:a:0",        "-c",       "copy",      "-f",    container_};
+    std::vector<std::string> argv =
+        Ffmpeg({"-i", videoPart_, "-i", soundPart_, "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-f", container_});
     if (container_ == "mp4") argv.insert(argv.end(), {"-movflags", "+faststart"});
     argv.push_back(finalPart_);
     code = RunProgram(argv, error);
@@ -173,8 +181,7 @@ class VideoSink final : public FrameSink {
  private:
   // The sound's encoder, reading 44.1 kHz 16-bit stereo samples as the frames bring them.
   bool StartSound(std::string& error) {
-    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f",
-                                     "s16le",  "-ar",          "44100",    "-ac",       "2",     "-i", "pipe:0"};
+    std::vector<std::string> argv = Ffmpeg({"-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "pipe:0"});
     if (container_ == "mp4")
       argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "256k", "-f", "mp4"});
     else
