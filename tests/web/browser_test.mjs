@@ -156,13 +156,28 @@ try {
     await tab.evaluate(`window.lags = []; window.lagSampler = setInterval(() =>
       lags.push([performance.now(), velturna.musicLagMs]), 50)`);
     await sleep(1000);
-    const stalledAt = await tab.evaluate(`(async () => {
-      const at = performance.now();
-      await velturna.audioContext.suspend();
-      await new Promise((resolve) => setTimeout(resolve, 400));
-      await velturna.audioContext.resume();
-      return at;
-    })()`);
+    // A browser under load can leave the context running through a suspend (its time moves on),
+    // which stalls nothing: the stall is made again, up to three times, until the context held.
+    let firstStallAt = null;
+    let stalledAt = 0;
+    let stall = '';
+    for (let attempt = 1; attempt <= 3; ++attempt) {
+      const [at, held, times] = await tab.evaluate(`(async () => {
+        const context = velturna.audioContext;
+        const at = performance.now();
+        await context.suspend();
+        const suspended = context.currentTime;
+        await new Promise((resolve) => setTimeout(resolve, 400));
+        const moved = context.currentTime - suspended;
+        await context.resume();
+        return [at, moved < 0.1, 'moved ' + moved.toFixed(3) + ' s while suspended, ' + Math.round(performance.now() - at) + ' ms'];
+      })()`);
+      firstStallAt ??= at;
+      stalledAt = at;
+      stall += `${attempt > 1 ? '; ' : ''}stall ${attempt}: ${times}`;
+      if (held) break;
+      await sleep(1000);
+    }
     await sleep(4000);
     const lags = await tab.evaluate('clearInterval(lagSampler), lags');
     const median = (list) => {
@@ -171,13 +186,13 @@ try {
     };
     const onClock = (list) =>
       list.length > 0 && Math.abs(median(list)) <= 100 && list.every(([, ms]) => ms !== null && Math.abs(ms) <= 150);
-    const before = lags.filter(([at]) => at < stalledAt);
+    const before = lags.filter(([at]) => at < firstStallAt);
     const after = lags.filter(([at]) => at >= stalledAt);
     const end = lags[lags.length - 1][0];
     const shown = (list) =>
       list.filter((_, i) => i % 2 === 0).map(([at, ms]) => `${Math.round(at - stalledAt)}:${ms === null ? 'null' : Math.round(ms)}`).join(' ');
     check(heard && onClock(before), `re-sync: the music heard is on the clock before the stall (${shown(before)})`);
-    check(Math.max(...after.map(([, ms]) => ms ?? 0)) >= 300, `re-sync: the stall leaves the music behind (${shown(after)})`);
+    check(Math.max(...after.map(([, ms]) => ms ?? 0)) >= 300, `re-sync: the stall leaves the music behind (${shown(after)}; ${stall})`);
     check(onClock(lags.filter(([at]) => at > end - 1000)), `re-sync: the music is back on the clock (${shown(after)})`);
     await tab.close();
   }
