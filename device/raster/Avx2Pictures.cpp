@@ -38,6 +38,15 @@ inline __m256i BiasedColumn(__m256i h0, __m256i h1, __m256i wLo, __m256i wHi) {
   const __m256i hi = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(h0, h1), wHi), 15);
   return _mm256_packs_epi32(lo, hi);
 }
+// BiasedColumn's blend of a kept pair, h0 upper and h1 lower, whose weight down the column wtb is the same in every
+// lane, in one high multiply. The sum is 256 h0 + (h1 - h0) wtb; a multiple of 256 plus less than 256, floored over
+// 32768, is that multiple's 256th floored over 128, so the blend is (h0 + floor((h1 - h0) wtb / 256)) >> 7, the
+// floor a signed high multiply by wtb << 8 gives. From wtb 128 the factor wraps to (wtb - 256) << 8 and gives
+// floor((h0 - h1) wta / 256): the same sum taken from h1. So factor: wtb << 8 in 16 bits, and top: h0 below 128,
+// h1 from 128 (loaded from its own row, the loop chooses which once per row).
+inline __m256i KeptColumn(__m256i h0, __m256i h1, __m256i top, __m256i factor) {
+  return _mm256_srli_epi16(_mm256_add_epi16(top, _mm256_mulhi_epi16(_mm256_sub_epi16(h1, h0), factor)), 7);
+}
 
 // b's lanes where `on` (all ones or zero per 32-bit lane), a's elsewhere.
 inline __m256i Select(__m256i a, __m256i b, __m256i on) {
@@ -294,10 +303,13 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     if (!spans.Span(xa, xb)) continue;
     const __m256 fy = _mm256_set1_ps(float(y - s.refY));
     BilinearRows rows{};
-    __m256i wLo{}, wHi{};
+    __m256i wLo{}, wHi{}, keptFactor{};
+    bool topLower = false;  // the kept pair's blend down the column takes its top from the lower row (KeptColumn)
     if constexpr (Upright) {
       rows = RowsOf(sampler, pv.At(_mm256_set1_ps(float(xa - s.refX)), fy));
       wLo = _mm256_unpacklo_epi16(rows.wta, rows.wtb), wHi = _mm256_unpackhi_epi16(rows.wta, rows.wtb);
+      const int wtb = _mm256_cvtsi256_si32(rows.wtb) & 0xFFFF;
+      keptFactor = _mm256_set1_epi16(int16_t(wtb << 8)), topLower = wtb >= 128;
     }
     const __m256 uy = _mm256_mul_ps(pu.dy, fy);  // the last term of u, the same for the whole row
     const __m256 vy = _mm256_mul_ps(pv.dy, fy);
@@ -375,6 +387,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     uint8_t* row = st.target.colour + size_t(y) * size_t(st.target.pitch);
     const int *evenUpper = keptEven[kept.upper], *evenLower = keptEven[kept.upper ^ 1];
     const int *oddUpper = keptOdd[kept.upper], *oddLower = keptOdd[kept.upper ^ 1];
+    const int *evenTop = topLower ? evenLower : evenUpper, *oddTop = topLower ? oddLower : oddUpper;
     // Copies for the upright steps that find their texels themselves (once or each), declared after
     // what is called rather than inlined: they stay in registers, not loaded again at every step.
     const int *const i0Row = pixelI0, *const wsbRow = pixelWsb;
@@ -473,8 +486,8 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       } else if constexpr (decltype(along)::value == Along::Kept) {
         auto load = [&](const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
         const int32_t at = x - minX;
-        tex.even = BiasedColumn(load(evenUpper + at), load(evenLower + at), wLo, wHi);
-        tex.odd = BiasedColumn(load(oddUpper + at), load(oddLower + at), wLo, wHi);
+        tex.even = KeptColumn(load(evenUpper + at), load(evenLower + at), load(evenTop + at), keptFactor);
+        tex.odd = KeptColumn(load(oddUpper + at), load(oddLower + at), load(oddTop + at), keptFactor);
         if constexpr (S != Stage::ConstAlpha) tex.odd = StageOdd(tex.odd);  // kept with the stage's alpha
       } else {
         // Found once, only the steps off a run need u: fx found again there (the same whole
@@ -592,16 +605,17 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     };
     // The row from the kept blends one channel to a register, sixteen pixels a step (planar).
     auto planarRow = [&] {
-      auto channel = [&](const int* upper, const int* lower, int32_t at) {
+      auto channel = [&](const int* upper, const int* lower, const int* top, int32_t at) {
         auto load = [&](const int* p) {
           return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reinterpret_cast<const int16_t*>(p) + at));
         };
-        return BiasedColumn(load(upper), load(lower), wLo, wHi);
+        return KeptColumn(load(upper), load(lower), load(top), keptFactor);
       };
       auto codesAt = [&](int32_t x, const __m256i& p) {
         const int32_t at = x - minX;
-        const __m256i b = channel(evenUpper, evenLower, at), r = channel(evenUpper, evenLower, at + kKept);
-        const __m256i g = channel(oddUpper, oddLower, at);
+        const __m256i b = channel(evenUpper, evenLower, evenTop, at);
+        const __m256i r = channel(evenUpper, evenLower, evenTop, at + kKept);
+        const __m256i g = channel(oddUpper, oddLower, oddTop, at);
         return Blend565<B, kScaled>(b, g, r, oneAlphaBoth, scaleEven, p, consts565);
       };
       uint16_t* const codes = reinterpret_cast<uint16_t*>(row);
