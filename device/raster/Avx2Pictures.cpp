@@ -23,29 +23,27 @@ namespace {
 using Stage = PictureStage;
 
 // The loops' own filters: blends along the row carry a bias of 64, and the blend down the column
-// (ColumnBlend with the row's weights already interleaved) adds no rounding: the weights down the
-// column sum to 256, so the bias adds the 16384 that ColumnBlend adds to round.
+// (BiasedColumn, or KeptColumn) adds no rounding: the weights down the column sum to 256, so the
+// bias adds the 16384 that ColumnBlend adds to round.
 constexpr int16_t kBias = 64;
 // RowBlend plus the bias: the sum halved and 64 added is the rounding average of the sum and 127
 // (the sum is below 65536, as 16-bit lanes take it). k127: 127 in every 16-bit lane.
 inline __m256i BiasedRowBlend(__m256i a, __m256i b, __m256i wa, __m256i wb, __m256i k127) {
   return _mm256_avg_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb)), k127);
 }
-// The blend down the column of two biased blends (at most 32640 and the bias: below 32768, as
-// the multiply-add takes them).
-inline __m256i BiasedColumn(__m256i h0, __m256i h1, __m256i wLo, __m256i wHi) {
-  const __m256i lo = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(h0, h1), wLo), 15);
-  const __m256i hi = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(h0, h1), wHi), 15);
-  return _mm256_packs_epi32(lo, hi);
-}
-// BiasedColumn's blend of a kept pair, h0 upper and h1 lower, whose weight down the column wtb is the same in every
-// lane, in one high multiply. The sum is 256 h0 + (h1 - h0) wtb; a multiple of 256 plus less than 256, floored over
-// 32768, is that multiple's 256th floored over 128, so the blend is (h0 + floor((h1 - h0) wtb / 256)) >> 7, the
-// floor a signed high multiply by wtb << 8 gives. From wtb 128 the factor wraps to (wtb - 256) << 8 and gives
-// floor((h0 - h1) wta / 256): the same sum taken from h1. So factor: wtb << 8 in 16 bits, and top: h0 below 128,
-// h1 from 128 (loaded from its own row, the loop chooses which once per row).
+// The blend down the column of two biased blends h0 (upper) and h1 (lower), (h0 wta + h1 wtb) >> 15, in one high
+// multiply. The sum is 256 h0 + (h1 - h0) wtb; a multiple of 256 plus less than 256, floored over 32768, is that
+// multiple's 256th floored over 128, so the blend is (h0 + floor((h1 - h0) wtb / 256)) >> 7, the floor a signed high
+// multiply by wtb << 8 gives (the blends are at most 32640 and the bias, so their difference fits 16 bits). From wtb
+// 128 the factor wraps to (wtb - 256) << 8 and gives floor((h0 - h1) wta / 256): the same sum taken from h1. So
+// factor: wtb << 8 in 16 bits, and top: h0 below 128, h1 from 128 (a kept pair loads it from its own row, the loop
+// choosing which once per row).
 inline __m256i KeptColumn(__m256i h0, __m256i h1, __m256i top, __m256i factor) {
   return _mm256_srli_epi16(_mm256_add_epi16(top, _mm256_mulhi_epi16(_mm256_sub_epi16(h1, h0), factor)), 7);
+}
+// The same picking each lane's top: lowerTop is all ones in the 16-bit lanes whose wtb is 128 or more.
+inline __m256i BiasedColumn(__m256i h0, __m256i h1, __m256i factor, __m256i lowerTop) {
+  return KeptColumn(h0, h1, _mm256_blendv_epi8(h0, h1, lowerTop), factor);
 }
 
 // b's lanes where `on` (all ones or zero per 32-bit lane), a's elsewhere.
@@ -150,15 +148,15 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     return S == Stage::ConstAlpha ? oneAlphaBoth : AlphaOf(c);
   };
   // The filter of each lane's texel pairs (t00, t10 on the upper row, t01, t11 on the lower),
-  // with the weights along the rows (wsa, wsb) and down the column (interleaved: wLo, wHi).
-  auto Filtered = [&](__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wsa, __m256i wsb, __m256i wLo,
-                      __m256i wHi) __attribute__((always_inline)) {
-    __m256i even =
-        BiasedColumn(BiasedRowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb, k127),
-                     BiasedRowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb, k127), wLo, wHi);
-    __m256i odd =
-        BiasedColumn(BiasedRowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb, k127),
-                     BiasedRowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb, k127), wLo, wHi);
+  // with the weights along the rows (wsa, wsb) and down the column (as BiasedColumn takes them).
+  auto Filtered = [&](__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wsa, __m256i wsb, __m256i factor,
+                      __m256i lowerTop) __attribute__((always_inline)) {
+    __m256i even = BiasedColumn(BiasedRowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb, k127),
+                                BiasedRowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb, k127),
+                                factor, lowerTop);
+    __m256i odd = BiasedColumn(BiasedRowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb, k127),
+                               BiasedRowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb, k127),
+                               factor, lowerTop);
     return Split{even, StageOdd(odd)};
   };
   const __m256 eight = _mm256_set1_ps(8.0f), sixteen = _mm256_set1_ps(16.0f);
@@ -303,13 +301,14 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
     if (!spans.Span(xa, xb)) continue;
     const __m256 fy = _mm256_set1_ps(float(y - s.refY));
     BilinearRows rows{};
-    __m256i wLo{}, wHi{}, keptFactor{};
-    bool topLower = false;  // the kept pair's blend down the column takes its top from the lower row (KeptColumn)
+    // The row's weight down the column as KeptColumn and BiasedColumn take it.
+    __m256i keptFactor{}, rowLowerTop{};
+    bool topLower = false;
     if constexpr (Upright) {
       rows = RowsOf(sampler, pv.At(_mm256_set1_ps(float(xa - s.refX)), fy));
-      wLo = _mm256_unpacklo_epi16(rows.wta, rows.wtb), wHi = _mm256_unpackhi_epi16(rows.wta, rows.wtb);
       const int wtb = _mm256_cvtsi256_si32(rows.wtb) & 0xFFFF;
       keptFactor = _mm256_set1_epi16(int16_t(wtb << 8)), topLower = wtb >= 128;
+      rowLowerTop = _mm256_set1_epi16(int16_t(topLower ? -1 : 0));
     }
     const __m256 uy = _mm256_mul_ps(pu.dy, fy);  // the last term of u, the same for the whole row
     const __m256 vy = _mm256_mul_ps(pv.dy, fy);
@@ -423,7 +422,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
       const __m256i fs = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, fu), w256f));
       const __m256i wsb = _mm256_shuffle_epi8(fs, inBothHalves), wsa = _mm256_sub_epi16(w256, wsb);
       auto filtered = [&](__m256i t00, __m256i t10, __m256i t01, __m256i t11) {
-        return Filtered(t00, t10, t01, t11, wsa, wsb, _mm256_unpacklo_epi16(wta, wtb), _mm256_unpackhi_epi16(wta, wtb));
+        return Filtered(t00, t10, t01, t11, wsa, wsb, _mm256_slli_epi16(wtb, 8), _mm256_cmpgt_epi16(wtb, k127));
       };
       // u and v are each monotonic along the row, so the step's lowest texel column and row are
       // lane 0's or lane 7's. When every lane's column lies in the eight from the lowest (the
@@ -526,12 +525,14 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
             wsb = _mm256_or_si256(fs, _mm256_slli_epi32(fs, 16));
           }
           const __m256i wsa = _mm256_sub_epi16(w256, wsb);
-          __m256i even = BiasedColumn(
-              BiasedRowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb, k127),
-              BiasedRowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb, k127), wLo, wHi);
-          __m256i odd = BiasedColumn(
-              BiasedRowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb, k127),
-              BiasedRowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb, k127), wLo, wHi);
+          __m256i even =
+              BiasedColumn(BiasedRowBlend(_mm256_and_si256(t00, m16), _mm256_and_si256(t10, m16), wsa, wsb, k127),
+                           BiasedRowBlend(_mm256_and_si256(t01, m16), _mm256_and_si256(t11, m16), wsa, wsb, k127),
+                           keptFactor, rowLowerTop);
+          __m256i odd =
+              BiasedColumn(BiasedRowBlend(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wsa, wsb, k127),
+                           BiasedRowBlend(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wsa, wsb, k127),
+                           keptFactor, rowLowerTop);
           return Split{even, StageOdd(odd)};
         };
         if (uint32_t(ia0) < runsBefore && _mm256_testz_si256(rel, notRun)) {
