@@ -332,7 +332,7 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
         // One texel row's blends along the row, each lane exactly as the sampler and the run below form it.
         auto blendRow = [&](int texelRow, int* even, int* odd, auto split) __attribute__((always_inline)) {
           const int* const texelRowAt = texels + texelRow;
-          for (int32_t g = g0; g <= g1; ++g) {
+          auto blendStep = [&](int32_t g) __attribute__((always_inline)) {
             const __m256i wsb = _mm256_load_si256(wsbs + g), wsa = _mm256_sub_epi16(w, wsb);
             const __m256i relOrI0 = _mm256_load_si256(rels + g);
             const int32_t ia0 = ia0s[g];
@@ -359,13 +359,17 @@ void PictureRows(const DrawState& st, const TriangleSetup& s, int32_t first, int
               part(even, 0, _mm256_castsi256_si128(br)), part(even, kKept, _mm256_extracti128_si256(br, 1));
               part(odd, 0,
                    _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_shuffle_epi8(oddBlend, halves), 0x08)));
-              continue;
+              return;
             }
             // The stage's alpha goes in once here rather than on every row below.
             if constexpr (S == Stage::ConstAlpha) oddBlend = _mm256_blend_epi16(oddBlend, alpha, 0xAA);
             put(even, evenBlend);
             put(odd, oddBlend);
-          }
+          };
+          // Two steps a turn, for the loop's own count and bound.
+          int32_t g = g0;
+          for (; g < g1; g += 2) blendStep(g), blendStep(g + 1);
+          if (g == g1) blendStep(g);
         };
         const int upper = kept.upper;
         auto blendRows = [&](auto split) __attribute__((always_inline)) {
