@@ -130,11 +130,24 @@ struct Packing16 {
 // room: the row holds eight pixels from p, so the n of a partial step are one load and one store.
 // The lanes past n then hold the row's own pixels, stored back as they were; nothing else writes
 // them meanwhile, since one thread draws a whole row of a surface.
-[[gnu::always_inline]] inline __m256i Load16(const uint16_t* p, int n, bool room = false) {
-  if (n == 8 || room) return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+[[gnu::always_inline]] inline __m128i Load16x8(const uint16_t* p, int n, bool room = false) {  // in 16-bit lanes
+  if (n == 8 || room) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   alignas(16) uint16_t buffer[8] = {};  // cleared only here: the whole load above needs none
   CopyFew16(buffer, p, n);
-  return _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(buffer)));
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(buffer));
+}
+[[gnu::always_inline]] inline __m256i Load16(const uint16_t* p, int n, bool room = false) {
+  return _mm256_cvtepu16_epi32(Load16x8(p, n, room));
+}
+// Eight values in 16-bit lanes, the first n of them (all where room).
+[[gnu::always_inline]] inline void Store16x8(uint16_t* p, int n, __m128i values, bool room = false) {
+  if (n == 8 || room) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), values);
+    return;
+  }
+  alignas(16) uint16_t buffer[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(buffer), values);
+  CopyFew16(p, buffer, n);
 }
 [[gnu::always_inline]] inline void Store16(uint16_t* p, __m256i values) {  // all eight
   __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
@@ -155,29 +168,36 @@ struct Packing16 {
 }
 // The same for two rows of at most four pixels: lanes 0-3 from p0, 4-7 from p1; bits: the lanes'
 // mask (movemask), whose halves count each row's pixels; room: each row holds four from its p.
-[[gnu::always_inline]] inline __m256i Load16Rows(const uint16_t* p0, const uint16_t* p1, int bits, bool room) {
+[[gnu::always_inline]] inline __m128i Load16x8Rows(const uint16_t* p0, const uint16_t* p1, int bits, bool room) {
   if (room)
-    return _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1))));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0))),
+                                         reinterpret_cast<const double*>(p1)));
   alignas(16) uint16_t buffer[8] = {};
   CopyFew16(buffer, p0, __builtin_popcount(unsigned(bits) & 15));
   CopyFew16(buffer + 4, p1, __builtin_popcount(unsigned(bits) >> 4));
-  return _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(buffer)));
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(buffer));
+}
+[[gnu::always_inline]] inline __m256i Load16Rows(const uint16_t* p0, const uint16_t* p1, int bits, bool room) {
+  return _mm256_cvtepu16_epi32(Load16x8Rows(p0, p1, bits, room));
+}
+// Eight values in 16-bit lanes, lanes 0-3 to p0 and 4-7 to p1, as many to each as its row has.
+[[gnu::always_inline]] inline void Store16x8Rows(uint16_t* p0, uint16_t* p1, int bits, bool room, __m128i values) {
+  if (room) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p0), values);
+    _mm_storeh_pd(reinterpret_cast<double*>(p1), _mm_castsi128_pd(values));
+    return;
+  }
+  alignas(16) uint16_t buffer[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(buffer), values);
+  CopyFew16(p0, buffer, __builtin_popcount(unsigned(bits) & 15));
+  CopyFew16(p1, buffer + 4, __builtin_popcount(unsigned(bits) >> 4));
 }
 // stored: Load16Rows(p0, p1, bits, room).
 [[gnu::always_inline]] inline void Store16Rows(uint16_t* p0, uint16_t* p1, int bits, bool room, __m256i stored,
                                                __m256i values, __m256i mask) {
   __m256i merged = _mm256_blendv_epi8(stored, values, mask);
-  __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(merged), _mm256_extracti128_si256(merged, 1));
-  if (room) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p0), packed);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p1), _mm_unpackhi_epi64(packed, packed));
-    return;
-  }
-  alignas(16) uint16_t buffer[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(buffer), packed);
-  CopyFew16(p0, buffer, __builtin_popcount(unsigned(bits) & 15));
-  CopyFew16(p1, buffer + 4, __builtin_popcount(unsigned(bits) >> 4));
+  Store16x8Rows(p0, p1, bits, room,
+                _mm_packus_epi32(_mm256_castsi256_si128(merged), _mm256_extracti128_si256(merged, 1)));
 }
 
 struct Plane8 {
@@ -347,6 +367,29 @@ inline __m256i BroadcastAlpha(__m256i c) {
       return ones;
   }
   return ones;
+}
+
+// Compare8 on unsigned 16-bit lanes, and'ed with `valid` (a test inverted is an and-not).
+[[gnu::always_inline]] inline __m128i Passing16(Compare f, __m128i a, __m128i b, __m128i valid) {
+  switch (f) {
+    case Compare::Never:
+      return _mm_setzero_si128();
+    case Compare::Less:  // not a >= b
+      return _mm_andnot_si128(_mm_cmpeq_epi16(_mm_max_epu16(a, b), a), valid);
+    case Compare::Equal:
+      return _mm_and_si128(_mm_cmpeq_epi16(a, b), valid);
+    case Compare::LessEqual:
+      return _mm_and_si128(_mm_cmpeq_epi16(_mm_min_epu16(a, b), a), valid);
+    case Compare::Greater:  // not a <= b
+      return _mm_andnot_si128(_mm_cmpeq_epi16(_mm_min_epu16(a, b), a), valid);
+    case Compare::NotEqual:
+      return _mm_andnot_si128(_mm_cmpeq_epi16(a, b), valid);
+    case Compare::GreaterEqual:
+      return _mm_and_si128(_mm_cmpeq_epi16(_mm_max_epu16(a, b), a), valid);
+    case Compare::Always:
+      return valid;
+  }
+  return valid;
 }
 
 struct Axis {

@@ -182,6 +182,9 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
     constexpr bool Full = decltype(full)::value, Two = decltype(two)::value;
     if constexpr (Full) n = 8;
     __m256i pass = valid;
+    // D16 with depth writes: the pass mask in 16-bit lanes too, as the depth test leaves it.
+    constexpr bool depth16 = O == Out::D16 && C.depthWrite != 0;
+    __m128i pass16 = _mm_setzero_si128();
     // 16-bit lanes (R5G6B5 and the like, or D16) from memory, and back under a mask.
     const int validBits = Two ? _mm256_movemask_ps(_mm256_castsi256_ps(valid)) : 0;
     auto load16 = [&](uint8_t * p, uint8_t * p1) __attribute__((always_inline)) {
@@ -197,6 +200,27 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         Store16(p16, values);
       else
         Store16(p16, n, stored, values, mask, room);
+    };
+    // The same values in the 16-bit lanes of one register, as they are stored, and back.
+    auto load16x8 = [&](uint8_t * p, uint8_t * p1) __attribute__((always_inline)) {
+      uint16_t *p16 = reinterpret_cast<uint16_t*>(p), *p16b = reinterpret_cast<uint16_t*>(p1);
+      return Two ? Load16x8Rows(p16, p16b, validBits, room) : Load16x8(p16, n, room);
+    };
+    auto store16x8 = [&](uint8_t * p, uint8_t * p1, __m128i values) __attribute__((always_inline)) {
+      uint16_t *p16 = reinterpret_cast<uint16_t*>(p), *p16b = reinterpret_cast<uint16_t*>(p1);
+      if constexpr (Two)
+        Store16x8Rows(p16, p16b, validBits, room, values);
+      else
+        Store16x8(p16, n, values, room);
+    };
+    // valid in 16-bit lanes.
+    auto valid16 = [&]() __attribute__((always_inline)) {
+      if constexpr (Full)
+        return _mm_set1_epi32(-1);
+      else if constexpr (Two)
+        return _mm_packs_epi32(_mm256_castsi256_si128(valid), _mm256_extracti128_si256(valid, 1));
+      else
+        return _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(n)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
     };
     // 32-bit lanes from memory under a mask, and back.
     auto load32 = [&](uint8_t * p, uint8_t * p1) __attribute__((always_inline)) {
@@ -223,32 +247,37 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
     };
 
     // Depth test and write; without an alpha test it comes first, and a step whose pixels are
-    // all hidden is done.
+    // all hidden is done. Returns whether any pixel passes.
     auto depthTest = [&]() __attribute__((always_inline)) {
       auto code = [&](__m256d fxd, __m256d zy) {
         __m256d z = _mm256_add_pd(_mm256_add_pd(za, _mm256_mul_pd(zdx, fxd)), zy);
         z = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
         return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(z, maxCode), _mm256_set1_pd(0.5)));
       };
-      __m256i codes = _mm256_set_m128i(code(fxHi, zyHi), code(fxLo, zyLo));
-      if constexpr (O == Out::D24) {
-        __m256i stored = load32(zp, zp1);
+      const __m128i codesLo = code(fxLo, zyLo), codesHi = code(fxHi, zyHi);
+      if constexpr (!depth16) {  // D16 without writes: its codes widened
+        const __m256i codes = _mm256_set_m128i(codesHi, codesLo);
+        __m256i stored = O == Out::D24 ? load32(zp, zp1) : load16(zp, zp1);
         pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
-        if (depthWrite) store32(zp, zp1, pass, codes, false);
+        if (O == Out::D24 && depthWrite) store32(zp, zp1, pass, codes, false);
+        return !_mm256_testz_si256(pass, pass);
       } else {
-        // Kept lanes are the stored codes, loaded whole: a step that writes all eight blends as
-        // cheaply as it would test for that, and one whose pixels are all hidden (most hidden
-        // steps, the test the caller makes next) writes nothing back.
-        __m256i stored = load16(zp, zp1);
-        pass = _mm256_and_si256(pass, Compare8(depthFunc, codes, stored));
-        if (depthWrite && !_mm256_testz_si256(pass, pass)) store16(zp, zp1, stored, codes, pass, false);
+        // Compared in 16-bit lanes as they are stored. Kept lanes are the stored codes, loaded
+        // whole: a step that writes all eight blends as cheaply as it would test for that, and one
+        // whose pixels are all hidden (most hidden steps) writes nothing back.
+        const __m128i codes16 = _mm_packus_epi32(codesLo, codesHi);
+        const __m128i stored = load16x8(zp, zp1);
+        pass16 = Passing16(
+            depthFunc, codes16, stored,
+            alphaTest ? _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1)) : valid16());
+        const bool any = !_mm_testz_si128(pass16, pass16);
+        if (depthWrite && any) store16x8(zp, zp1, _mm_blendv_epi8(stored, codes16, pass16));
+        pass = _mm256_cvtepi16_epi32(pass16);
+        return any;
       }
     };
     if constexpr (depth)
-      if (!alphaTest) {
-        depthTest();
-        if (_mm256_testz_si256(pass, pass)) return;
-      }
+      if (!alphaTest && !depthTest()) return;
 
     __m256 w = _mm256_set1_ps(1.0f);
     if (persp) w = _mm256_div_ps(_mm256_set1_ps(1.0f), q.At(fx, fy));
@@ -296,11 +325,21 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
       if constexpr (depth) depthTest();
     }
 
-    int passBits = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+    const int passBits = depth16 ? _mm_movemask_epi8(pass16) : _mm256_movemask_ps(_mm256_castsi256_ps(pass));
     if (passBits == 0) return;
-    if constexpr (Narrow) {
+    const bool all = passBits == (depth16 ? 0xFFFF : 0xFF);
+    if constexpr (Narrow && depth16 && B == Mix::Off) {
+      // Kept under the depth test's 16-bit mask: every lane passing, the old pixels are not read.
+      const __m256i wide = packing.NarrowSplit(C.plain ? split : SplitOf(c));
+      const __m128i codes = _mm_packus_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+      if (all)
+        store16x8(cp, cp1, codes);
+      else
+        store16x8(cp, cp1, _mm_blendv_epi8(load16x8(cp, cp1), codes, pass16));
+      return;
+    } else if constexpr (Narrow) {
       // Every lane passing: nothing of the old pixels is kept, and unblended they are not read.
-      const __m256i stored = B == Mix::Off && passBits == 0xFF ? _mm256_setzero_si256() : load16(cp, cp1);
+      const __m256i stored = B == Mix::Off && all ? _mm256_setzero_si256() : load16(cp, cp1);
       __m256i codes;
       const Split cs = C.plain ? split : SplitOf(c);  // a plain case's colour is split already
       if constexpr (B == Mix::Generic) {
@@ -314,36 +353,42 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
       } else {  // blended as the colours stay split from widening to narrowing
         codes = packing.NarrowSplit(BlendedSplit<B>(cs, packing.WidenSplit(stored, false)));
       }
-      store16(cp, cp1, stored, codes, pass, passBits == 0xFF);
+      store16(cp, cp1, stored, codes, pass, all);
       return;
     }
     if constexpr (B == Mix::Off)
-      store32(cp, cp1, pass, c, passBits == 0xFF);
+      store32(cp, cp1, pass, c, all);
     else if constexpr (C.plain && B == Mix::AddSrcColor)
       store32(cp, cp1, pass,
               _mm256_adds_epu8(Joined({mul255(split.even, split.even), mul255(split.odd, split.odd)}),
                                _mm256_or_si256(load32(cp, cp1), dstOr)),
-              passBits == 0xFF);
+              all);
     else
-      store32(cp, cp1, pass, Mixed<B>(st, c, _mm256_or_si256(load32(cp, cp1), dstOr)), passBits == 0xFF);
+      store32(cp, cp1, pass, Mixed<B>(st, c, _mm256_or_si256(load32(cp, cp1), dstOr)), all);
   };
 
-  auto colourRow = [&](int32_t y) { return st.target.colour + size_t(y) * size_t(st.target.pitch); };
+  // The target's fields and the reference pixel, copied: every store of a pixel might alias them
+  // (bytes alias anything), so read where they are they would be loaded again at every step.
+  uint8_t* const colourBase = st.target.colour;
+  uint8_t* const depthBase = depth ? st.target.depth : nullptr;
+  const size_t pitch = size_t(st.target.pitch), depthPitch = size_t(st.target.depthPitch);
+  const int32_t width = st.target.width, refX = s.refX, refY = s.refY;
+  auto colourRow = [&](int32_t y) { return colourBase + size_t(y) * pitch; };
   // Pixel x of row y in the depth buffer (none without depth).
   auto depthAt = [&](int32_t y, int32_t x) -> uint8_t* {
-    return depth ? st.target.depth + size_t(y) * size_t(st.target.depthPitch) + size_t(x) * depthBytes : nullptr;
+    return depth ? depthBase + size_t(y) * depthPitch + size_t(x) * depthBytes : nullptr;
   };
   auto oneRow = [&](int32_t y, int32_t xa, int32_t xb) __attribute__((always_inline)) {
-    const __m256 fy = _mm256_set1_ps(float(y - s.refY));
+    const __m256 fy = _mm256_set1_ps(float(y - refY));
     // Depth's dy * y, once for the row.
-    const __m256d zy = _mm256_mul_pd(zdy, _mm256_set1_pd(double(y - s.refY)));
+    const __m256d zy = _mm256_mul_pd(zdy, _mm256_set1_pd(double(y - refY)));
     BilinearRows rows{};
-    if (rowV) rows = RowsOf(sampler, pv.At(_mm256_set1_ps(float(xa - s.refX)), fy));
+    if (rowV) rows = RowsOf(sampler, pv.At(_mm256_set1_ps(float(xa - refX)), fy));
     uint8_t* row = colourRow(y);
     // The offsets stepped: whole numbers far below 2^24, so every sum is exact.
-    __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(xa - s.refX)), lane);
-    __m256d fxLo = _mm256_add_pd(_mm256_set1_pd(double(xa - s.refX)), laneLo);
-    __m256d fxHi = _mm256_add_pd(_mm256_set1_pd(double(xa - s.refX)), laneHi);
+    __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(xa - refX)), lane);
+    __m256d fxLo = _mm256_add_pd(_mm256_set1_pd(double(xa - refX)), laneLo);
+    __m256d fxHi = _mm256_add_pd(_mm256_set1_pd(double(xa - refX)), laneHi);
     int32_t x = xa;
     for (; x + 7 <= xb; x += 8) {
       step(std::true_type{}, std::false_type{}, fx, fy, fxLo, fxHi, zy, zy, _mm256_set1_epi32(-1), 8, true,
@@ -360,7 +405,7 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
       // 16-bit pixels of a last step the row has room for are one load and one store: such
       // steps are compiled apart from those at the right edge, so neither tests which it is.
       if constexpr (Narrow || O == Out::D16) {
-        if (x + 8 <= st.target.width)
+        if (x + 8 <= width)
           last(std::true_type{});
         else
           last(std::false_type{});
@@ -371,16 +416,16 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   };
   // Rows y0 (n0 pixels from x0) and y1 (n1 from x1), n0 and n1 at most four.
   auto twoRows = [&](int32_t y0, int32_t x0, int n0, int32_t y1, int32_t x1, int n1) __attribute__((always_inline)) {
-    const __m256 fy = _mm256_set_m128(_mm_set1_ps(float(y1 - s.refY)), _mm_set1_ps(float(y0 - s.refY)));
-    const __m256d zy0 = _mm256_mul_pd(zdy, _mm256_set1_pd(double(y0 - s.refY)));
-    const __m256d zy1 = _mm256_mul_pd(zdy, _mm256_set1_pd(double(y1 - s.refY)));
+    const __m256 fy = _mm256_set_m128(_mm_set1_ps(float(y1 - refY)), _mm_set1_ps(float(y0 - refY)));
+    const __m256d zy0 = _mm256_mul_pd(zdy, _mm256_set1_pd(double(y0 - refY)));
+    const __m256d zy1 = _mm256_mul_pd(zdy, _mm256_set1_pd(double(y1 - refY)));
     const __m256 fx =
-        _mm256_add_ps(_mm256_set_m128(_mm_set1_ps(float(x1 - s.refX)), _mm_set1_ps(float(x0 - s.refX))), quadLane);
-    const __m256d fxLo = _mm256_add_pd(_mm256_set1_pd(double(x0 - s.refX)), laneLo);
-    const __m256d fxHi = _mm256_add_pd(_mm256_set1_pd(double(x1 - s.refX)), laneLo);
+        _mm256_add_ps(_mm256_set_m128(_mm_set1_ps(float(x1 - refX)), _mm_set1_ps(float(x0 - refX))), quadLane);
+    const __m256d fxLo = _mm256_add_pd(_mm256_set1_pd(double(x0 - refX)), laneLo);
+    const __m256d fxHi = _mm256_add_pd(_mm256_set1_pd(double(x1 - refX)), laneLo);
     const __m256i valid = _mm256_cmpgt_epi32(_mm256_set_m128i(_mm_set1_epi32(n1), _mm_set1_epi32(n0)), quadLaneI);
     const BilinearRows rows{};
-    const bool room = x0 + 4 <= st.target.width && x1 + 4 <= st.target.width;
+    const bool room = x0 + 4 <= width && x1 + 4 <= width;
     auto both = [&](auto room) __attribute__((always_inline)) {
       step(std::false_type{}, std::true_type{}, fx, fy, fxLo, fxHi, zy0, zy1, valid, 4, room,
            colourRow(y0) + x0 * colourBytes, depthAt(y0, x0), colourRow(y1) + x1 * colourBytes, depthAt(y1, x1), rows);
