@@ -251,25 +251,52 @@ inline __m256i AlphaOf(Split c) {
 inline __m256i AddSat(__m256i a, __m256i b) { return _mm256_min_epu16(_mm256_add_epi16(a, b), _mm256_set1_epi16(255)); }
 inline Split AddSat(Split a, Split b) { return {AddSat(a.even, b.even), AddSat(a.odd, b.odd)}; }
 
+// The constants of the split blends (AddSat's 255, and Mul255Lanes' 128 and 257). By default plain
+// constants; a loop short of registers makes them opaque once (Opaque()) and reloads them rather
+// than building them again at every step.
+struct SplitBlendConsts {
+  __m256i max255, bias, factor;
+  SplitBlendConsts() : max255(_mm256_set1_epi16(255)), bias(_mm256_set1_epi16(128)), factor(_mm256_set1_epi16(257)) {}
+  static SplitBlendConsts Opaque() {
+    SplitBlendConsts k;
+    for (__m256i* v : {&k.max255, &k.bias, &k.factor}) *v = avx2::Opaque(*v);
+    return k;
+  }
+};
+
 // a: c's alpha in both halves (AlphaOf(c), or a draw's one alpha).
 template <Mix B>
-[[gnu::always_inline]] inline Split BlendedSplit(Split c, Split d, __m256i a) {
+[[gnu::always_inline]] inline Split BlendedSplit(Split c, Split d, __m256i a, const SplitBlendConsts& k) {
+  auto add = [&](Split x, Split y) {
+    return Split{_mm256_min_epu16(_mm256_add_epi16(x.even, y.even), k.max255),
+                 _mm256_min_epu16(_mm256_add_epi16(x.odd, y.odd), k.max255)};
+  };
+  auto mul = [&](Split x, __m256i even, __m256i odd) {  // Mul255Split
+    auto lanes = [&](__m256i p, __m256i q) {
+      return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(p, q), k.bias), k.factor);
+    };
+    return Split{lanes(x.even, even), lanes(x.odd, odd)};
+  };
   if constexpr (B == Mix::Off) {
     return c;
   } else if constexpr (B == Mix::Add) {
-    return AddSat(c, d);
+    return add(c, d);
   } else if constexpr (B == Mix::AddSrcAlpha) {
-    return AddSat(Mul255Split(c, a, a), d);
+    return add(mul(c, a, a), d);
   } else if constexpr (B == Mix::AddSrcColor) {
-    return AddSat(Mul255Split(c, c.even, c.odd), d);
+    return add(mul(c, c.even, c.odd), d);
   } else {  // Lerp
-    __m256i inv = _mm256_xor_si256(a, _mm256_set1_epi16(255));
-    return AddSat(Mul255Split(c, a, a), Mul255Split(d, inv, inv));
+    __m256i inv = _mm256_xor_si256(a, k.max255);
+    return add(mul(c, a, a), mul(d, inv, inv));
   }
 }
 template <Mix B>
-[[gnu::always_inline]] inline Split BlendedSplit(Split c, Split d) {
-  return BlendedSplit<B>(c, d, AlphaOf(c));
+[[gnu::always_inline]] inline Split BlendedSplit(Split c, Split d, __m256i a) {
+  return BlendedSplit<B>(c, d, a, SplitBlendConsts{});
+}
+template <Mix B>
+[[gnu::always_inline]] inline Split BlendedSplit(Split c, Split d, const SplitBlendConsts& k = SplitBlendConsts{}) {
+  return BlendedSplit<B>(c, d, AlphaOf(c), k);
 }
 
 // The constants of Blend565, made once by its caller: opaque, so that short of registers a loop

@@ -146,10 +146,9 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
   const FogColour fogColour(st.fogColour);
   // Made once and opaque: short of registers, the steps reload them rather than build them again.
   const BilinearConsts bilinear = BilinearConsts::Opaque();
-  const __m256i bias = Opaque(_mm256_set1_epi16(128)), factor = Opaque(_mm256_set1_epi16(257));  // Mul255Lanes'
-  const __m256i max255 = Opaque(_mm256_set1_epi16(255));
-  auto mul255 = [&](__m256i a, __m256i b) {
-    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), bias), factor);
+  const SplitBlendConsts blend = SplitBlendConsts::Opaque();
+  auto mul255 = [&](__m256i a, __m256i b) {  // Mul255Lanes
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), blend.bias), blend.factor);
   };
   const bool alphaTest = !C.plain && st.alphaTest;
   const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
@@ -346,12 +345,8 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
         codes = packing.Narrow(Mixed<B>(st, c, packing.Widen(stored)));
       } else if constexpr (B == Mix::Off) {
         codes = packing.NarrowSplit(cs);
-      } else if constexpr (C.plain && B == Mix::AddSrcColor) {  // BlendedSplit's, on the constants made once
-        const Split d = packing.WidenSplit(stored, false);
-        auto addSat = [&](__m256i x, __m256i y) { return _mm256_min_epu16(_mm256_add_epi16(x, y), max255); };
-        codes = packing.NarrowSplit({addSat(mul255(cs.even, cs.even), d.even), addSat(mul255(cs.odd, cs.odd), d.odd)});
       } else {  // blended as the colours stay split from widening to narrowing
-        codes = packing.NarrowSplit(BlendedSplit<B>(cs, packing.WidenSplit(stored, false)));
+        codes = packing.NarrowSplit(BlendedSplit<B>(cs, packing.WidenSplit(stored, false), blend));
       }
       store16(cp, cp1, stored, codes, pass, all);
       return;
