@@ -151,7 +151,7 @@ void TriangleAvx2(const DrawState& st, const TriangleSetup& s, int32_t first, in
     return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), blend.bias), blend.factor);
   };
   const bool alphaTest = !C.plain && st.alphaTest;
-  const Packing16 packing(Narrow ? st.target.format : Format::R5G6B5);
+  const Packing16 packing(Narrow && !C.plain ? st.target.format : Format::R5G6B5);  // see ByCase
   const __m256i alphaRef = _mm256_set1_epi32(int32_t(st.alphaRef));
   const bool depthWrite = Fixed(C.depthWrite, st.depthWrite);
   const Compare depthFunc = C.plain ? C.depth : st.depthFunc;
@@ -493,7 +493,9 @@ TriangleKernel ByCase(const DrawState& st) {
     return TriangleAvx2<T, B, O, Narrow>;
   } else {
     constexpr Case c = cases[I];
-    if (PlainState<T>(st, c) && Known(c.fog, st.fog) && Known(c.depthWrite, st.depthWrite))
+    // On 16-bit targets the cases are compiled for R5G6B5, so their blends test no format.
+    if (PlainState<T>(st, c) && Known(c.fog, st.fog) && Known(c.depthWrite, st.depthWrite) &&
+        (!Narrow || st.target.format == Format::R5G6B5))
       return TriangleAvx2<T, B, O, Narrow, c>;
     return ByCase<T, B, O, Narrow, I + 1>(st);
   }
