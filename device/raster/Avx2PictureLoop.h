@@ -1,3 +1,8 @@
+// The AVX2 picture loop (see Avx2Pictures.h), a template over blend, stage, target width and
+// orientation. Its instantiations are long, so each target width is compiled in a file of its
+// own (Avx2Pictures32.cpp, Avx2Pictures16.cpp).
+#pragma once
+
 #include "device/raster/Avx2Pictures.h"
 
 #include <algorithm>
@@ -17,7 +22,7 @@
 
 namespace vt::raster::avx2 {
 
-namespace {
+namespace picture_loop {
 
 // The stage 0 the loop is compiled for (see PictureStage.h).
 using Stage = PictureStage;
@@ -714,7 +719,7 @@ void PictureOf(const DrawState& st, const TriangleSetup& s, int32_t first, int32
     PictureRows<B, S, Narrow, false>(st, s, first, last);
 }
 
-}  // namespace
+}  // namespace picture_loop
 
 template <Mix B, bool Narrow>
 bool DrawPicture(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
@@ -722,28 +727,17 @@ bool DrawPicture(const DrawState& st, const TriangleSetup& s, int32_t first, int
     case PictureStage::None:
       return false;
     case PictureStage::Texture:
-      PictureOf<B, Stage::Texture, Narrow>(st, s, first, last);
+      picture_loop::PictureOf<B, PictureStage::Texture, Narrow>(st, s, first, last);
       return true;
     case PictureStage::Product:
-      PictureOf<B, Stage::Product, Narrow>(st, s, first, last);
+      picture_loop::PictureOf<B, PictureStage::Product, Narrow>(st, s, first, last);
       return true;
     case PictureStage::ConstAlpha:
-      PictureOf<B, Stage::ConstAlpha, Narrow>(st, s, first, last);
+      picture_loop::PictureOf<B, PictureStage::ConstAlpha, Narrow>(st, s, first, last);
       return true;
   }
   return false;
 }
-
-template bool DrawPicture<Mix::Off, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
-template bool DrawPicture<Mix::Off, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
-template bool DrawPicture<Mix::Lerp, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
-template bool DrawPicture<Mix::Lerp, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
-template bool DrawPicture<Mix::Add, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
-template bool DrawPicture<Mix::Add, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
-template bool DrawPicture<Mix::AddSrcAlpha, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
-template bool DrawPicture<Mix::AddSrcAlpha, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
-template bool DrawPicture<Mix::AddSrcColor, false>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
-template bool DrawPicture<Mix::AddSrcColor, true>(const DrawState&, const TriangleSetup&, int32_t, int32_t);
 
 }  // namespace vt::raster::avx2
 
