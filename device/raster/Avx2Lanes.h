@@ -170,8 +170,8 @@ struct Packing16 {
 // mask (movemask), whose halves count each row's pixels; room: each row holds four from its p.
 [[gnu::always_inline]] inline __m128i Load16x8Rows(const uint16_t* p0, const uint16_t* p1, int bits, bool room) {
   if (room)
-    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0))),
-                                         reinterpret_cast<const double*>(p1)));
+    return _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0))),
+                                         reinterpret_cast<const __m64*>(p1)));
   alignas(16) uint16_t buffer[8] = {};
   CopyFew16(buffer, p0, __builtin_popcount(unsigned(bits) & 15));
   CopyFew16(buffer + 4, p1, __builtin_popcount(unsigned(bits) >> 4));
@@ -184,7 +184,7 @@ struct Packing16 {
 [[gnu::always_inline]] inline void Store16x8Rows(uint16_t* p0, uint16_t* p1, int bits, bool room, __m128i values) {
   if (room) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p0), values);
-    _mm_storeh_pd(reinterpret_cast<double*>(p1), _mm_castsi128_pd(values));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(p1), _mm_castsi128_ps(values));  // a 64-bit store with no alignment
     return;
   }
   alignas(16) uint16_t buffer[8];
