@@ -22,7 +22,9 @@
 
 namespace vt::raster::avx2 {
 
-namespace picture_loop {
+// Internal to each width's file, as the loop's parts were when one file held them all: GCC inlines and
+// specialises functions of internal linkage more freely (at 16 bits, 6 % more instructions else).
+namespace {
 
 // The stage 0 the loop is compiled for (see PictureStage.h).
 using Stage = PictureStage;
@@ -719,7 +721,7 @@ void PictureOf(const DrawState& st, const TriangleSetup& s, int32_t first, int32
     PictureRows<B, S, Narrow, false>(st, s, first, last);
 }
 
-}  // namespace picture_loop
+}  // namespace
 
 template <Mix B, bool Narrow>
 bool DrawPicture(const DrawState& st, const TriangleSetup& s, int32_t first, int32_t last) {
@@ -727,13 +729,13 @@ bool DrawPicture(const DrawState& st, const TriangleSetup& s, int32_t first, int
     case PictureStage::None:
       return false;
     case PictureStage::Texture:
-      picture_loop::PictureOf<B, PictureStage::Texture, Narrow>(st, s, first, last);
+      PictureOf<B, PictureStage::Texture, Narrow>(st, s, first, last);
       return true;
     case PictureStage::Product:
-      picture_loop::PictureOf<B, PictureStage::Product, Narrow>(st, s, first, last);
+      PictureOf<B, PictureStage::Product, Narrow>(st, s, first, last);
       return true;
     case PictureStage::ConstAlpha:
-      picture_loop::PictureOf<B, PictureStage::ConstAlpha, Narrow>(st, s, first, last);
+      PictureOf<B, PictureStage::ConstAlpha, Narrow>(st, s, first, last);
       return true;
   }
   return false;
