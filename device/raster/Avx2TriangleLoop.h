@@ -29,6 +29,10 @@ namespace vt::raster::avx2 {
 enum class Tex { None, Point, Bilinear };
 enum class Out { NoDepth, D16, D24 };
 
+// The loop's parts have internal linkage in each file that compiles them: GCC inlines and
+// specialises such functions more freely than ones of external linkage.
+namespace {
+
 // A span stepper's three edges in the 64-bit lanes of vector registers (the fourth lane takes
 // no part), so that a row's span and the step to the next row are a few vector operations rather
 // than loads, tests and stores of each edge in turn; the same spans as SpanStepper's.
@@ -513,6 +517,8 @@ TriangleKernel ByOutput(Out o, const DrawState& st) {
   }
   return TriangleAvx2<T, B, Out::D24, Narrow>;
 }
+
+}  // namespace
 
 // The kernel for a draw of filter T on a target of width Narrow. picture512: upright pictures go
 // to the AVX-512 picture loop first.
