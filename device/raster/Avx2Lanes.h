@@ -224,33 +224,6 @@ inline __m256i Div255Lanes(__m256i t) {  // t + 128 already added
   return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 
-inline __m256i Mul255Lanes(__m256i a, __m256i b) {  // 16-bit lanes holding 0..255
-  return Div255Lanes(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128)));
-}
-
-// Per byte of packed ARGB: round(a * b / 255).
-inline __m256i Mul255x4(__m256i a, __m256i b) {
-  const __m256i m = _mm256_set1_epi32(0x00FF00FF);
-  __m256i lo = Mul255Lanes(_mm256_and_si256(a, m), _mm256_and_si256(b, m));
-  __m256i hi = Mul255Lanes(_mm256_and_si256(_mm256_srli_epi32(a, 8), m), _mm256_and_si256(_mm256_srli_epi32(b, 8), m));
-  return _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
-}
-
-inline Split Mul255Split(Split a, __m256i even, __m256i odd) {
-  return {Mul255Lanes(a.even, even), Mul255Lanes(a.odd, odd)};
-}
-// Alpha (the high half of `odd`) in both halves.
-inline __m256i AlphaOf(Split c) {
-  const __m256i pattern = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7, 6,
-                                           7, 10, 11, 10, 11, 14, 15, 14, 15);
-  return _mm256_shuffle_epi8(c.odd, pattern);
-}
-
-// The same blends on a split destination, for 16-bit targets: halves hold 0..255, so a
-// saturating byte add is an add and a minimum.
-inline __m256i AddSat(__m256i a, __m256i b) { return _mm256_min_epu16(_mm256_add_epi16(a, b), _mm256_set1_epi16(255)); }
-inline Split AddSat(Split a, Split b) { return {AddSat(a.even, b.even), AddSat(a.odd, b.odd)}; }
-
 // The constants of the split blends (AddSat's 255, and Mul255Lanes' 128 and 257). By default plain
 // constants; a loop short of registers makes them opaque once (Opaque()) and reloads them rather
 // than building them again at every step.
@@ -264,30 +237,57 @@ struct SplitBlendConsts {
   }
 };
 
+inline __m256i Mul255Lanes(__m256i a, __m256i b) {  // 16-bit lanes holding 0..255
+  return Div255Lanes(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128)));
+}
+inline __m256i Mul255Lanes(__m256i a, __m256i b, const SplitBlendConsts& k) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), k.bias), k.factor);
+}
+
+// Per byte of packed ARGB: round(a * b / 255).
+inline __m256i Mul255x4(__m256i a, __m256i b) {
+  const __m256i m = _mm256_set1_epi32(0x00FF00FF);
+  __m256i lo = Mul255Lanes(_mm256_and_si256(a, m), _mm256_and_si256(b, m));
+  __m256i hi = Mul255Lanes(_mm256_and_si256(_mm256_srli_epi32(a, 8), m), _mm256_and_si256(_mm256_srli_epi32(b, 8), m));
+  return _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
+}
+
+inline Split Mul255Split(Split a, __m256i even, __m256i odd) {
+  return {Mul255Lanes(a.even, even), Mul255Lanes(a.odd, odd)};
+}
+inline Split Mul255Split(Split a, __m256i even, __m256i odd, const SplitBlendConsts& k) {
+  return {Mul255Lanes(a.even, even, k), Mul255Lanes(a.odd, odd, k)};
+}
+// Alpha (the high half of `odd`) in both halves.
+inline __m256i AlphaOf(Split c) {
+  const __m256i pattern = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7, 6,
+                                           7, 10, 11, 10, 11, 14, 15, 14, 15);
+  return _mm256_shuffle_epi8(c.odd, pattern);
+}
+
+// The same blends on a split destination, for 16-bit targets: halves hold 0..255, so a
+// saturating byte add is an add and a minimum.
+inline __m256i AddSat(__m256i a, __m256i b) { return _mm256_min_epu16(_mm256_add_epi16(a, b), _mm256_set1_epi16(255)); }
+inline Split AddSat(Split a, Split b) { return {AddSat(a.even, b.even), AddSat(a.odd, b.odd)}; }
+inline Split AddSat(Split a, Split b, const SplitBlendConsts& k) {
+  return {_mm256_min_epu16(_mm256_add_epi16(a.even, b.even), k.max255),
+          _mm256_min_epu16(_mm256_add_epi16(a.odd, b.odd), k.max255)};
+}
+
 // a: c's alpha in both halves (AlphaOf(c), or a draw's one alpha).
 template <Mix B>
 [[gnu::always_inline]] inline Split BlendedSplit(Split c, Split d, __m256i a, const SplitBlendConsts& k) {
-  auto add = [&](Split x, Split y) {
-    return Split{_mm256_min_epu16(_mm256_add_epi16(x.even, y.even), k.max255),
-                 _mm256_min_epu16(_mm256_add_epi16(x.odd, y.odd), k.max255)};
-  };
-  auto mul = [&](Split x, __m256i even, __m256i odd) {  // Mul255Split
-    auto lanes = [&](__m256i p, __m256i q) {
-      return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(p, q), k.bias), k.factor);
-    };
-    return Split{lanes(x.even, even), lanes(x.odd, odd)};
-  };
   if constexpr (B == Mix::Off) {
     return c;
   } else if constexpr (B == Mix::Add) {
-    return add(c, d);
+    return AddSat(c, d, k);
   } else if constexpr (B == Mix::AddSrcAlpha) {
-    return add(mul(c, a, a), d);
+    return AddSat(Mul255Split(c, a, a, k), d, k);
   } else if constexpr (B == Mix::AddSrcColor) {
-    return add(mul(c, c.even, c.odd), d);
+    return AddSat(Mul255Split(c, c.even, c.odd, k), d, k);
   } else {  // Lerp
     __m256i inv = _mm256_xor_si256(a, k.max255);
-    return add(mul(c, a, a), mul(d, inv, inv));
+    return AddSat(Mul255Split(c, a, a, k), Mul255Split(d, inv, inv, k), k);
   }
 }
 template <Mix B>
